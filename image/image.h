@@ -1,0 +1,134 @@
+// RGBA images and the operations every picture of the program goes through.
+//
+// An Image is 8 bits per channel, straight (not premultiplied) alpha, rows stored
+// one after the other, row 0 first. Whether row 0 is the top or the bottom of a
+// picture is the caller's convention (the composition code works bottom-up for a
+// while and flips back); the operations here only see stored rows.
+//
+// Every operation is a pure function of its inputs. Results equal, byte for byte,
+// those of the Python imaging library (Pillow 9.4) for the same operation.
+// Bad input (sizes whose pixel buffer would not fit in memory, negative sizes,
+// unreadable files) throws ImageError; nothing here aborts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace img {
+
+class ImageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct Rgba {
+  uint8_t r = 0, g = 0, b = 0, a = 0;
+  bool operator==(const Rgba&) const = default;
+};
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> px;  // width * height * 4 bytes: R, G, B, A per pixel
+
+  uint8_t* Row(int y) { return px.data() + static_cast<size_t>(y) * width * 4; }
+  const uint8_t* Row(int y) const { return px.data() + static_cast<size_t>(y) * width * 4; }
+  Rgba At(int x, int y) const {
+    const uint8_t* p = Row(y) + static_cast<size_t>(x) * 4;
+    return {p[0], p[1], p[2], p[3]};
+  }
+  bool operator==(const Image&) const = default;
+};
+
+// Largest pixel count we agree to allocate (width * height); larger sizes throw.
+inline constexpr int64_t kMaxPixels = int64_t{1} << 30;
+
+// A new image of the given size, every pixel `fill`. Throws on negative sizes or
+// a buffer that would not fit (see kMaxPixels).
+Image Create(int width, int height, Rgba fill = {});
+
+// An image from raw RGBA bytes (width * height * 4 of them; more are ignored,
+// fewer throw).
+Image FromRaw(int width, int height, std::span<const uint8_t> rgba);
+
+// Rows reversed, bytes unchanged.
+Image FlipTopBottom(const Image& src);
+
+// Copies all four channels of `src` onto `dst` with src's pixel (0,0) landing at
+// dst's (x, y); no blending. Clipped to dst; negative offsets allowed.
+void Paste(Image& dst, const Image& src, int x, int y);
+
+// The box [left, right) x [top, bottom) of `src` (stored-row coordinates). Parts of
+// the box outside the image come out (0,0,0,0). right < left or bottom < top throws.
+Image Crop(const Image& src, int left, int top, int right, int bottom);
+
+// Porter-Duff "over": `src` laid over `dst`; both the same size (else throws).
+Image Over(const Image& dst, const Image& src);
+
+// The colour bytes without alpha: width * height * 3 bytes.
+std::vector<uint8_t> ToRgb(const Image& src);
+
+// Lanczos resampling to width x height (both >= 1), alpha premultiplied while
+// resampling; the same size returns an exact copy.
+Image Resize(const Image& src, int width, int height);
+
+// ---------------------------------------------------------------------------------
+// Pictures in their file's own pixel mode. A face image is flipped and resized in
+// the mode its file has (an RGB file is resampled without alpha handling, a palette
+// file with nearest neighbour) and converted to RGBA only when it is pasted.
+
+enum class Mode {
+  L,     // 8-bit grey
+  LA,    // 8-bit grey + alpha
+  RGB,   // 8-bit colour
+  RGBA,  // 8-bit colour + alpha
+  P,     // palette indices (+ optional transparent index)
+  One,   // 1-bit grey, stored one byte per pixel as 0 or 255
+  I,     // 16-bit grey, stored as int32 per pixel (clips to 255 when converted)
+};
+
+struct Picture {
+  Mode mode = Mode::RGBA;
+  int width = 0;
+  int height = 0;
+  // Pixel data, rows one after the other: L/P/One 1 byte per pixel, LA 2, RGB 3,
+  // RGBA 4; I 4 bytes per pixel (int32, native byte order).
+  std::vector<uint8_t> data;
+  std::vector<Rgba> palette;        // mode P: the palette (alpha from tRNS)
+  int transparent_index = -1;       // mode P: the tRNS index given alpha 0, or -1
+  bool has_color_key = false;       // mode RGB/L: a tRNS colour key
+  Rgba color_key;                   //   that colour converts to alpha 0
+};
+
+// Wraps an RGBA image as a Picture (mode RGBA), and back.
+Picture FromImage(Image image);
+// Converts to RGBA as Pillow's convert("RGBA") does (see image-semantics notes).
+Image ToRgba(const Picture& pic);
+
+Picture FlipTopBottom(const Picture& pic);
+// Resize in the picture's own mode: RGBA/LA premultiplied, RGB/L per channel,
+// P and 1 nearest neighbour; the same size is an exact copy.
+Picture Resize(const Picture& pic, int width, int height);
+
+// ---------------------------------------------------------------------------------
+// Files.
+
+// Opens an image file (PNG: every colour type and bit depth) in its own mode.
+Picture LoadPicture(const std::filesystem::path& path);
+// Decodes PNG bytes in memory.
+Picture DecodePng(std::span<const uint8_t> bytes);
+// LoadPicture, then ToRgba.
+Image LoadRgba(const std::filesystem::path& path);
+
+// Writes an RGBA PNG. The bytes go to a temporary file in the target's folder
+// that is then renamed over the target, so a failed save never leaves a truncated
+// or half-replaced file. Throws ImageError on failure.
+void SavePng(const Image& image, const std::filesystem::path& path);
+std::vector<uint8_t> EncodePng(const Image& image);
+
+}  // namespace img
