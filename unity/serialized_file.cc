@@ -1,6 +1,7 @@
 #include "unity/serialized_file.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <unordered_map>
 
 #include "unity/byte_reader.h"
@@ -356,6 +357,7 @@ class Walker {
   ByteReader r_;
   ObjectVisitor& v_;
   int nesting_ = 0;
+  bool terminus_ = false;
   // The "type" of the managed reference being read: class, namespace, assembly.
   std::vector<std::string> ref_strings_;
   std::unordered_map<const TypeTree*, std::vector<uint64_t>> min_sizes_;
@@ -383,9 +385,9 @@ class Walker {
     return cache[i];
   }
 
-  void Node(const TypeTree& t, uint32_t i, int depth) {
+  void Node(const TypeTree& t, uint32_t i, int depth, const TypeTreeNode* as = nullptr) {
     if (++nesting_ > kMaxDepth) r_.Fail("type tree nested too deeply");
-    const TypeTreeNode& n = t.nodes[i];
+    const TypeTreeNode& n = as ? *as : t.nodes[i];
     uint32_t end = End(t, i);
     uint32_t first = i + 1;
     if (n.is_array()) {
@@ -412,6 +414,8 @@ class Walker {
       v_.OnScalar(n, depth, Decode(b, p.data(), r_.big_endian()));
     } else if (t.nodes[first].is_array() && End(t, first) == end) {
       Array(t, first, i, depth);  // vector, map, staticvector, set...
+    } else if (n.type == "ManagedReferencesRegistry") {
+      Registry(t, i, depth);
     } else {
       if (n.type == "ReferencedObject") ref_strings_.clear();
       v_.OnBeginStruct(n, depth);
@@ -453,6 +457,34 @@ class Walker {
     if (t.nodes[a].aligned()) r_.Align(4);
   }
 
+  // Registry version 1 holds its objects one after the other, up to a terminating
+  // object of the type Terminus; later versions hold a vector of them.
+  void Registry(const TypeTree& t, uint32_t i, int depth) {
+    const TypeTreeNode& n = t.nodes[i];
+    v_.OnBeginStruct(n, depth);
+    int32_t version = 0;
+    for (uint32_t c = i + 1; c < End(t, i); c = End(t, c)) {
+      const TypeTreeNode& child = t.nodes[c];
+      if (child.name == "version" && End(t, c) == c + 1 && r_.remaining() >= 4) {
+        version = ByteReader::Load<int32_t>(r_.here(), r_.big_endian());
+      }
+      if (version == 1 && child.type == "ReferencedObject") {
+        TypeTreeNode named = child;
+        for (uint32_t k = 0;; ++k) {
+          char name[16];
+          std::snprintf(name, sizeof(name), "%08u", k);
+          named.name = name;
+          terminus_ = false;
+          Node(t, c, depth + 1, &named);
+          if (terminus_) break;
+        }
+      } else {
+        Node(t, c, depth + 1);
+      }
+    }
+    v_.OnEndStruct(n, depth);
+  }
+
   void ManagedReference(const TypeTreeNode& n, int depth) {
     v_.OnBeginStruct(n, depth);
     // ref_strings_ holds class, namespace and assembly of the reference's type.
@@ -467,7 +499,8 @@ class Walker {
           break;
         }
       }
-      if (!(cls == "Terminus" && as == "FAKE_ASM")) {
+      terminus_ = cls == "Terminus" && as == "FAKE_ASM";
+      if (!terminus_) {
         if (!found || found->tree.nodes.empty()) {
           r_.Fail("managed reference of unknown type '" + cls + "'");
         }
@@ -498,6 +531,10 @@ void WalkObject(const SerializedFile& file, const ObjectInfo& object, ObjectVisi
   }
   Walker w(file, file.ObjectBytes(object), visitor);
   w.Object(t->tree);
+  if (w.reader().remaining() != 0) {
+    throw FormatError("object " + std::to_string(object.path_id) + ": " +
+                      std::to_string(w.reader().remaining()) + " bytes left after its type tree");
+  }
 }
 
 // --- Objects as trees ---------------------------------------------------------------
