@@ -110,7 +110,7 @@ TEST(WriterLayouts, Version17TreesFollowTheUnity2017List) {
       if (n.type == "Array") {
         const uw::TypeNode& e = n.children[1];
         mine.push_back(ind + "Array (Array<" + e.type + ">)");
-        bool simple = std::all_of(e.children.begin(), e.children.end(),
+        bool simple = e.type == "string" || std::all_of(e.children.begin(), e.children.end(),
                                   [](const uw::TypeNode& c) { return c.type == "string"; });
         if (!simple) {
           mine.push_back(ind + "Array[] (" + e.type + ")");
