@@ -337,6 +337,20 @@ TEST(Split, ObjectDumps) {
   }
 }
 
+// An object broken up by many empty lines still comes out whole and in order.
+TEST(Split, ObjectWithManyGaps) {
+  testsupport::TempDir dir;
+  std::string dump = "ID: 9 (ClassID: 1) GameObject\n", want = "GameObject\n";
+  for (int i = 0; i < 3000; ++i) {
+    std::string line = "\tf" + std::to_string(i) + " 1 (int)\n";
+    dump += line + "\n";
+    want += line;
+  }
+  Spit(dir.path() / "dump.txt", dump);
+  bundle::SplitTextDump(dir.path() / "dump.txt", dir.path().string());
+  EXPECT_EQ(Slurp(dir.path() / "9.txt"), want);
+}
+
 TEST(Split, RefusesIdLinesWithoutNumericPathId) {
   for (const char* id_line : {"ID:\n", "ID: 5\n", "ID: /etc/x (ClassID: 1) X\n",
                               "ID: 1x (ClassID: 1) X\n", "ID:  (ClassID: 1) X\n", "ID: - X\n"}) {
