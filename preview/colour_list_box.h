@@ -36,6 +36,9 @@ class ColourListBox : public wxHVScrolledWindow {
   void SetItemForegroundColour(unsigned n, const wxColour& colour);
   wxColour GetItemForegroundColour(unsigned n) const;
 
+  // Height of one row in pixels.
+  int RowHeight() const { return row_height_; }
+
  private:
   struct Item {
     wxString text;
