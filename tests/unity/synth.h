@@ -169,6 +169,7 @@ struct FileOptions {
   std::optional<int32_t> children_size;  // written instead of m_Children's real size
   int64_t path_id = -42;
   int32_t class_id = 999;
+  uint32_t image_bytes = 30;  // size of the TypelessData field
 };
 
 inline std::vector<uint8_t> ObjectData(const FileOptions& o) {
@@ -202,8 +203,8 @@ inline std::vector<uint8_t> ObjectData(const FileOptions& o) {
   w.Put<int32_t>(2);
   w.SizedString("x");
   w.SizedString("");
-  w.Put<int32_t>(30);
-  for (uint8_t i = 0; i < 30; ++i) w.Put<uint8_t>(i);
+  w.Put<int32_t>(static_cast<int32_t>(o.image_bytes));
+  for (uint32_t i = 0; i < o.image_bytes; ++i) w.Put<uint8_t>(static_cast<uint8_t>(i + (i >> 8) * 31));
   w.Align(4);
   w.Put<double>(0.1);
   w.Put<int64_t>(int64_t{1} << 40);
