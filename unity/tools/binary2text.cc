@@ -9,9 +9,9 @@
 #include <string>
 #include <system_error>
 
+#include "unity/archive.h"
 #include "unity/serialized_file.h"
 #include "unity/text_dump.h"
-#include "unity/archive.h"
 
 namespace fs = std::filesystem;
 
