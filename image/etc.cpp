@@ -1,6 +1,7 @@
 #include "image/etc.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -21,9 +22,20 @@ constexpr int kAlphaModifiers[16][8] = {
     {-3, -4, -7, -10, 2, 3, 6, 9},  {-1, -2, -3, -10, 0, 1, 2, 9},   {-4, -6, -8, -9, 3, 5, 7, 8},
     {-3, -5, -7, -9, 2, 4, 6, 8}};
 
-// A decoded block: 16 pixels, row-major (y * 4 + x), 4 bytes each.
+// A pixel as it lies in memory: bytes R, G, B, A.
+inline uint32_t Pack(int r, int g, int b, int a) {
+  if constexpr (std::endian::native == std::endian::little) {
+    return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | uint32_t(a) << 24;
+  } else {
+    return uint32_t(r) << 24 | uint32_t(g) << 16 | uint32_t(b) << 8 | uint32_t(a);
+  }
+}
+inline constexpr uint32_t kAlphaMask =
+    std::endian::native == std::endian::little ? 0xFF000000u : 0x000000FFu;
+
+// A decoded block: 16 pixels, row-major (y * 4 + x).
 struct Block {
-  uint8_t px[16][4];
+  uint32_t px[16];
 };
 
 struct Rgb {
@@ -47,11 +59,8 @@ inline int Extend7(int v) { return (v << 1) | (v >> 6); }
 // A 3-bit two's complement number.
 inline int Signed3(int v) { return v >= 4 ? v - 8 : v; }
 
-inline void SetRgb(uint8_t* p, Rgb c, int delta) {
-  p[0] = Clamp255(c.r + delta);
-  p[1] = Clamp255(c.g + delta);
-  p[2] = Clamp255(c.b + delta);
-  p[3] = 255;
+inline uint32_t Opaque(Rgb c, int delta) {
+  return Pack(Clamp255(c.r + delta), Clamp255(c.g + delta), Clamp255(c.b + delta), 255);
 }
 
 // Pixel i of a block in the order the index bits use: i = x * 4 + y. The 2-bit
@@ -62,13 +71,13 @@ inline int PixelIndex(uint64_t bits, int i) {
 
 // Writes the block from four colours per half-block, chosen by each pixel's index.
 // The halves are left/right (2x4 each) or, with `flip`, upper/lower (4x2 each).
-void FillFromPalette(uint64_t bits, const uint8_t (&first)[4][4], const uint8_t (&second)[4][4],
+void FillFromPalette(uint64_t bits, const uint32_t (&first)[4], const uint32_t (&second)[4],
                      bool flip, Block& out) {
+  const uint32_t* halves[2] = {first, second};
   for (int x = 0; x < 4; ++x) {
     for (int y = 0; y < 4; ++y) {
-      const bool in_second = flip ? y >= 2 : x >= 2;
-      const uint8_t(&palette)[4][4] = in_second ? second : first;
-      std::memcpy(out.px[y * 4 + x], palette[PixelIndex(bits, x * 4 + y)], 4);
+      const int half = flip ? y >> 1 : x >> 1;
+      out.px[y * 4 + x] = halves[half][PixelIndex(bits, x * 4 + y)];
     }
   }
 }
@@ -85,13 +94,13 @@ void DecodeIndividualOrDifferential(uint64_t bits, bool differential, Block& out
     base[1] = {Extend4(Bits(bits, 56, 4)), Extend4(Bits(bits, 48, 4)), Extend4(Bits(bits, 40, 4))};
   }
   const int table[2] = {Bits(bits, 37, 3), Bits(bits, 34, 3)};
-  uint8_t palette[2][4][4];
+  uint32_t palette[2][4];
   for (int h = 0; h < 2; ++h) {
     const int small = kModifiers[table[h]][0], large = kModifiers[table[h]][1];
-    SetRgb(palette[h][0], base[h], small);
-    SetRgb(palette[h][1], base[h], large);
-    SetRgb(palette[h][2], base[h], -small);
-    SetRgb(palette[h][3], base[h], -large);
+    palette[h][0] = Opaque(base[h], small);
+    palette[h][1] = Opaque(base[h], large);
+    palette[h][2] = Opaque(base[h], -small);
+    palette[h][3] = Opaque(base[h], -large);
   }
   FillFromPalette(bits, palette[0], palette[1], (bits >> 32) & 1, out);
 }
@@ -102,11 +111,11 @@ void DecodeT(uint64_t bits, Block& out) {
   const Rgb c2 = {Extend4(Bits(bits, 44, 4)), Extend4(Bits(bits, 40, 4)),
                   Extend4(Bits(bits, 36, 4))};
   const int d = kDistances[(Bits(bits, 34, 2) << 1) | Bits(bits, 32, 1)];
-  uint8_t colours[4][4];
-  SetRgb(colours[0], c1, 0);
-  SetRgb(colours[1], c2, d);
-  SetRgb(colours[2], c2, 0);
-  SetRgb(colours[3], c2, -d);
+  uint32_t colours[4];
+  colours[0] = Opaque(c1, 0);
+  colours[1] = Opaque(c2, d);
+  colours[2] = Opaque(c2, 0);
+  colours[3] = Opaque(c2, -d);
   FillFromPalette(bits, colours, colours, false, out);
 }
 
@@ -119,11 +128,11 @@ void DecodeH(uint64_t bits, Block& out) {
   const int d = kDistances[(Bits(bits, 34, 1) << 2) | (Bits(bits, 32, 1) << 1) | order];
   const Rgb c1 = {Extend4(r1), Extend4(g1), Extend4(b1)};
   const Rgb c2 = {Extend4(r2), Extend4(g2), Extend4(b2)};
-  uint8_t colours[4][4];
-  SetRgb(colours[0], c1, d);
-  SetRgb(colours[1], c1, -d);
-  SetRgb(colours[2], c2, d);
-  SetRgb(colours[3], c2, -d);
+  uint32_t colours[4];
+  colours[0] = Opaque(c1, d);
+  colours[1] = Opaque(c1, -d);
+  colours[2] = Opaque(c2, d);
+  colours[3] = Opaque(c2, -d);
   FillFromPalette(bits, colours, colours, false, out);
 }
 
@@ -135,11 +144,10 @@ void DecodePlanar(uint64_t bits, Block& out) {
   const Rgb v = {Extend6(Bits(bits, 13, 6)), Extend7(Bits(bits, 6, 7)), Extend6(Bits(bits, 0, 6))};
   for (int y = 0; y < 4; ++y) {
     for (int x = 0; x < 4; ++x) {
-      uint8_t* p = out.px[y * 4 + x];
-      p[0] = Clamp255((x * (h.r - o.r) + y * (v.r - o.r) + 4 * o.r + 2) >> 2);
-      p[1] = Clamp255((x * (h.g - o.g) + y * (v.g - o.g) + 4 * o.g + 2) >> 2);
-      p[2] = Clamp255((x * (h.b - o.b) + y * (v.b - o.b) + 4 * o.b + 2) >> 2);
-      p[3] = 255;
+      out.px[y * 4 + x] =
+          Pack(Clamp255((x * (h.r - o.r) + y * (v.r - o.r) + 4 * o.r + 2) >> 2),
+               Clamp255((x * (h.g - o.g) + y * (v.g - o.g) + 4 * o.g + 2) >> 2),
+               Clamp255((x * (h.b - o.b) + y * (v.b - o.b) + 4 * o.b + 2) >> 2), 255);
     }
   }
 }
@@ -171,12 +179,13 @@ void DecodeAlphaBlock(const uint8_t* data, Block& out) {
   const uint64_t bits = LoadBigEndian64(data);
   const int base = Bits(bits, 56, 8), multiplier = Bits(bits, 52, 4);
   const int* modifiers = kAlphaModifiers[Bits(bits, 48, 4)];
-  uint8_t values[8];
-  for (int i = 0; i < 8; ++i) values[i] = Clamp255(base + modifiers[i] * multiplier);
+  uint32_t values[8];  // each alone in the alpha byte of a pixel
+  for (int i = 0; i < 8; ++i) values[i] = Pack(0, 0, 0, Clamp255(base + modifiers[i] * multiplier));
   // 3-bit indices from bit 47 down, pixel i = x * 4 + y first.
   for (int i = 0; i < 16; ++i) {
     const int x = i >> 2, y = i & 3;
-    out.px[y * 4 + x][3] = values[Bits(bits, 45 - 3 * i, 3)];
+    uint32_t& p = out.px[y * 4 + x];
+    p = (p & ~kAlphaMask) | values[Bits(bits, 45 - 3 * i, 3)];
   }
 }
 
@@ -237,7 +246,7 @@ Image DecodeEtc(std::span<const uint8_t> data, int width, int height, EtcFormat 
       }
       const size_t cols = static_cast<size_t>(std::min(4, width - bx * 4));
       uint8_t* dst = dst_row + static_cast<size_t>(bx) * 16;
-      for (int y = 0; y < rows; ++y) std::memcpy(dst + y * stride, block.px[y * 4], cols * 4);
+      for (int y = 0; y < rows; ++y) std::memcpy(dst + y * stride, &block.px[y * 4], cols * 4);
     }
   }
   return image;
