@@ -5,6 +5,23 @@
 #include <utility>
 
 namespace face {
+namespace {
+
+// FlipTopBottom, writing each byte once: a texture-sized composition is mostly this
+// copy, and zero-filling the buffer first would cost as much again.
+img::Image FlippedCopy(const img::Image& src) {
+  img::Image out;
+  out.width = src.width;
+  out.height = src.height;
+  const size_t stride = static_cast<size_t>(src.width) * 4;
+  out.px.reserve(stride * static_cast<size_t>(src.height));
+  for (int y = src.height - 1; y >= 0; --y) {
+    out.px.insert(out.px.end(), src.Row(y), src.Row(y) + stride);
+  }
+  return out;
+}
+
+}  // namespace
 
 img::Image MainPaintingCanvas(const img::Picture& picture, int node_width, int node_height) {
   // Converting each pixel and reversing the rows commute; convert first so that the
@@ -31,7 +48,7 @@ img::Image ComposeFace(const img::Image& main_painting, const img::Image& face_r
   // has it, so only the face's rectangle (clipped to the canvas) is blended; the
   // rest of the result is the flipped painting.
   const int width = main_painting.width, height = main_painting.height;
-  img::Image result = img::FlipTopBottom(main_painting);
+  img::Image result = FlippedCopy(main_painting);
   const int64_t left = std::max<int64_t>(at.x, 0);
   const int64_t bottom = std::max<int64_t>(at.y, 0);
   const int64_t right = std::min<int64_t>(int64_t{at.x} + face_rgba.width, width);
