@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace img {
 namespace {
@@ -224,17 +225,18 @@ Image DecodeEtc(std::span<const uint8_t> data, int width, int height, EtcFormat 
   Image image;
   image.width = width;
   image.height = height;
-  image.px.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+  const size_t stride = static_cast<size_t>(width) * 4;
+  image.px.reserve(stride * static_cast<size_t>(height));
 
   const int blocks_x = static_cast<int>((int64_t{width} + 3) / 4);
   const int blocks_y = static_cast<int>((int64_t{height} + 3) / 4);
   const bool with_alpha = format == EtcFormat::kEtc2Rgba8;
-  const size_t stride = static_cast<size_t>(width) * 4;
   const uint8_t* in = data.data();
+  // One block row at a time into a small buffer, then appended row by row: the
+  // image buffer is written once, never zero-filled first.
+  std::vector<uint8_t> band(stride * 4);
   Block block;
   for (int by = 0; by < blocks_y; ++by) {
-    const int rows = std::min(4, height - by * 4);
-    uint8_t* dst_row = image.px.data() + static_cast<size_t>(by) * 4 * stride;
     for (int bx = 0; bx < blocks_x; ++bx) {
       if (with_alpha) {
         DecodeColourBlock(in + 8, block);
@@ -245,8 +247,17 @@ Image DecodeEtc(std::span<const uint8_t> data, int width, int height, EtcFormat 
         in += 8;
       }
       const size_t cols = static_cast<size_t>(std::min(4, width - bx * 4));
-      uint8_t* dst = dst_row + static_cast<size_t>(bx) * 16;
-      for (int y = 0; y < rows; ++y) std::memcpy(dst + y * stride, &block.px[y * 4], cols * 4);
+      uint8_t* dst = band.data() + static_cast<size_t>(bx) * 16;
+      if (cols == 4) {
+        for (int y = 0; y < 4; ++y) std::memcpy(dst + y * stride, &block.px[y * 4], 16);
+      } else {
+        for (int y = 0; y < 4; ++y) std::memcpy(dst + y * stride, &block.px[y * 4], cols * 4);
+      }
+    }
+    const int rows = std::min(4, height - by * 4);
+    for (int y = 0; y < rows; ++y) {
+      const uint8_t* row = band.data() + static_cast<size_t>(y) * stride;
+      image.px.insert(image.px.end(), row, row + stride);
     }
   }
   return image;
