@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <utility>
 
 namespace face {
@@ -33,6 +34,15 @@ img::Image MainPaintingCanvas(const img::Picture& picture, int node_width, int n
   img::Image canvas = img::Create(width, height);
   img::Paste(canvas, flipped, 0, 0);
   return canvas;
+}
+
+int ScaledLength(int length, const layout::Decimal& scale) {
+  const int64_t scaled = (layout::Decimal(length) * scale).RoundHalfEven();
+  if (scaled < INT32_MIN || scaled > INT32_MAX) {
+    throw bundle::HandlerError("scaled length out of range: " + std::to_string(length) + " x " +
+                               scale.ToString());
+  }
+  return static_cast<int>(scaled);
 }
 
 img::Picture FaceFromPicture(const img::Picture& picture, int width, int height) {

@@ -10,7 +10,9 @@
 #include <span>
 #include <vector>
 
+#include "bundle/handler_error.h"
 #include "image/image.h"
+#include "layout/decimal.h"
 
 namespace face {
 
@@ -27,6 +29,11 @@ struct Point {
 // picture's size. The node size comes in whole pixels: the caller drops the
 // fraction of the node's decimal size. Nothing of the picture is cut.
 img::Image MainPaintingCanvas(const img::Picture& picture, int node_width, int node_height);
+
+// A length in pixels times a face node's scale, rounded half to even (50.5 -> 50,
+// 51.5 -> 52): the size a face or texture is resized to. Throws
+// bundle::HandlerError when the result leaves the int range.
+int ScaledLength(int length, const layout::Decimal& scale);
 
 // A face from an image file, in bottom-up raster: `picture` flipped, then resized
 // (Lanczos) in its own pixel mode to width x height, the file's size times the face

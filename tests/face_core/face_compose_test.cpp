@@ -85,6 +85,22 @@ TEST(MainPaintingCanvas, PictureIsConvertedToRgba) {
   EXPECT_EQ(canvas.At(0, 2), img::Rgba{});
 }
 
+TEST(ScaledLength, RoundsHalfToEven) {
+  struct Case {
+    int length;
+    const char* scale;
+    int scaled;
+  };
+  const Case cases[] = {{101, "0.5", 50}, {103, "0.5", 52},     {60, "0.5", 30},
+                        {3, "0.5", 2},    {200, "1.0025", 200}, {200, "1.0075", 202},
+                        {512, "1", 512},  {7, "0", 0},          {10, "-0.25", -2}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(face::ScaledLength(c.length, layout::Decimal::Parse(c.scale)), c.scaled)
+        << c.length << " x " << c.scale;
+  }
+  EXPECT_THROW(face::ScaledLength(2147483647, layout::Decimal::Parse("2")), bundle::HandlerError);
+}
+
 TEST(FaceFromPicture, FlipsAndResizesInTheFilesOwnMode) {
   // 101 x 60 at scale 0.5: the caller rounds 50.5 half to even to 50.
   const img::Picture face = face::FaceFromPicture(RgbPicture(101, 60, 3), 50, 30);
