@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "face/face_compose.h"
-#include "face/sprite_scan.h"
+#include "face/core/face_compose.h"
+#include "face/core/sprite_scan.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Face composition: the main painting canvas, faces from image files, pasting and
 // composing at a point, and a whole composition against the Pillow reference.
-#include "face/face_compose.h"
+#include "face/core/face_compose.h"
 
 #include <gtest/gtest.h>
 

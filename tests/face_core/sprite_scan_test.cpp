@@ -1,6 +1,6 @@
 // Face textures: "data" lines to bytes, texture bytes to an image, faces cut out of
 // shared textures.
-#include "face/sprite_scan.h"
+#include "face/core/sprite_scan.h"
 
 #include <gtest/gtest.h>
 

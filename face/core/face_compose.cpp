@@ -1,4 +1,4 @@
-#include "face/face_compose.h"
+#include "face/core/face_compose.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "face/sprite_scan.h"
+#include "face/core/sprite_scan.h"
 
 #include <algorithm>
 #include <cstring>
