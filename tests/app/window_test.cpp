@@ -270,6 +270,19 @@ TEST(Handlers, AnErrorIsReportedAndTheWindowStaysUsable) {
   EXPECT_EQ(Str(w.painting->TaskLabel->GetLabel()), "y");
 }
 
+TEST(LogSink, TabLogsTakeTextUnchanged) {
+  Window w(kSettings);
+  bundle::LogSink& log = w.painting->ProcessInfoLog;
+  log.AppendText("Unpacking AssetBundle...\n");
+  log.AppendText("\nERROR: 立绘");
+  EXPECT_EQ(Str(w.painting->ProcessInfo->GetValue()), "Unpacking AssetBundle...\n\nERROR: 立绘");
+  log.Clear();
+  EXPECT_TRUE(w.painting->ProcessInfo->IsEmpty());
+  w.face->FaceProcessInfoLog.AppendText("x");
+  EXPECT_EQ(Str(w.face->FaceProcessInfo->GetValue()), "x");
+  EXPECT_TRUE(w.face->ProcessInfo->IsEmpty());
+}
+
 TEST(OpenFolderButton, OpensPaintingFolderOrShowsTheOutputFile) {
   Window w(kSettings);
   w.Click(w.painting->OpenFolderButton);
