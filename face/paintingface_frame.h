@@ -30,7 +30,9 @@
 #include <vector>
 
 #include "app/tab_env.h"
+#include "app/text_log.h"
 #include "image/image.h"
+#include "layout/rect_transform.h"
 #include "preview/colour_list_box.h"
 
 class PaintingfaceFrame : public wxPanel {
@@ -82,7 +84,8 @@ class PaintingfaceFrame : public wxPanel {
   wxStaticText* TaskLabel = nullptr;
   wxStaticText* StatusLabel = nullptr;
   wxNotebook* FileNoteBook = nullptr;
-  wxTextCtrl* ProcessInfo = nullptr;  // analysis log; the unpacker's log sink
+  wxTextCtrl* ProcessInfo = nullptr;  // analysis log
+  TextCtrlLog ProcessInfoLog;         // ProcessInfo as the unpacker's log sink
   wxCheckBox* CorrectCheckBox = nullptr;
   wxCheckBox* GroupCorrectCB = nullptr;
   wxCheckBox* ExtraCorrectCB = nullptr;
@@ -93,7 +96,8 @@ class PaintingfaceFrame : public wxPanel {
   wxButton* LoadFaceFileButton = nullptr;
   wxButton* LoadFace2DButton = nullptr;
   wxNotebook* InfoNotebook = nullptr;
-  wxTextCtrl* FaceProcessInfo = nullptr;  // face log; the face bundle's log sink
+  wxTextCtrl* FaceProcessInfo = nullptr;  // face log
+  TextCtrlLog FaceProcessInfoLog;         // FaceProcessInfo as a log sink
   preview::ColourListBox* FaceListBox = nullptr;
   wxNotebook* PreviewBook = nullptr;
   wxPanel* PreviewPanel = nullptr;
@@ -109,8 +113,9 @@ class PaintingfaceFrame : public wxPanel {
   std::string Texture2DPath;
   std::string cacheTextAssetPath;
   std::string cacheTexture2DPath;
-  // The layout nodes are added here with the layout types: MainRect, FaceRect,
-  // RectList.
+  std::optional<layout::RectTransform> MainRect;  // the main node
+  std::optional<layout::RectTransform> FaceRect;  // its child "face"
+  std::vector<const layout::RectTransform*> RectList;  // MainRect, then FaceRect
   std::pair<int, int> FacePastePoint{0, 0};  // (x from the left, y from the bottom)
   std::vector<bool> CheckList;               // main painting loaded, faces loaded
   std::optional<std::string> FileName;       // output path, UTF-8

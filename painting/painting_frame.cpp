@@ -20,6 +20,7 @@ PaintingFrame::PaintingFrame(wxWindow* parent, const TabEnv& env)
   FileNoteBook = new wxNotebook(Sub_TaskFile, wxID_ANY, wxPoint(13, 62), wxSize(357, 178));
   ProcessInfo = new wxTextCtrl(FileNoteBook, wxID_ANY, wxEmptyString, wxDefaultPosition,
                                wxDefaultSize, wxTE_READONLY | wxTE_MULTILINE | wxTE_NO_VSCROLL);
+  ProcessInfoLog = TextCtrlLog(ProcessInfo);
   DependenciesBox = new preview::ColourListBox(FileNoteBook);
   FileNoteBook->AddPage(ProcessInfo, U8("处理日志"));
   FileNoteBook->AddPage(DependenciesBox, U8("依赖项列表"));

@@ -27,7 +27,9 @@
 #include <vector>
 
 #include "app/tab_env.h"
+#include "app/text_log.h"
 #include "image/image.h"
+#include "layout/rect_transform.h"
 #include "preview/colour_list_box.h"
 
 class PaintingFrame : public wxPanel {
@@ -66,7 +68,8 @@ class PaintingFrame : public wxPanel {
   wxButton* LoadFileButton = nullptr;
   wxStaticText* TaskLabel = nullptr;
   wxNotebook* FileNoteBook = nullptr;
-  wxTextCtrl* ProcessInfo = nullptr;  // the log; the unpacker's log sink
+  wxTextCtrl* ProcessInfo = nullptr;  // the log
+  TextCtrlLog ProcessInfoLog;         // ProcessInfo as the unpacker's log sink
   preview::ColourListBox* DependenciesBox = nullptr;
   wxStaticBox* Sub_Painting = nullptr;
   wxButton* LoadPaintingButton = nullptr;
@@ -87,8 +90,9 @@ class PaintingFrame : public wxPanel {
   std::string cacheFilesPath;
   std::vector<std::string> RectNameList;     // layer keys, in layer order
   std::vector<std::string> DpdciesNameList;  // display names, parallel
-  // Sizes and scales of the layers (exact decimals) are added here with the layout
-  // types: RectNameRawSizeDict, RectNameStretchSizeDict, RectNameScaleDict.
+  std::map<std::string, layout::Vec> RectNameRawSizeDict;      // RawSize (x, y)
+  std::map<std::string, layout::Vec> RectNameStretchSizeDict;  // Size (x, y)
+  std::map<std::string, layout::Vec> RectNameScaleDict;        // LocalScale (x, y, z)
   std::map<std::string, std::pair<int, int>> RectNamePointDict;  // paste points
   std::array<int, 4> ExPixelList{};  // margins: left, top, right, bottom
   std::vector<std::optional<img::Image>> PaintingList;  // normalised layer images

@@ -270,6 +270,19 @@ TEST(Handlers, AnErrorIsReportedAndTheWindowStaysUsable) {
   EXPECT_EQ(Str(w.painting->TaskLabel->GetLabel()), "y");
 }
 
+TEST(LogSink, TabLogsTakeTextUnchanged) {
+  Window w(kSettings);
+  bundle::LogSink& log = w.painting->ProcessInfoLog;
+  log.AppendText("Unpacking AssetBundle...\n");
+  log.AppendText("\nERROR: 立绘");
+  EXPECT_EQ(Str(w.painting->ProcessInfo->GetValue()), "Unpacking AssetBundle...\n\nERROR: 立绘");
+  log.Clear();
+  EXPECT_TRUE(w.painting->ProcessInfo->IsEmpty());
+  w.face->FaceProcessInfoLog.AppendText("x");
+  EXPECT_EQ(Str(w.face->FaceProcessInfo->GetValue()), "x");
+  EXPECT_TRUE(w.face->ProcessInfo->IsEmpty());
+}
+
 TEST(OpenFolderButton, OpensPaintingFolderOrShowsTheOutputFile) {
   Window w(kSettings);
   w.Click(w.painting->OpenFolderButton);
@@ -462,6 +475,13 @@ TEST(Screenshots, BothTabsShowThePlaceholder) {
     const fs::path out = testsupport::BinDir() / (page == 0 ? "painting-tab.png" : "face-tab.png");
     EXPECT_TRUE(shot.SaveFile(wxString(out.string()), wxBITMAP_TYPE_PNG));
   }
+  // The correction page of the face tab, for a look at the spin controls.
+  w.face->FileNoteBook->SetSelection(1);
+  Settle();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  Settle();
+  EXPECT_TRUE(Capture(w.frame).SaveFile(
+      wxString((testsupport::BinDir() / "face-tab-corrections.png").string()), wxBITMAP_TYPE_PNG));
 }
 
 }  // namespace
