@@ -1,0 +1,96 @@
+// Unpacking a bundle into a folder of object dumps.
+//
+// ExtractAssetBundle runs the external tools `WebExtract` (unpacks the bundle into
+// a folder and prints "creating folder '<folder>'") and `binary2text` (writes the
+// serialized file found there as `<file>.txt`), splits that text dump into one
+// object dump per object (`<cacheSavePath>/<PathID>.txt`, see dump.h) and removes
+// the unpacked folder.
+//
+// Each tool is started by its bare name: an executable of that name in the working
+// folder first, otherwise the first one on PATH. Its one argument reaches it as one
+// argv entry (no shell). Its standard output is read to the end, its standard error
+// is left alone, its exit status ignored. A tool that cannot be started counts as
+// one that printed nothing and wrote nothing.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "bundle/handler_error.h"
+
+namespace bundle {
+
+// Where progress messages go. Texts are appended unchanged; nothing is added.
+// The tabs wrap their log text control in one of these.
+class LogSink {
+ public:
+  virtual ~LogSink() = default;
+  virtual void AppendText(const std::string& text) = 0;
+  virtual void Clear() = 0;
+};
+
+// The log sink that discards everything.
+class UselessReflector final : public LogSink {
+ public:
+  void AppendText(const std::string&) override {}
+  void Clear() override {}
+};
+
+// What ExtractAssetBundle gives back: either "gave up" (the caller's -1), or a
+// text: "0" in TextAsset mode, the path of the copied ".resS" file in Texture2D
+// mode. A gave-up result never equals any text result.
+class UnpackResult {
+ public:
+  static UnpackResult GaveUp() { return UnpackResult(true, {}); }
+  static UnpackResult Text(std::string text) { return UnpackResult(false, std::move(text)); }
+
+  bool gave_up() const { return gave_up_; }
+  // The text; throws HandlerError when the result is "gave up".
+  const std::string& text() const {
+    if (gave_up_) throw HandlerError("unpack result read as text, but the unpacker gave up");
+    return text_;
+  }
+  bool operator==(const UnpackResult&) const = default;
+
+ private:
+  UnpackResult(bool g, std::string t) : gave_up_(g), text_(std::move(t)) {}
+  bool gave_up_;
+  std::string text_;
+};
+
+// The unpack modes. Any mode other than kTexture2D behaves as kTextAsset.
+inline constexpr std::string_view kTextAsset = "TextAsset";
+inline constexpr std::string_view kTexture2D = "Texture2D";
+
+// Unpacks the bundle at ABPath into object dumps in cacheSavePath (a folder that
+// exists; object dumps of the same name are overwritten, other files stay).
+// Log texts, in order: Clear(); "Unpacking AssetBundle...\n"; then either
+// "\nERROR: Can't read or not a Unity web file.\n" (gave up: WebExtract printed no
+// "creating folder" line), or "Reading unpacked CAB File...\n",
+// "Spliting AssetBundle data...\n", "Creating cache files...\n".
+// In Texture2D mode a bundle without a ".resS" file gives up silently after
+// removing the unpacked folder. Throws HandlerError (leaving the unpacked folder
+// and the dumps written so far) when: the "creating folder" line has no quote, the
+// folder holds no file (Texture2D) or no file without suffix, the text dump is
+// missing, the text dump has no ID line or an ID line whose PathID is not a signed
+// decimal number, cacheSavePath is missing, or a file operation fails.
+UnpackResult ExtractAssetBundle(const std::string& ABPath, const std::string& cacheSavePath,
+                                LogSink& Reflect, std::string_view Mode);
+
+// Splits a text dump into object dumps `<cacheSavePath>/<PathID>.txt`, reading the
+// dump once and writing each object dump with one write when it is complete.
+// Empty lines (nothing but "\n" or "\r\n") are dropped, lines of spaces or tabs
+// kept; lines are written as they stand, line ends included. Lines before the first
+// ID line belong to no object; an ID line repeating the current PathID continues
+// that object. Throws HandlerError when the dump cannot be read, holds no ID line,
+// has an ID line without a second field or whose PathID is not a signed decimal
+// number (it would name a file outside cacheSavePath), or a dump cannot be written.
+void SplitTextDump(const std::filesystem::path& textDump, const std::string& cacheSavePath);
+
+// Runs the tool `name` (found as described above) with `arg` as its one argument
+// and returns everything it printed on standard output, after it has ended.
+// Returns "" when the tool cannot be started.
+std::string RunTool(const std::string& name, const std::string& arg);
+
+}  // namespace bundle
