@@ -1,0 +1,44 @@
+#include "painting/core/layer_set.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "painting/core/group.h"
+
+namespace painting {
+
+LayerSet::LayerSet(PaintingAnalysis analysis)
+    : analysis_(std::move(analysis)), images_(analysis_.rect_names.size()) {
+  if (analysis_.display_names.size() != analysis_.rect_names.size()) {
+    throw std::invalid_argument("layer keys and display names differ in number");
+  }
+}
+
+void LayerSet::Select(size_t i) {
+  if (i >= size()) throw std::out_of_range("no layer " + std::to_string(i));
+  current_ = i;
+}
+
+size_t LayerSet::Load(const img::Image& image) {
+  const size_t i = current_;
+  images_.at(i) = NormaliseLayer(image, analysis_.Geometry(i),
+                                 i == 0 ? &analysis_.ex_pixels : nullptr);
+  if (i + 1 < size()) current_ = i + 1;
+  return i;
+}
+
+bool LayerSet::complete() const {
+  return std::all_of(images_.begin(), images_.end(), [](const auto& im) { return im.has_value(); });
+}
+
+std::optional<img::Image> LayerSet::Compose() const {
+  if (images_.empty() || !images_[0]) return std::nullopt;
+  std::vector<PlacedLayer> placed;
+  for (size_t i = 1; i < size() && images_[i]; ++i) {
+    const Point p = analysis_.points.at(analysis_.rect_names[i]);
+    placed.push_back({&*images_[i], p.x, p.y});
+  }
+  return GroupLayers(*images_[0], placed);
+}
+
+}  // namespace painting
