@@ -1,0 +1,205 @@
+#include "bundle/dump.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace bundle {
+
+namespace {
+
+std::string Quote(std::string_view line) {
+  std::string s(line);
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  return "\"" + s + "\"";
+}
+
+}  // namespace
+
+Lines ReadDump(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw HandlerError("object dump not found or unreadable: " + file.string());
+  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw HandlerError("cannot read " + file.string());
+  Lines lines;
+  size_t start = 0;
+  while (start < data.size()) {
+    size_t nl = data.find('\n', start);
+    if (nl == std::string::npos) {
+      lines.emplace_back(data, start);
+      break;
+    }
+    size_t end = nl;
+    if (end > start && data[end - 1] == '\r') --end;
+    std::string line(data, start, end - start);
+    line += '\n';
+    lines.push_back(std::move(line));
+    start = nl + 1;
+  }
+  return lines;
+}
+
+std::string ObjectDumpPath(const std::string& folder, const std::string& pathId) {
+  return folder + "/" + pathId + ".txt";
+}
+
+Lines ReadObjectDump(const std::string& folder, const std::string& pathId) {
+  return ReadDump(ObjectDumpPath(folder, pathId));
+}
+
+bool Contains(std::string_view line, std::string_view key) {
+  return line.find(key) != std::string_view::npos;
+}
+
+bool IsClass(const Lines& dump, std::string_view className) {
+  return !dump.empty() && Contains(dump.front(), className);
+}
+
+std::string ScalarToken(std::string_view line) {
+  size_t first = line.find(' ');
+  if (first == std::string_view::npos) throw HandlerError("no scalar token in line " + Quote(line));
+  std::string_view rest = line.substr(first + 1);
+  size_t second = rest.find(' ');
+  return std::string(second == std::string_view::npos ? rest : rest.substr(0, second));
+}
+
+std::string QuotedValue(std::string_view line) {
+  size_t first = line.find('"');
+  if (first == std::string_view::npos) throw HandlerError("no quoted value in line " + Quote(line));
+  std::string_view rest = line.substr(first + 1);
+  size_t second = rest.find('"');
+  return std::string(second == std::string_view::npos ? rest : rest.substr(0, second));
+}
+
+std::vector<layout::Decimal> VectorValue(std::string_view line) {
+  size_t open = line.find('(');
+  if (open == std::string_view::npos) throw HandlerError("no vector value in line " + Quote(line));
+  std::string_view inner = line.substr(open + 1);
+  inner = inner.substr(0, std::min(inner.find(')'), inner.find('(')));
+  std::vector<layout::Decimal> out;
+  size_t start = 0;
+  for (;;) {
+    size_t sp = inner.find(' ', start);
+    std::string_view field = inner.substr(start, sp == std::string_view::npos ? sp : sp - start);
+    auto d = layout::Decimal::TryParse(field);
+    // An empty field (two spaces) is no number, and white space is not a separator.
+    if (!d || field.empty() || field.find_first_of(" \t\r\n\f\v") != std::string_view::npos) {
+      throw HandlerError("vector value of line " + Quote(line) + " has a part that is no number: \"" +
+                         std::string(field) + "\"");
+    }
+    out.push_back(*d);
+    if (sp == std::string_view::npos) break;
+    start = sp + 1;
+  }
+  return out;
+}
+
+int64_t WholeNumber(std::string_view token) {
+  std::string_view s = token;
+  auto sp = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  while (!s.empty() && sp(s.front())) s.remove_prefix(1);
+  while (!s.empty() && sp(s.back())) s.remove_suffix(1);
+  bool neg = false;
+  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+    neg = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  if (s.empty()) throw HandlerError("not a whole number: " + Quote(token));
+  uint64_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') throw HandlerError("not a whole number: " + Quote(token));
+    if (v > (static_cast<uint64_t>(INT64_MAX) - static_cast<uint64_t>(c - '0')) / 10)
+      throw HandlerError("whole number too large: " + Quote(token));
+    v = v * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return neg ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+}
+
+size_t LinePosition(const Lines& dump, std::string_view line) {
+  for (size_t i = 0; i < dump.size(); ++i) {
+    if (dump[i] == line) return i;
+  }
+  throw HandlerError("line not in its dump: " + Quote(line));
+}
+
+std::span<const std::string> Window(const Lines& dump, std::string_view line, size_t n) {
+  size_t p = LinePosition(dump, line);
+  size_t begin = p + 1;
+  size_t end = std::min(dump.size(), begin + n);
+  return std::span<const std::string>(dump).subspan(begin, end - begin);
+}
+
+std::vector<std::string> ReferenceLookup(const Lines& dump, std::string_view line) {
+  std::vector<std::string> out;
+  for (const std::string& l : Window(dump, line, 2)) {
+    if (Contains(l, "m_PathID")) out.push_back(ScalarToken(l));
+  }
+  return out;
+}
+
+std::optional<std::string> ElementReference(const Lines& dump, std::string_view line) {
+  if (!Contains(line, "m_PathID")) return std::nullopt;
+  size_t p = LinePosition(dump, line);
+  if (p < 2 || !Contains(dump[p - 2], "data")) return std::nullopt;
+  return ScalarToken(line);
+}
+
+std::vector<std::string> ComponentReferences(const Lines& gameObjectDump) {
+  std::vector<std::string> out;
+  for (const std::string& l : gameObjectDump) {
+    if (Contains(l, "m_PathID")) out.push_back(ScalarToken(l));
+  }
+  return out;
+}
+
+std::string MainObject(const Lines& info) {
+  bool container = false;
+  for (const std::string& l : info) {
+    if (!container) {
+      container = Contains(l, "m_Container");
+    } else if (Contains(l, "m_PathID")) {
+      return ScalarToken(l);
+    }
+  }
+  return "0";
+}
+
+std::vector<std::string> DependencyNames(const Lines& info) {
+  // Between the first "m_Container" line and the main object's "m_PathID" line,
+  // lines belong to the container search and are not taken as dependencies.
+  enum { kBefore, kSeeking, kAfter } state = kBefore;
+  std::vector<std::string> names;
+  for (const std::string& l : info) {
+    if (state == kSeeking) {
+      if (Contains(l, "m_PathID")) state = kAfter;
+      continue;
+    }
+    if (state == kBefore && Contains(l, "m_Container")) {
+      state = kSeeking;
+      continue;
+    }
+    if (!Contains(l, "m_Dependencies")) continue;
+    size_t p = LinePosition(info, l);
+    if (p + 1 >= info.size()) throw HandlerError("dependency count line missing");
+    int64_t n = WholeNumber(ScalarToken(info[p + 1]));
+    if (n <= 0) continue;
+    size_t last = std::min(info.size() - 1, p + 1 + static_cast<size_t>(n));
+    for (size_t i = p + 2; i <= last; ++i) {
+      std::string q = QuotedValue(info[i]);
+      size_t slash = q.find('/');
+      if (slash == std::string::npos) throw HandlerError("dependency without \"/\": " + Quote(q));
+      std::string rest = q.substr(slash + 1);
+      names.push_back(rest.substr(0, rest.find('/')));
+    }
+  }
+  return names;
+}
+
+std::vector<std::string> PreloadElements(const Lines& info) {
+  std::vector<std::string> out;
+  for (const std::string& l : info) {
+    if (auto r = ElementReference(info, l)) out.push_back(*r);
+  }
+  return out;
+}
+
+}  // namespace bundle

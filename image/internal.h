@@ -1,0 +1,39 @@
+// Helpers shared by the image operations; not part of the public interface.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "image/image.h"
+
+namespace img::detail {
+
+// Bytes of a width x height buffer of `bytes_per_pixel`; throws ImageError for
+// negative sizes or more than kMaxPixels pixels.
+inline size_t BufferBytes(int width, int height, int bytes_per_pixel, const char* what) {
+  if (width < 0 || height < 0) {
+    throw ImageError(std::string(what) + ": negative size " + std::to_string(width) + "x" +
+                     std::to_string(height));
+  }
+  if (int64_t{width} * height > kMaxPixels) {
+    throw ImageError(std::string(what) + ": " + std::to_string(width) + "x" +
+                     std::to_string(height) + " pixels are too many to hold in memory");
+  }
+  return static_cast<size_t>(width) * static_cast<size_t>(height) *
+         static_cast<size_t>(bytes_per_pixel);
+}
+
+// A zero-filled byte buffer of `bytes`; allocation failure becomes ImageError.
+std::vector<uint8_t> AllocBytes(size_t bytes, const char* what);
+
+// Bytes per pixel of a Picture's data in `mode`.
+int BytesPerPixel(Mode mode);
+
+// Round(c * a / 255) exactly as c' = ((t >> 8) + t) >> 8 with t = c * a + 128.
+inline uint8_t MulDiv255(unsigned c, unsigned a) {
+  unsigned t = c * a + 128;
+  return static_cast<uint8_t>(((t >> 8) + t) >> 8);
+}
+
+}  // namespace img::detail

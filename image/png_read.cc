@@ -1,0 +1,184 @@
+#include <spng.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "image/image.h"
+#include "image/internal.h"
+
+namespace img {
+namespace {
+
+struct CtxDeleter {
+  void operator()(spng_ctx* c) const { spng_ctx_free(c); }
+};
+using Ctx = std::unique_ptr<spng_ctx, CtxDeleter>;
+
+[[noreturn]] void Fail(const std::string& what, int err) {
+  throw ImageError("PNG: " + what + ": " + spng_strerror(err));
+}
+
+// Unpacks rows of `depth`-bit samples (1, 2 or 4) into one byte each, times `scale`.
+void UnpackRows(const uint8_t* raw, size_t raw_row, int w, int h, int depth, int scale,
+                uint8_t* out) {
+  const int per_byte = 8 / depth;
+  const unsigned mask = (1u << depth) - 1;
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* s = raw + static_cast<size_t>(y) * raw_row;
+    uint8_t* d = out + static_cast<size_t>(y) * w;
+    for (int x = 0; x < w; ++x) {
+      int shift = 8 - depth * (x % per_byte + 1);
+      d[x] = static_cast<uint8_t>(((s[x / per_byte] >> shift) & mask) * scale);
+    }
+  }
+}
+
+}  // namespace
+
+Picture DecodePng(std::span<const uint8_t> bytes) {
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0) {
+    throw ImageError("not a PNG image (the file does not start with the PNG signature)");
+  }
+  Ctx ctx(spng_ctx_new(0));
+  if (!ctx) throw ImageError("PNG: out of memory");
+  spng_set_crc_action(ctx.get(), SPNG_CRC_ERROR, SPNG_CRC_DISCARD);
+  if (int e = spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size())) Fail("input", e);
+  spng_ihdr ihdr{};
+  if (int e = spng_get_ihdr(ctx.get(), &ihdr)) Fail("header", e);
+  if (ihdr.width > INT32_MAX || ihdr.height > INT32_MAX) {
+    throw ImageError("PNG: size " + std::to_string(ihdr.width) + "x" +
+                     std::to_string(ihdr.height) + " is too large");
+  }
+  const int w = static_cast<int>(ihdr.width), h = static_cast<int>(ihdr.height);
+  const int depth = ihdr.bit_depth;
+
+  Picture pic;
+  pic.width = w;
+  pic.height = h;
+  switch (ihdr.color_type) {
+    case SPNG_COLOR_TYPE_GRAYSCALE:
+      pic.mode = depth == 1 ? Mode::One : depth == 16 ? Mode::I : Mode::L;
+      break;
+    case SPNG_COLOR_TYPE_TRUECOLOR:
+      pic.mode = Mode::RGB;
+      break;
+    case SPNG_COLOR_TYPE_INDEXED:
+      pic.mode = Mode::P;
+      break;
+    case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA:
+      pic.mode = Mode::LA;
+      break;
+    case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA:
+      pic.mode = Mode::RGBA;
+      break;
+    default:
+      throw ImageError("PNG: unknown colour type " + std::to_string(ihdr.color_type));
+  }
+  const int bpp = detail::BytesPerPixel(pic.mode);
+  const size_t out_bytes = detail::BufferBytes(w, h, bpp, "PNG");
+
+  size_t raw_size = 0;
+  if (int e = spng_decoded_image_size(ctx.get(), SPNG_FMT_RAW, &raw_size)) Fail("size", e);
+  const bool direct = depth == 8;  // raw bytes are already the picture's data
+  std::vector<uint8_t> raw = detail::AllocBytes(raw_size, "PNG");
+  if (int e = spng_decode_image(ctx.get(), raw.data(), raw.size(), SPNG_FMT_RAW, 0)) {
+    Fail("image data", e);
+  }
+
+  if (direct) {
+    pic.data = std::move(raw);
+  } else {
+    pic.data = detail::AllocBytes(out_bytes, "PNG");
+    const size_t raw_row = h ? raw_size / h : 0;
+    uint8_t* d = pic.data.data();
+    if (depth == 16) {
+      const size_t samples = static_cast<size_t>(w) * h * (pic.mode == Mode::I ? 1 : bpp);
+      if (pic.mode == Mode::I) {
+        for (size_t i = 0; i < samples; ++i) {
+          int32_t v = raw[i * 2] << 8 | raw[i * 2 + 1];
+          std::memcpy(d + i * 4, &v, 4);
+        }
+      } else {
+        for (size_t i = 0; i < samples; ++i) d[i] = raw[i * 2];  // the high byte
+      }
+    } else {
+      // 1, 2 or 4 bits: grey scales up to 0..255, palette indices stay.
+      int scale = pic.mode == Mode::P ? 1 : 255 / ((1 << depth) - 1);
+      UnpackRows(raw.data(), raw_row, w, h, depth, scale, d);
+    }
+  }
+
+  if (pic.mode == Mode::P) {
+    spng_plte plte{};
+    if (int e = spng_get_plte(ctx.get(), &plte)) Fail("palette", e);
+    pic.palette.resize(plte.n_entries);
+    for (uint32_t i = 0; i < plte.n_entries; ++i) {
+      pic.palette[i] = {plte.entries[i].red, plte.entries[i].green, plte.entries[i].blue, 255};
+    }
+  }
+  spng_trns trns{};
+  if (spng_get_trns(ctx.get(), &trns) == 0) {
+    if (pic.mode == Mode::P) {
+      // One fully transparent entry among opaque ones names a transparent index;
+      // otherwise the entries carry their own alpha.
+      int zeros = 0, opaque = 0, zero_at = -1;
+      for (uint32_t i = 0; i < trns.n_type3_entries && i < pic.palette.size(); ++i) {
+        pic.palette[i].a = trns.type3_alpha[i];
+      }
+      for (uint32_t i = 0; i < trns.n_type3_entries; ++i) {
+        if (trns.type3_alpha[i] == 0) ++zeros, zero_at = static_cast<int>(i);
+        if (trns.type3_alpha[i] == 255) ++opaque;
+      }
+      if (zeros == 1 && zeros + opaque == static_cast<int>(trns.n_type3_entries)) {
+        pic.transparent_index = zero_at;
+      }
+    } else if (pic.mode == Mode::RGB) {
+      pic.has_color_key = true;
+      pic.color_key = {static_cast<uint8_t>(trns.red & 0xff),
+                       static_cast<uint8_t>(trns.green & 0xff),
+                       static_cast<uint8_t>(trns.blue & 0xff), 0};
+    } else if (pic.mode == Mode::L || pic.mode == Mode::One || pic.mode == Mode::I) {
+      // The key is compared, low byte only, with the 8-bit grey of the converted pixel.
+      auto g = static_cast<uint8_t>(trns.gray & 0xff);
+      pic.has_color_key = true;
+      pic.color_key = {g, g, g, 0};
+    }
+  }
+  return pic;
+}
+
+Picture LoadPicture(const std::filesystem::path& path) {
+  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!f) throw ImageError("cannot open image " + path.string() + ": " + std::strerror(errno));
+  std::vector<uint8_t> bytes;
+  uint8_t buf[1 << 16];
+  for (;;) {
+    size_t got = std::fread(buf, 1, sizeof buf, f.get());
+    bytes.insert(bytes.end(), buf, buf + got);
+    if (got < sizeof buf) break;
+  }
+  if (std::ferror(f.get())) {
+    throw ImageError("cannot read image " + path.string() + ": " + std::strerror(errno));
+  }
+  try {
+    return DecodePng(bytes);
+  } catch (const ImageError& e) {
+    throw ImageError(path.string() + ": " + e.what());
+  }
+}
+
+Image LoadRgba(const std::filesystem::path& path) {
+  Picture pic = LoadPicture(path);
+  if (pic.mode == Mode::RGBA) {
+    Image out;
+    out.width = pic.width;
+    out.height = pic.height;
+    out.px = std::move(pic.data);
+    return out;
+  }
+  return ToRgba(pic);
+}
+
+}  // namespace img

@@ -1,0 +1,221 @@
+#include "image/resample.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+#include "image/image.h"
+#include "image/internal.h"
+
+namespace img::detail {
+namespace {
+
+double Sinc(double x) {
+  if (x == 0.0) return 1.0;
+  x = x * M_PI;
+  return std::sin(x) / x;
+}
+
+double Lanczos(double x) {
+  if (-3.0 <= x && x < 3.0) return Sinc(x) * Sinc(x / 3);
+  return 0.0;
+}
+
+inline uint8_t Clip8(int32_t acc) {
+  if (acc >= (1 << kPrecisionBits << 8)) return 255;
+  if (acc <= 0) return 0;
+  return static_cast<uint8_t>(acc >> kPrecisionBits);
+}
+
+// Rows [y0, y1) of the horizontal pass.
+template <int C>
+void HorizontalRows(const uint8_t* src, int w, const Kernel& kx, uint8_t* dst, int y0, int y1) {
+  const int out_w = kx.out_size;
+  for (int y = y0; y < y1; ++y) {
+    const uint8_t* s = src + static_cast<size_t>(y) * w * C;
+    uint8_t* d = dst + static_cast<size_t>(y - y0) * out_w * C;
+    for (int x = 0; x < out_w; ++x) {
+      const int32_t* k = kx.k.data() + static_cast<size_t>(x) * kx.ksize;
+      const uint8_t* p = s + static_cast<size_t>(kx.lo[x]) * C;
+      const int n = kx.n[x];
+      int32_t acc[C];
+      for (int c = 0; c < C; ++c) acc[c] = 1 << (kPrecisionBits - 1);
+      for (int j = 0; j < n; ++j) {
+        for (int c = 0; c < C; ++c) acc[c] += p[j * C + c] * k[j];
+      }
+      for (int c = 0; c < C; ++c) d[x * C + c] = Clip8(acc[c]);
+    }
+  }
+}
+
+void Horizontal(const uint8_t* src, int w, int channels, const Kernel& kx, uint8_t* dst, int y0,
+                int y1) {
+  switch (channels) {
+    case 1:
+      return HorizontalRows<1>(src, w, kx, dst, y0, y1);
+    case 2:
+      return HorizontalRows<2>(src, w, kx, dst, y0, y1);
+    case 3:
+      return HorizontalRows<3>(src, w, kx, dst, y0, y1);
+    case 4:
+      return HorizontalRows<4>(src, w, kx, dst, y0, y1);
+  }
+}
+
+// Output rows [i0, i1) of the vertical pass; `src` row r is input row r + row_shift.
+void VerticalRows(const uint8_t* src, size_t row_bytes, int row_shift, const Kernel& ky,
+                  uint8_t* dst, int i0, int i1) {
+  std::vector<int32_t> acc(row_bytes);
+  for (int i = i0; i < i1; ++i) {
+    std::fill(acc.begin(), acc.end(), 1 << (kPrecisionBits - 1));
+    const int32_t* k = ky.k.data() + static_cast<size_t>(i) * ky.ksize;
+    for (int j = 0; j < ky.n[i]; ++j) {
+      const uint8_t* s = src + static_cast<size_t>(ky.lo[i] + j - row_shift) * row_bytes;
+      const int32_t kj = k[j];
+      int32_t* a = acc.data();
+      for (size_t x = 0; x < row_bytes; ++x) a[x] += s[x] * kj;
+    }
+    uint8_t* d = dst + static_cast<size_t>(i) * row_bytes;
+    for (size_t x = 0; x < row_bytes; ++x) d[x] = Clip8(acc[x]);
+  }
+}
+
+}  // namespace
+
+Kernel LanczosKernel(int in_size, int out_size) {
+  Kernel kr;
+  kr.in_size = in_size;
+  kr.out_size = out_size;
+  const double scale = static_cast<double>(in_size) / out_size;
+  const double filterscale = std::max(scale, 1.0);
+  const double support = 3.0 * filterscale;
+  kr.ksize = static_cast<int>(std::ceil(support)) * 2 + 1;
+  kr.lo.resize(out_size);
+  kr.n.resize(out_size);
+  kr.w.assign(static_cast<size_t>(out_size) * kr.ksize, 0.0);
+  kr.k.assign(kr.w.size(), 0);
+  for (int xx = 0; xx < out_size; ++xx) {
+    const double center = (xx + 0.5) * scale;
+    const double ss = 1.0 / filterscale;
+    int xmin = static_cast<int>(center - support + 0.5);
+    if (xmin < 0) xmin = 0;
+    int xmax = static_cast<int>(center + support + 0.5);
+    if (xmax > in_size) xmax = in_size;
+    xmax -= xmin;
+    double* w = kr.w.data() + static_cast<size_t>(xx) * kr.ksize;
+    double ww = 0.0;
+    for (int x = 0; x < xmax; ++x) {
+      w[x] = Lanczos((x + xmin - center + 0.5) * ss);
+      ww += w[x];
+    }
+    int32_t* k = kr.k.data() + static_cast<size_t>(xx) * kr.ksize;
+    for (int x = 0; x < xmax; ++x) {
+      if (ww != 0.0) w[x] /= ww;
+      k[x] = w[x] < 0 ? static_cast<int32_t>(-0.5 + w[x] * (1 << kPrecisionBits))
+                      : static_cast<int32_t>(0.5 + w[x] * (1 << kPrecisionBits));
+    }
+    kr.lo[xx] = xmin;
+    kr.n[xx] = xmax;
+  }
+  return kr;
+}
+
+void ParallelFor(int n, double work, const std::function<void(int, int)>& fn) {
+  unsigned hw = std::thread::hardware_concurrency();
+  if (n < 2 || work < 4e6 || hw < 2) {
+    fn(0, n);
+    return;
+  }
+  int mid = n / 2;
+  std::thread t([&] { fn(mid, n); });
+  fn(0, mid);
+  t.join();
+}
+
+void Resample8(const uint8_t* src, int w, int h, int channels, uint8_t* dst, int out_w,
+               int out_h) {
+  const bool horiz = out_w != w, vert = out_h != h;
+  if (horiz && !vert) {
+    Kernel kx = LanczosKernel(w, out_w);
+    ParallelFor(h, double(h) * out_w * channels * kx.ksize, [&](int y0, int y1) {
+      Horizontal(src, w, channels, kx, dst + static_cast<size_t>(y0) * out_w * channels, y0,
+                 y1);
+    });
+    return;
+  }
+  Kernel ky = LanczosKernel(h, out_h);
+  if (!horiz) {
+    size_t row = static_cast<size_t>(w) * channels;
+    ParallelFor(out_h, double(out_h) * row * ky.ksize,
+                [&](int i0, int i1) { VerticalRows(src, row, 0, ky, dst, i0, i1); });
+    return;
+  }
+  Kernel kx = LanczosKernel(w, out_w);
+  // The horizontal pass only produces the rows the vertical pass reads.
+  const int first = ky.lo[0];
+  const int last = ky.lo[out_h - 1] + ky.n[out_h - 1];
+  const size_t row = static_cast<size_t>(out_w) * channels;
+  std::vector<uint8_t> tmp = AllocBytes(row * (last - first), "Resize");
+  ParallelFor(last - first, double(last - first) * row * kx.ksize, [&](int r0, int r1) {
+    Horizontal(src, w, channels, kx, tmp.data() + static_cast<size_t>(r0) * row, first + r0,
+               first + r1);
+  });
+  ParallelFor(out_h, double(out_h) * row * ky.ksize,
+              [&](int i0, int i1) { VerticalRows(tmp.data(), row, first, ky, dst, i0, i1); });
+}
+
+namespace {
+
+inline int32_t RoundUp(double f) {
+  return static_cast<int32_t>(f >= 0.0 ? std::floor(f + 0.5F) : -std::floor(std::fabs(f) + 0.5F));
+}
+
+}  // namespace
+
+void Resample32(const int32_t* src, int w, int h, int32_t* dst, int out_w, int out_h) {
+  const bool horiz = out_w != w, vert = out_h != h;
+  std::vector<int32_t> tmp;
+  const int32_t* vsrc = src;
+  int first = 0;
+  Kernel ky;
+  if (vert) ky = LanczosKernel(h, out_h);
+  if (horiz) {
+    Kernel kx = LanczosKernel(w, out_w);
+    int last = h;
+    if (vert) {
+      first = ky.lo[0];
+      last = ky.lo[out_h - 1] + ky.n[out_h - 1];
+    }
+    int32_t* out = dst;
+    if (vert) {
+      tmp.resize(static_cast<size_t>(out_w) * (last - first));
+      out = tmp.data();
+    }
+    for (int y = first; y < last; ++y) {
+      const int32_t* s = src + static_cast<size_t>(y) * w;
+      int32_t* d = out + static_cast<size_t>(y - first) * out_w;
+      for (int x = 0; x < out_w; ++x) {
+        const double* k = kx.w.data() + static_cast<size_t>(x) * kx.ksize;
+        double ss = 0.0;
+        for (int j = 0; j < kx.n[x]; ++j) ss += s[kx.lo[x] + j] * k[j];
+        d[x] = RoundUp(ss);
+      }
+    }
+    if (!vert) return;
+    vsrc = tmp.data();
+  }
+  const int vw = out_w;  // the width is final by now
+  for (int i = 0; i < out_h; ++i) {
+    const double* k = ky.w.data() + static_cast<size_t>(i) * ky.ksize;
+    int32_t* d = dst + static_cast<size_t>(i) * vw;
+    for (int x = 0; x < vw; ++x) {
+      double ss = 0.0;
+      for (int j = 0; j < ky.n[i]; ++j) {
+        ss += vsrc[static_cast<size_t>(ky.lo[i] + j - first) * vw + x] * k[j];
+      }
+      d[x] = RoundUp(ss);
+    }
+  }
+}
+
+}  // namespace img::detail

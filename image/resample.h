@@ -1,0 +1,38 @@
+// Lanczos resampling of one axis with the reference's exact integer arithmetic.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace img::detail {
+
+inline constexpr int kPrecisionBits = 22;  // fixed-point bits of the 8-bit weights
+
+// The weights of one axis, in_size -> out_size pixels. Output pixel i reads the
+// input pixels lo[i] .. lo[i] + n[i] - 1 with weights w (normalised, double) or k
+// (fixed point, 2^22 = 1.0), each row of weights `ksize` long.
+struct Kernel {
+  int in_size = 0, out_size = 0, ksize = 0;
+  std::vector<int> lo, n;
+  std::vector<double> w;
+  std::vector<int32_t> k;
+};
+Kernel LanczosKernel(int in_size, int out_size);
+
+// Resamples 8-bit pixels of `channels` interleaved bytes: horizontal pass first
+// (only if the width changes), its result rounded to 8 bits, then the vertical pass
+// (only if the height changes). Both sizes must differ from the source in at least
+// one axis; dst holds out_w * out_h * channels bytes.
+void Resample8(const uint8_t* src, int w, int h, int channels, uint8_t* dst, int out_w,
+               int out_h);
+
+// The same for 32-bit integer grey, with double weights and rounding half away
+// from zero after each pass (no clipping).
+void Resample32(const int32_t* src, int w, int h, int32_t* dst, int out_w, int out_h);
+
+// Runs fn(begin, end) over [0, n) split between up to two threads when `work`
+// (a rough count of multiply-adds) is large enough to pay for a thread.
+void ParallelFor(int n, double work, const std::function<void(int, int)>& fn);
+
+}  // namespace img::detail

@@ -1,0 +1,152 @@
+#include <array>
+#include <cstring>
+
+#include "image/image.h"
+#include "image/internal.h"
+#include "image/resample.h"
+
+namespace img {
+namespace {
+
+void CheckTarget(int width, int height, int src_w, int src_h, const char* what) {
+  if (width < 1 || height < 1) {
+    throw ImageError(std::string(what) + ": target size " + std::to_string(width) + "x" +
+                     std::to_string(height) + " is not positive");
+  }
+  if (src_w < 1 || src_h < 1) {
+    throw ImageError(std::string(what) + ": cannot resample an empty image");
+  }
+  detail::BufferBytes(width, height, 4, what);
+}
+
+// 255 * c / a clipped to 255, for a in 1..254; a of 0 or 255 keeps c.
+struct UnpremultiplyTable {
+  std::array<uint8_t, 256 * 256> t;  // [a * 256 + c]
+  UnpremultiplyTable() {
+    for (unsigned a = 0; a < 256; ++a) {
+      for (unsigned c = 0; c < 256; ++c) {
+        t[a * 256 + c] = (a == 0 || a == 255) ? static_cast<uint8_t>(c)
+                                              : static_cast<uint8_t>(std::min(255u, 255 * c / a));
+      }
+    }
+  }
+};
+
+const UnpremultiplyTable& Unpremul() {
+  static const UnpremultiplyTable table;
+  return table;
+}
+
+// Premultiplies `n` pixels of `channels` bytes whose last byte is alpha.
+void Premultiply(const uint8_t* src, uint8_t* dst, size_t n, int channels) {
+  for (size_t i = 0; i < n; ++i, src += channels, dst += channels) {
+    const unsigned a = src[channels - 1];
+    for (int c = 0; c + 1 < channels; ++c) dst[c] = detail::MulDiv255(src[c], a);
+    dst[channels - 1] = static_cast<uint8_t>(a);
+  }
+}
+
+void Unpremultiply(uint8_t* px, size_t n, int channels) {
+  const uint8_t* t = Unpremul().t.data();
+  for (size_t i = 0; i < n; ++i, px += channels) {
+    const uint8_t* row = t + px[channels - 1] * 256;
+    for (int c = 0; c + 1 < channels; ++c) px[c] = row[px[c]];
+  }
+}
+
+// Resamples premultiplied copies of the pixels and un-premultiplies the result.
+std::vector<uint8_t> ResampleAlpha(const uint8_t* src, int w, int h, int channels, int out_w,
+                                   int out_h) {
+  const size_t n = static_cast<size_t>(w) * h;
+  std::vector<uint8_t> pre = detail::AllocBytes(n * channels, "Resize");
+  detail::ParallelFor(h, double(n) * 8, [&](int y0, int y1) {
+    size_t off = static_cast<size_t>(y0) * w * channels;
+    Premultiply(src + off, pre.data() + off, static_cast<size_t>(y1 - y0) * w, channels);
+  });
+  const size_t m = static_cast<size_t>(out_w) * out_h;
+  std::vector<uint8_t> out = detail::AllocBytes(m * channels, "Resize");
+  detail::Resample8(pre.data(), w, h, channels, out.data(), out_w, out_h);
+  detail::ParallelFor(out_h, double(m) * 8, [&](int y0, int y1) {
+    Unpremultiply(out.data() + static_cast<size_t>(y0) * out_w * channels,
+                  static_cast<size_t>(y1 - y0) * out_w, channels);
+  });
+  return out;
+}
+
+// Nearest neighbour as the reference does it: the source coordinate of output
+// pixel x is the running double sum in/out * 0.5 + x * in/out, truncated.
+std::vector<uint8_t> Nearest(const uint8_t* src, int w, int h, int bpp, int out_w, int out_h) {
+  std::vector<int> xin(out_w), yin(out_h);
+  auto table = [](std::vector<int>& v, int in, int out) {
+    const double a = static_cast<double>(in) / out;
+    double o = a * 0.5;
+    for (int i = 0; i < out; ++i, o += a) v[i] = std::min(static_cast<int>(o), in - 1);
+  };
+  table(xin, w, out_w);
+  table(yin, h, out_h);
+  std::vector<uint8_t> out = detail::AllocBytes(static_cast<size_t>(out_w) * out_h * bpp,
+                                                "Resize");
+  for (int y = 0; y < out_h; ++y) {
+    const uint8_t* s = src + static_cast<size_t>(yin[y]) * w * bpp;
+    uint8_t* d = out.data() + static_cast<size_t>(y) * out_w * bpp;
+    for (int x = 0; x < out_w; ++x) std::memcpy(d + x * bpp, s + xin[x] * bpp, bpp);
+  }
+  return out;
+}
+
+}  // namespace
+
+Image Resize(const Image& src, int width, int height) {
+  if (src.width == width && src.height == height) return src;
+  CheckTarget(width, height, src.width, src.height, "Resize");
+  Image out;
+  out.width = width;
+  out.height = height;
+  out.px = ResampleAlpha(src.px.data(), src.width, src.height, 4, width, height);
+  return out;
+}
+
+Picture Resize(const Picture& pic, int width, int height) {
+  if (pic.width == width && pic.height == height) return pic;
+  CheckTarget(width, height, pic.width, pic.height, "Resize");
+  const int bpp = detail::BytesPerPixel(pic.mode);
+  if (pic.data.size() < static_cast<size_t>(pic.width) * pic.height * bpp) {
+    throw ImageError("Resize: picture data is shorter than its size");
+  }
+  Picture out;
+  out.mode = pic.mode;
+  out.width = width;
+  out.height = height;
+  out.palette = pic.palette;
+  out.transparent_index = pic.transparent_index;
+  out.has_color_key = pic.has_color_key;
+  out.color_key = pic.color_key;
+  const uint8_t* s = pic.data.data();
+  switch (pic.mode) {
+    case Mode::RGBA:
+    case Mode::LA:
+      out.data = ResampleAlpha(s, pic.width, pic.height, bpp, width, height);
+      break;
+    case Mode::RGB:
+    case Mode::L:
+      out.data = detail::AllocBytes(static_cast<size_t>(width) * height * bpp, "Resize");
+      detail::Resample8(s, pic.width, pic.height, bpp, out.data.data(), width, height);
+      break;
+    case Mode::P:
+    case Mode::One:
+      out.data = Nearest(s, pic.width, pic.height, bpp, width, height);
+      break;
+    case Mode::I: {
+      std::vector<int32_t> in(static_cast<size_t>(pic.width) * pic.height);
+      std::memcpy(in.data(), s, in.size() * 4);
+      std::vector<int32_t> res(static_cast<size_t>(width) * height);
+      detail::Resample32(in.data(), pic.width, pic.height, res.data(), width, height);
+      out.data = detail::AllocBytes(res.size() * 4, "Resize");
+      std::memcpy(out.data.data(), res.data(), res.size() * 4);
+      break;
+    }
+  }
+  return out;
+}
+
+}  // namespace img
