@@ -68,7 +68,7 @@ Picture DecodePng(std::span<const uint8_t> bytes) {
       pic.mode = Mode::P;
       break;
     case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA:
-      pic.mode = Mode::LA;
+      pic.mode = depth == 16 ? Mode::RGBA : Mode::LA;  // 16-bit grey+alpha opens as RGBA
       break;
     case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA:
       pic.mode = Mode::RGBA;
@@ -99,6 +99,12 @@ Picture DecodePng(std::span<const uint8_t> bytes) {
         for (size_t i = 0; i < samples; ++i) {
           int32_t v = raw[i * 2] << 8 | raw[i * 2 + 1];
           std::memcpy(d + i * 4, &v, 4);
+        }
+      } else if (ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA) {
+        const size_t n = static_cast<size_t>(w) * h;
+        for (size_t i = 0; i < n; ++i) {
+          d[i * 4] = d[i * 4 + 1] = d[i * 4 + 2] = raw[i * 4];
+          d[i * 4 + 3] = raw[i * 4 + 2];
         }
       } else {
         for (size_t i = 0; i < samples; ++i) d[i] = raw[i * 2];  // the high byte

@@ -1,0 +1,167 @@
+// PNG decoding of every colour type and depth, encoding, safe saving, bad input.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "image/image.h"
+#include "test_images.h"
+#include "test_support.h"
+
+namespace {
+
+using img::Image;
+using img::ImageError;
+using img::Mode;
+using img::Rgba;
+using imgtest::AllPixels;
+using imgtest::RawPng;
+
+void WriteFile(const std::filesystem::path& p, const std::vector<uint8_t>& bytes) {
+  std::ofstream(p, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> FolderNames(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(ImagePng, RoundTripKeepsEveryByte) {
+  // Transparent pixels keep their colours; sizes that exercise odd row lengths.
+  for (auto [w, h] : {std::pair{1, 1}, {3, 2}, {37, 19}, {300, 7}}) {
+    Image im = imgtest::RandomImage(w, h, w * 31 + h, {0, 1, 128, 255});
+    img::Picture back = img::DecodePng(img::EncodePng(im));
+    EXPECT_EQ(back.mode, Mode::RGBA);
+    EXPECT_EQ(img::ToRgba(back), im) << w << "x" << h;
+  }
+  EXPECT_THROW(img::EncodePng(img::Create(0, 3)), ImageError);
+}
+
+TEST(ImagePng, DecodesEachColourTypeAndDepth) {
+  struct Case {
+    const char* what;
+    RawPng png;
+    Mode mode;
+    std::vector<Rgba> want;
+  };
+  auto raw = [](int w, int depth, int ct, std::vector<uint16_t> s) {
+    RawPng p;
+    p.w = w, p.h = 1, p.depth = depth, p.color_type = ct, p.samples = std::move(s);
+    return p;
+  };
+  RawPng pal = raw(4, 4, 3, {0, 1, 2, 9});
+  pal.plte = {255, 0, 0, 0, 255, 0, 0, 0, 255};
+  pal.trns = {255, 0};
+  RawPng pal_alpha = raw(2, 8, 3, {0, 1});
+  pal_alpha.plte = {10, 20, 30, 40, 50, 60};
+  pal_alpha.trns = {128};
+  RawPng key = raw(2, 16, 2, {0x1234, 0x5678, 0x9abc, 0x0100, 0x0200, 0x0300});
+  key.trns = {0, 1, 0, 2, 0, 3};  // compared by low byte with the high bytes
+  RawPng grey_key = raw(2, 8, 0, {7, 8});
+  grey_key.trns = {0, 8};
+  Case cases[] = {
+      {"grey 1", raw(3, 1, 0, {0, 1, 1}), Mode::One, {{0, 0, 0, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}}},
+      {"grey 2", raw(4, 2, 0, {0, 1, 2, 3}), Mode::L,
+       {{0, 0, 0, 255}, {85, 85, 85, 255}, {170, 170, 170, 255}, {255, 255, 255, 255}}},
+      {"grey 4", raw(2, 4, 0, {1, 15}), Mode::L, {{17, 17, 17, 255}, {255, 255, 255, 255}}},
+      {"grey 8 + key", grey_key, Mode::L, {{7, 7, 7, 255}, {8, 8, 8, 0}}},
+      {"grey 16", raw(2, 16, 0, {200, 0xffff}), Mode::I, {{200, 200, 200, 255}, {255, 255, 255, 255}}},
+      {"RGB 16 + key: high bytes", key, Mode::RGB, {{0x12, 0x56, 0x9a, 255}, {1, 2, 3, 0}}},
+      {"palette 4 + tRNS index + index past the palette", pal, Mode::P,
+       {{255, 0, 0, 255}, {0, 255, 0, 0}, {0, 0, 255, 255}, {9, 9, 9, 255}}},
+      {"palette 8 + tRNS alphas", pal_alpha, Mode::P, {{10, 20, 30, 128}, {40, 50, 60, 255}}},
+      {"grey+alpha 16 opens as RGBA", raw(1, 16, 4, {0xabcd, 0x1234}), Mode::RGBA, {{0xab, 0xab, 0xab, 0x12}}},
+      {"RGBA 16", raw(1, 16, 6, {0x0102, 0x0304, 0x0506, 0x0708}), Mode::RGBA, {{1, 3, 5, 7}}},
+  };
+  for (Case& c : cases) {
+    img::Picture pic = img::DecodePng(c.png.Encode());
+    EXPECT_EQ(pic.mode, c.mode) << c.what;
+    EXPECT_EQ(AllPixels(img::ToRgba(pic)), c.want) << c.what;
+    c.png.interlaced = true;
+    EXPECT_EQ(AllPixels(img::ToRgba(img::DecodePng(c.png.Encode()))), c.want) << c.what << ", interlaced";
+  }
+}
+
+TEST(ImagePng, InterlacedEqualsPlain) {
+  RawPng p;
+  p.w = 13, p.h = 11, p.depth = 8, p.color_type = 6;
+  Image im = imgtest::RandomImage(13, 11, 5);
+  p.samples.assign(im.px.begin(), im.px.end());
+  p.interlaced = true;
+  EXPECT_EQ(img::ToRgba(img::DecodePng(p.Encode())), im);
+}
+
+TEST(ImagePng, BadInputThrows) {
+  RawPng p;
+  p.w = 2, p.h = 2, p.depth = 8, p.color_type = 6;
+  p.samples.assign(16, 7);
+  const std::vector<uint8_t> good = p.Encode();
+  ASSERT_NO_THROW(img::DecodePng(good));
+  EXPECT_THROW(img::DecodePng(std::vector<uint8_t>{}), ImageError);
+  const std::string text = "GIF89a, or anything else that is no PNG";
+  EXPECT_THROW(img::DecodePng({reinterpret_cast<const uint8_t*>(text.data()), text.size()}),
+               ImageError);
+  // Cut anywhere before the image data ends (the reference, too, accepts a file that
+  // ends right after the image data, without the last checksum and end chunk).
+  for (size_t n = 0; n + 16 < good.size(); ++n) {
+    std::vector<uint8_t> cut(good.begin(), good.begin() + n);
+    EXPECT_THROW(img::DecodePng(cut), ImageError) << "cut at " << n;
+  }
+  // A broken header checksum.
+  std::vector<uint8_t> crc = good;
+  crc[29] ^= 1;
+  EXPECT_THROW(img::DecodePng(crc), ImageError);
+  // Sizes whose pixels would not fit in memory, with a valid header and little data.
+  for (auto [w, h] : {std::pair{100000, 100000}, {0x7fffffff, 1}, {1, 0x7fffffff}}) {
+    RawPng big;
+    big.w = w, big.h = h, big.depth = 8, big.color_type = 6;
+    big.h = 0;  // no samples; the header gets the real height below
+    std::vector<uint8_t> bytes = big.Encode();
+    for (int i = 0; i < 4; ++i) bytes[20 + i] = static_cast<uint8_t>(static_cast<uint32_t>(h) >> (24 - 8 * i));
+    uint32_t c = static_cast<uint32_t>(crc32(0, bytes.data() + 12, 17));
+    for (int i = 0; i < 4; ++i) bytes[29 + i] = static_cast<uint8_t>(c >> (24 - 8 * i));
+    EXPECT_THROW(img::DecodePng(bytes), ImageError) << w << "x" << h;
+  }
+  // A palette image without a palette.
+  RawPng nopal;
+  nopal.w = 1, nopal.h = 1, nopal.depth = 8, nopal.color_type = 3, nopal.samples = {0};
+  EXPECT_THROW(img::DecodePng(nopal.Encode()), ImageError);
+}
+
+TEST(ImagePng, LoadReportsMissingAndForeignFiles) {
+  testsupport::TempDir dir;
+  EXPECT_THROW(img::LoadRgba(dir.path() / "missing.png"), ImageError);
+  EXPECT_THROW(img::LoadRgba(dir.path()), ImageError);  // a folder
+  WriteFile(dir.path() / "text.png", {'h', 'e', 'l', 'l', 'o'});
+  try {
+    img::LoadRgba(dir.path() / "text.png");
+    FAIL() << "no error";
+  } catch (const ImageError& e) {
+    EXPECT_NE(std::string(e.what()).find("text.png"), std::string::npos) << e.what();
+  }
+}
+
+TEST(ImagePng, SaveReplacesAtomically) {
+  testsupport::TempDir dir;
+  const auto target = dir.path() / "out.png";
+  Image a = imgtest::RandomImage(5, 4, 1), b = imgtest::RandomImage(6, 2, 2);
+  img::SavePng(a, target);
+  EXPECT_EQ(img::LoadRgba(target), a);
+  img::SavePng(b, target);  // an existing file is replaced
+  EXPECT_EQ(img::LoadRgba(target), b);
+  EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"out.png"});
+
+  // Failures leave the old file (or nothing) and no temporary files behind.
+  EXPECT_THROW(img::SavePng(img::Create(0, 0), target), ImageError);
+  EXPECT_THROW(img::SavePng(a, dir.path() / "no-such-folder" / "x.png"), ImageError);
+  std::filesystem::create_directory(dir.path() / "sub");
+  EXPECT_THROW(img::SavePng(a, dir.path() / "sub"), ImageError);  // a folder is in the way
+  EXPECT_EQ(img::LoadRgba(target), b);
+  EXPECT_EQ(FolderNames(dir.path()), (std::vector<std::string>{"out.png", "sub"}));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "sub"));
+}
+
+}  // namespace

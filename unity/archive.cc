@@ -1,0 +1,277 @@
+#include "unity/archive.h"
+
+#include <lz4.h>
+#include <lzma.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+
+#include "unity/byte_reader.h"
+
+namespace unity {
+namespace {
+
+using detail::ByteReader;
+
+constexpr char kSignature[] = "UnityFS";
+// LZ4 cannot expand one input byte into more than 255 output bytes.
+constexpr uint64_t kLz4MaxRatio = 255;
+
+std::string CompressionName(uint32_t c) {
+  switch (c) {
+    case 0: return "none";
+    case 1: return "LZMA";
+    case 2: return "LZ4";
+    case 3: return "LZ4HC";
+  }
+  return "unknown (" + std::to_string(c) + ")";
+}
+
+// Appends exactly `out_size` decoded bytes to `out`. The buffer grows as output
+// really appears, so a size that lies costs no more memory than the data gives.
+void DecodeLzma(std::span<const uint8_t> in, size_t out_size, std::vector<uint8_t>& out,
+                const char* what) {
+  if (in.size() < 5) throw FormatError(std::string(what) + ": LZMA data shorter than its header");
+  lzma_filter filters[2];
+  filters[0].id = LZMA_FILTER_LZMA1;
+  filters[0].options = nullptr;
+  filters[1].id = LZMA_VLI_UNKNOWN;
+  filters[1].options = nullptr;
+  if (lzma_properties_decode(&filters[0], nullptr, in.data(), 5) != LZMA_OK) {
+    throw FormatError(std::string(what) + ": bad LZMA properties");
+  }
+  // A dictionary larger than the output is never used; cap it so a hostile header
+  // cannot make the decoder reserve gigabytes.
+  auto* o = static_cast<lzma_options_lzma*>(filters[0].options);
+  lzma_options_lzma opts = *o;
+  free(o);
+  uint32_t dict_cap = static_cast<uint32_t>(
+      std::min<size_t>(std::max<size_t>(out_size, LZMA_DICT_SIZE_MIN), UINT32_MAX));
+  if (opts.dict_size > dict_cap) opts.dict_size = dict_cap;
+  filters[0].options = &opts;
+
+  lzma_stream strm = LZMA_STREAM_INIT;
+  if (lzma_raw_decoder(&strm, filters) != LZMA_OK) {
+    throw FormatError(std::string(what) + ": LZMA decoder refused the properties");
+  }
+  const size_t base = out.size();
+  size_t produced = 0;
+  size_t cap = std::min<size_t>(out_size, std::max<size_t>(size_t{1} << 20, in.size() * 16));
+  strm.next_in = in.data() + 5;
+  strm.avail_in = in.size() - 5;
+  lzma_ret ret = LZMA_OK;
+  for (;;) {
+    out.resize(base + cap);
+    strm.next_out = out.data() + base + produced;
+    strm.avail_out = cap - produced;
+    ret = lzma_code(&strm, LZMA_FINISH);
+    produced = cap - strm.avail_out;
+    if (ret != LZMA_OK) break;
+    if (produced == out_size) break;
+    if (produced == cap) {
+      cap = std::min<size_t>(out_size, cap * 2);
+    } else if (strm.avail_in == 0) {
+      break;  // input used up, output still short
+    }
+  }
+  lzma_end(&strm);
+  out.resize(base + produced);
+  if (produced != out_size) {
+    throw FormatError(std::string(what) + ": LZMA data decodes to " +
+                      (ret == LZMA_OK || ret == LZMA_STREAM_END || ret == LZMA_BUF_ERROR
+                           ? std::to_string(produced) + " bytes, "
+                           : std::string("garbage after ") + std::to_string(produced) +
+                                 " bytes, ") +
+                      std::to_string(out_size) + " declared");
+  }
+}
+
+// Decodes `in` into exactly `out_size` bytes appended to `out`.
+void Decode(uint32_t compression, std::span<const uint8_t> in, uint32_t out_size,
+            std::vector<uint8_t>& out, const char* what) {
+  switch (compression) {
+    case 0:
+      if (in.size() != out_size) {
+        throw FormatError(std::string(what) + ": stored block of " + std::to_string(in.size()) +
+                          " bytes declares " + std::to_string(out_size));
+      }
+      out.insert(out.end(), in.begin(), in.end());
+      return;
+    case 1: {
+      DecodeLzma(in, out_size, out, what);
+      return;
+    }
+    case 2:
+    case 3: {
+      if (out_size > in.size() * kLz4MaxRatio + 16 || in.size() > INT32_MAX ||
+          out_size > INT32_MAX) {
+        throw FormatError(std::string(what) + ": LZ4 block claims " + std::to_string(out_size) +
+                          " bytes from " + std::to_string(in.size()));
+      }
+      size_t base = out.size();
+      out.resize(base + out_size);
+      int n = LZ4_decompress_safe(reinterpret_cast<const char*>(in.data()),
+                                  reinterpret_cast<char*>(out.data() + base),
+                                  static_cast<int>(in.size()), static_cast<int>(out_size));
+      if (n < 0 || static_cast<uint32_t>(n) != out_size) {
+        throw FormatError(std::string(what) + ": corrupt LZ4 data, or not " +
+                          std::to_string(out_size) + " bytes as declared");
+      }
+      return;
+    }
+  }
+  throw FormatError(std::string(what) + ": unknown compression " + CompressionName(compression));
+}
+
+}  // namespace
+
+bool IsArchive(std::span<const uint8_t> data) {
+  return data.size() >= sizeof(kSignature) &&
+         std::memcmp(data.data(), kSignature, sizeof(kSignature)) == 0;
+}
+
+bool IsSafeEntryName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (char c : name) {
+    if (c == '/' || c == '\\' || c == ':' || c == '\0') return false;
+  }
+  return true;
+}
+
+Archive ReadArchive(std::span<const uint8_t> data, const ArchiveLimits& limits) {
+  if (!IsArchive(data)) throw FormatError("not a UnityFS archive (bad signature)");
+  ByteReader r(data, /*big_endian=*/true, "UnityFS header");
+  r.Skip(sizeof(kSignature));
+  Archive a;
+  a.format_version = r.U32();
+  if (a.format_version < 6 || a.format_version > 8) {
+    throw FormatError("unsupported UnityFS format version " + std::to_string(a.format_version));
+  }
+  a.unity_version = r.CString();
+  a.unity_revision = r.CString();
+  a.file_size = r.U64();
+  uint32_t table_csize = r.U32();
+  uint32_t table_usize = r.U32();
+  a.flags = r.U32();
+  if (a.format_version >= 7) r.Align(16);
+  size_t header_end = r.pos();
+
+  // The block table.
+  size_t table_pos;
+  size_t data_pos;
+  if (a.flags & kArchiveBlockTableAtEnd) {
+    if (table_csize > data.size() - header_end) {
+      throw FormatError("block table (" + std::to_string(table_csize) + " bytes) past the end");
+    }
+    table_pos = data.size() - table_csize;
+    data_pos = header_end;
+  } else {
+    table_pos = header_end;
+    if (table_csize > data.size() - header_end) {
+      throw FormatError("block table (" + std::to_string(table_csize) + " bytes) past the end");
+    }
+    data_pos = header_end + table_csize;
+    if (a.flags & kArchiveBlockTablePadding) data_pos = (data_pos + 15) / 16 * 16;
+  }
+  std::vector<uint8_t> table;
+  Decode(a.flags & kArchiveCompressionMask, data.subspan(table_pos, table_csize), table_usize,
+         table, "block table");
+
+  ByteReader t(table, /*big_endian=*/true, "block table");
+  t.Skip(16);  // hash of the uncompressed data
+  int32_t block_count = t.I32();
+  if (block_count < 0 || static_cast<uint64_t>(block_count) * 10 > t.remaining()) {
+    throw FormatError("block table: impossible block count " + std::to_string(block_count));
+  }
+  uint64_t total = 0;
+  uint64_t packed = 0;
+  for (int32_t i = 0; i < block_count; ++i) {
+    ArchiveBlock b;
+    b.uncompressed_size = t.U32();
+    b.compressed_size = t.U32();
+    b.flags = t.U16();
+    total += b.uncompressed_size;
+    packed += b.compressed_size;
+    a.blocks.push_back(b);
+  }
+  if (total > limits.max_total_size) {
+    throw FormatError("archive declares " + std::to_string(total) +
+                      " bytes of data, more than the limit of " +
+                      std::to_string(limits.max_total_size));
+  }
+  if (data_pos > data.size() || packed > data.size() - data_pos) {
+    throw FormatError("data blocks (" + std::to_string(packed) + " bytes) run past the end");
+  }
+  if ((a.flags & kArchiveBlockTableAtEnd) && data_pos + packed > table_pos) {
+    throw FormatError("data blocks overlap the block table");
+  }
+  a.data_size = total;
+
+  int32_t entry_count = t.I32();
+  if (entry_count < 0 || static_cast<uint64_t>(entry_count) * 21 > t.remaining()) {
+    throw FormatError("block table: impossible entry count " + std::to_string(entry_count));
+  }
+  std::set<std::string> names;
+  std::vector<uint64_t> sizes;
+  for (int32_t i = 0; i < entry_count; ++i) {
+    ArchiveEntry e;
+    e.offset = t.U64();
+    uint64_t size = t.U64();
+    e.flags = t.U32();
+    e.name = t.CString();
+    if (e.offset > total || size > total - e.offset) {
+      throw FormatError("entry '" + e.name + "' lies outside the archive's data");
+    }
+    if (!IsSafeEntryName(e.name)) {
+      throw FormatError("refused entry name '" + e.name +
+                        "' (empty, '.', '..', absolute, or holds a path separator)");
+    }
+    if (!names.insert(e.name).second) throw FormatError("duplicate entry name '" + e.name + "'");
+    a.entries.push_back(std::move(e));
+    sizes.push_back(size);
+  }
+
+  // The data blocks, decoded one after the other into one buffer.
+  std::vector<uint8_t> payload;
+  size_t pos = data_pos;
+  for (size_t i = 0; i < a.blocks.size(); ++i) {
+    const ArchiveBlock& b = a.blocks[i];
+    std::string what = "data block " + std::to_string(i);
+    Decode(b.flags & kArchiveCompressionMask, data.subspan(pos, b.compressed_size),
+           b.uncompressed_size, payload, what.c_str());
+    pos += b.compressed_size;
+  }
+  for (size_t i = 0; i < a.entries.size(); ++i) {
+    ArchiveEntry& e = a.entries[i];
+    if (a.entries.size() == 1 && e.offset == 0 && sizes[i] == payload.size()) {
+      e.bytes = std::move(payload);
+    } else {
+      e.bytes.assign(payload.begin() + static_cast<ptrdiff_t>(e.offset),
+                     payload.begin() + static_cast<ptrdiff_t>(e.offset + sizes[i]));
+    }
+  }
+  return a;
+}
+
+}  // namespace unity
+
+namespace unity {
+
+std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw FormatError("cannot open '" + path.string() + "'");
+  in.seekg(0, std::ios::end);
+  std::streamoff n = in.tellg();
+  if (n < 0) throw FormatError("cannot read '" + path.string() + "'");
+  in.seekg(0);
+  std::vector<uint8_t> data(static_cast<size_t>(n));
+  if (n > 0 && !in.read(reinterpret_cast<char*>(data.data()), n)) {
+    throw FormatError("cannot read '" + path.string() + "'");
+  }
+  return data;
+}
+
+}  // namespace unity

@@ -1,0 +1,278 @@
+#include "unity/text_dump.h"
+
+#include <charconv>
+#include <cstring>
+#include <stdexcept>
+
+#include "unity/byte_reader.h"
+
+namespace unity {
+namespace {
+
+constexpr size_t kValuesPerLine = 25;
+constexpr size_t kFlushAt = 1 << 20;
+
+// "0".."255" with their lengths, for the byte arrays that make up most of a dump.
+struct ByteTexts {
+  char text[256][4];
+  uint8_t len[256];
+  ByteTexts() {
+    for (int i = 0; i < 256; ++i) {
+      auto r = std::to_chars(text[i], text[i] + 4, i);
+      len[i] = static_cast<uint8_t>(r.ptr - text[i]);
+    }
+  }
+};
+const ByteTexts kBytes;
+
+class Out {
+ public:
+  explicit Out(std::FILE* f) : file_(f) { buf_.reserve(kFlushAt + 4096); }
+  explicit Out(std::string* s) : str_(s) {}
+
+  void Put(std::string_view s) { buf_.append(s); }
+  void Put(char c) { buf_.push_back(c); }
+  void Tabs(int n) { buf_.append(static_cast<size_t>(n), '\t'); }
+  template <typename T>
+  void Num(T v) {
+    char tmp[32];
+    auto r = std::to_chars(tmp, tmp + sizeof(tmp), v);
+    buf_.append(tmp, static_cast<size_t>(r.ptr - tmp));
+  }
+  std::string& raw() { return buf_; }
+  void MaybeFlush() {
+    if (buf_.size() >= kFlushAt) Flush();
+  }
+  void Flush() {
+    if (str_) {
+      str_->append(buf_);
+    } else if (!buf_.empty() && std::fwrite(buf_.data(), 1, buf_.size(), file_) != buf_.size()) {
+      throw std::runtime_error("cannot write the text dump");
+    }
+    buf_.clear();
+  }
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::string* str_ = nullptr;
+  std::string buf_;
+};
+
+bool IsInlineKind(const std::string& type) {
+  return type == "Vector2f" || type == "Vector3f" || type == "Vector4f" ||
+         type == "Quaternionf" || type == "ColorRGBA";
+}
+
+void PutScalar(Out& o, const Scalar& v) {
+  switch (v.kind) {
+    case Scalar::Kind::kBool:
+    case Scalar::Kind::kUnsigned: o.Num(v.u); break;
+    case Scalar::Kind::kSigned: o.Num(v.i); break;
+    case Scalar::Kind::kFloat: o.Num(v.f); break;
+    case Scalar::Kind::kDouble: o.Num(v.d); break;
+  }
+}
+
+class DumpVisitor : public ObjectVisitor {
+ public:
+  DumpVisitor(Out& out, bool big_endian) : o_(out), big_endian_(big_endian) {}
+
+  void OnScalar(const TypeTreeNode& n, int depth, const Scalar& v) override {
+    if (inline_depth_ >= 0 && depth == inline_depth_ + 1) {
+      if (!inline_values_.empty()) inline_values_.push_back(' ');
+      Out tmp(&inline_values_);
+      PutScalar(tmp, v);
+      tmp.Flush();
+    } else {
+      inline_ok_ = false;
+    }
+    o_.Tabs(depth);
+    o_.Put(n.name);
+    o_.Put(' ');
+    PutScalar(o_, v);
+    TypeSuffix(n.type);
+  }
+  void OnString(const TypeTreeNode& n, int depth, std::string_view text) override {
+    inline_ok_ = false;
+    o_.Tabs(depth);
+    o_.Put(n.name);
+    o_.Put(" \"");
+    o_.Put(text);
+    o_.Put('"');
+    TypeSuffix(n.type);
+  }
+  void OnBeginStruct(const TypeTreeNode& n, int depth) override {
+    if (depth == 0) return;  // the object itself: its ID line stands for it
+    if (inline_depth_ >= 0) {
+      inline_ok_ = false;
+    } else if (IsInlineKind(n.type)) {
+      inline_depth_ = depth;
+      inline_ok_ = true;
+      inline_start_ = o_.raw().size();
+      inline_values_.clear();
+    }
+    Head(n, depth);
+  }
+  void OnEndStruct(const TypeTreeNode& n, int depth) override {
+    if (depth == 0 || depth != inline_depth_) return;
+    inline_depth_ = -1;
+    if (!inline_ok_) return;
+    o_.raw().resize(inline_start_);
+    o_.Tabs(depth);
+    o_.Put(n.name);
+    o_.Put(" (");
+    o_.Put(inline_values_);
+    o_.Put(')');
+    TypeSuffix(n.type);
+  }
+  void OnBeginArray(const TypeTreeNode& n, const TypeTreeNode&, int depth,
+                    uint32_t size) override {
+    inline_ok_ = false;
+    Head(n, depth);
+    Size(depth + 1, size);
+  }
+  void OnEndArray(const TypeTreeNode&, const TypeTreeNode& e, int depth,
+                  uint32_t size) override {
+    // One empty line after the elements of an array of structured elements.
+    if (size > 0 && e.type != "string" && !IsInlineKind(e.type)) o_.Put('\n');
+    (void)depth;
+    if (inline_depth_ < 0) o_.MaybeFlush();
+  }
+  void OnBasicArray(const TypeTreeNode& n, const TypeTreeNode& e, int depth, uint32_t size,
+                    std::span<const uint8_t> raw) override {
+    inline_ok_ = false;
+    Head(n, depth);
+    Values(depth + 1, e, size, raw);
+  }
+  void OnTypelessData(const TypeTreeNode&, int depth, std::span<const uint8_t> bytes) override {
+    inline_ok_ = false;
+    static const TypeTreeNode kUInt8 = [] {
+      TypeTreeNode t;
+      t.type = "UInt8";
+      t.name = "data";
+      t.byte_size = 1;
+      return t;
+    }();
+    Values(depth, kUInt8, static_cast<uint32_t>(bytes.size()), bytes);
+  }
+
+ private:
+  Out& o_;
+  bool big_endian_;
+  int inline_depth_ = -1;
+  bool inline_ok_ = false;
+  size_t inline_start_ = 0;
+  std::string inline_values_;
+
+  void TypeSuffix(const std::string& type) {
+    o_.Put(" (");
+    o_.Put(type);
+    o_.Put(")\n");
+  }
+  void Head(const TypeTreeNode& n, int depth) {
+    o_.Tabs(depth);
+    o_.Put(n.name);
+    o_.Put("  (");
+    o_.Put(n.type);
+    o_.Put(")\n");
+  }
+  void Size(int depth, uint32_t size) {
+    o_.Tabs(depth);
+    o_.Put("size ");
+    o_.Num(size);
+    o_.Put(" (int)\n");
+  }
+  void Values(int depth, const TypeTreeNode& e, uint32_t size, std::span<const uint8_t> raw) {
+    Size(depth, size);
+    if (size == 0) return;
+    size_t width = raw.size() / size;
+    bool bytes = width == 1 && e.type != "bool" && e.type != "char" && e.type != "SInt8";
+    std::string& b = o_.raw();
+    for (size_t first = 0; first < size; first += kValuesPerLine) {
+      size_t last = std::min<size_t>(size, first + kValuesPerLine);
+      o_.Tabs(depth);
+      o_.Put("data (");
+      o_.Put(e.type);
+      o_.Put(") #");
+      o_.Num(first);
+      o_.Put(':');
+      if (bytes) {
+        // Hand-rolled: the hot path for pixel data.
+        size_t at = b.size();
+        b.resize(at + (last - first) * 4);
+        char* p = b.data() + at;
+        for (size_t k = first; k < last; ++k) {
+          uint8_t v = raw[k];
+          *p++ = ' ';
+          std::memcpy(p, kBytes.text[v], 4);
+          p += kBytes.len[v];
+        }
+        b.resize(static_cast<size_t>(p - b.data()));
+      } else {
+        for (size_t k = first; k < last; ++k) {
+          o_.Put(' ');
+          PutScalar(o_, DecodeScalar(e, raw.data() + k * width, big_endian_));
+        }
+      }
+      o_.Put('\n');
+      if (inline_depth_ < 0) o_.MaybeFlush();
+    }
+  }
+};
+
+void PutGuid(Out& o, const std::array<uint8_t, 16>& g) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  // Unity prints each byte low nibble first.
+  for (uint8_t v : g) {
+    o.Put(kHex[v & 15]);
+    o.Put(kHex[v >> 4]);
+  }
+}
+
+void Dump(const SerializedFile& file, Out& o) {
+  o.Put("External References\n");
+  for (size_t i = 0; i < file.externals.size(); ++i) {
+    const External& e = file.externals[i];
+    o.Put("path(");
+    o.Num(i + 1);
+    o.Put("): \"");
+    o.Put(e.path);
+    o.Put("\" GUID: ");
+    PutGuid(o, e.guid);
+    o.Put(" Type: ");
+    o.Num(e.type);
+    o.Put('\n');
+  }
+  o.Put("\n\n");
+  DumpVisitor v(o, file.big_endian);
+  for (const ObjectInfo& obj : file.objects) {
+    o.Put("ID: ");
+    o.Num(obj.path_id);
+    o.Put(" (ClassID: ");
+    o.Num(obj.class_id);
+    o.Put(") ");
+    o.Put(file.ClassName(obj));
+    o.Put('\n');
+    const SerializedType* t = file.TypeOf(obj);
+    if (t && !t->tree.nodes.empty()) WalkObject(file, obj, v);
+    o.Put('\n');
+    o.MaybeFlush();
+  }
+  o.Flush();
+}
+
+}  // namespace
+
+void WriteTextDump(const SerializedFile& file, std::FILE* out) {
+  Out o(out);
+  Dump(file, o);
+}
+
+std::string TextDump(const SerializedFile& file) {
+  std::string s;
+  Out o(&s);
+  Dump(file, o);
+  return s;
+}
+
+}  // namespace unity

@@ -1,0 +1,67 @@
+// WebExtract BUNDLE: unpacks a UnityFS archive into the flat folder BUNDLE_data
+// (or BUNDLE_data_2, ... when that exists), one file per archive entry.
+// On failure: a message on standard error, exit status 1, nothing left behind.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "unity/archive.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Creates a folder that did not exist before: BASE, else BASE_2, BASE_3, ...
+std::string CreateFreshFolder(const std::string& base) {
+  for (int n = 1; n < 10000; ++n) {
+    std::string name = n == 1 ? base : base + "_" + std::to_string(n);
+    std::error_code ec;
+    if (fs::create_directory(name, ec)) return name;
+    if (ec) throw std::runtime_error("cannot create folder '" + name + "': " + ec.message());
+  }
+  throw std::runtime_error("no free folder name for '" + base + "'");
+}
+
+void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wbx");
+  if (!f) throw std::runtime_error("cannot create '" + path.string() + "'");
+  bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok) throw std::runtime_error("cannot write '" + path.string() + "'");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: WebExtract BUNDLE\n");
+    return 1;
+  }
+  const std::string bundle = argv[1];
+  std::string folder;
+  try {
+    unity::Archive a = unity::ReadArchive(unity::ReadWholeFile(bundle));
+    folder = CreateFreshFolder(bundle + "_data");
+    for (const auto& e : a.entries) WriteFile(fs::path(folder) / e.name, e.bytes);
+    std::printf(
+        "Extracting file '%s'...\n"
+        "  stream version: %u\n"
+        "  unity version: %s\n"
+        "  unity revision: %s\n"
+        "  data size: %llu bytes\n"
+        "  creating folder '%s'\n"
+        "All ok!\n",
+        bundle.c_str(), a.format_version, a.unity_version.c_str(), a.unity_revision.c_str(),
+        static_cast<unsigned long long>(a.data_size), folder.c_str());
+    if (std::fflush(stdout) != 0) throw std::runtime_error("cannot write to standard output");
+    return 0;
+  } catch (const std::exception& e) {
+    if (!folder.empty()) {
+      std::error_code ec;
+      fs::remove_all(folder, ec);
+    }
+    std::fprintf(stderr, "WebExtract: %s: %s\n", bundle.c_str(), e.what());
+    return 1;
+  }
+}

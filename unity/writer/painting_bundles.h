@@ -1,0 +1,136 @@
+// Painting, texture and face bundles built from a few plain structs, for tests
+// and demo data. Each Describe* function gives the full BundleDesc (which a
+// test may still adjust, e.g. to drop a field) and the PathIDs it chose.
+//
+//   PaintingBundle p;
+//   p.name = "painting/hero";
+//   p.dependencies = {"painting/hero_tex"};
+//   p.root = {.name = "hero", .size_delta = {1024, 2048}, .sprite = 42,
+//             .raw_sprite_size = {1024, 2048}};
+//   p.root.children.push_back({.name = "face", .anchored_position = {10, -20}});
+//   auto built = DescribePainting(p);
+//   WriteBundle(built.desc, dir / "hero");
+//   int64_t face_rt = built.nodes.at("hero/face").rect_transform;
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bundle.h"
+
+namespace unity::writer {
+
+struct Vec2 {
+  float x = 0, y = 0;
+};
+struct Vec3 {
+  float x = 1, y = 1, z = 1;
+};
+struct Rect {
+  float x = 0, y = 0, width = 0, height = 0;
+};
+
+struct BundleOptions {
+  uint32_t format = 6;           // UnityFS format, 6 or 7
+  uint32_t file_version = 17;    // SerializedFile version, 17 or 22
+  Compression compression = Compression::kLz4;
+};
+
+// One RectTransform node of a painting with its GameObject and, when it shows a
+// sprite, a PaintingLayer MonoBehaviour holding m_Sprite and mRawSpriteSize.
+struct PaintingNode {
+  std::string name;
+  Vec2 anchor_min{0.5f, 0.5f};
+  Vec2 anchor_max{0.5f, 0.5f};
+  Vec2 pivot{0.5f, 0.5f};
+  Vec2 anchored_position{};
+  Vec2 size_delta{};
+  Vec3 scale{};
+  std::optional<int64_t> sprite;  // the sprite's PathID in its texture bundle
+  int sprite_dependency = 0;      // which dependency holds it (its m_FileID is this + 1)
+  Vec2 raw_sprite_size{};
+  std::vector<PaintingNode> children;
+};
+
+struct PaintingBundle {
+  std::string name = "painting/painting";  // the AssetBundle's name
+  PaintingNode root;                       // the main object's node
+  std::vector<std::string> dependencies;   // e.g. "painting/hero_tex"
+  BundleOptions options;
+};
+
+struct NodeIds {
+  int64_t game_object = 0;
+  int64_t rect_transform = 0;
+  int64_t mono_behaviour = 0;  // 0 when the node shows no sprite
+};
+
+struct BuiltPainting {
+  BundleDesc desc;
+  // By node path: the root's name, then "/" and each child's name down the
+  // tree ("hero", "hero/layers", "hero/layers/arm").
+  std::map<std::string, NodeIds> nodes;
+};
+
+// The AssetBundle object (PathID 1) lists every object in its preload table,
+// the root GameObject as its container's (main) asset, and the dependencies.
+// Other PathIDs are fixed by the bundle and node names, some of them negative.
+BuiltPainting DescribePainting(const PaintingBundle& painting);
+
+// Texture2D formats the program reads.
+enum class TextureFormat : int32_t { kRGBA32 = 4, kETC2_RGBA8 = 47 };
+
+struct TextureSpec {
+  std::string name;
+  int32_t width = 0, height = 0;
+  TextureFormat format = TextureFormat::kRGBA32;
+  std::shared_ptr<const std::vector<uint8_t>> bytes;  // all image bytes (mips included)
+  bool streamed = false;  // bytes in the CAB's .resS, found through m_StreamData
+  int32_t mip_count = 1;
+  int64_t path_id = 0;  // 0: chosen by the writer
+};
+
+struct SpriteSpec {
+  std::string name;
+  Rect rect;          // m_Rect
+  Rect texture_rect;  // m_RD.textureRect, inside the texture
+  size_t texture = 0;  // index into TextureBundle::textures
+  int64_t path_id = 0;  // 0: chosen by the writer
+  Vec2 pivot{0.5f, 0.5f};
+  float pixels_to_units = 100;
+};
+
+// A texture bundle (one sprite and its texture) or a face bundle (numbered
+// sprites over one or more textures).
+struct TextureBundle {
+  std::string name = "painting/painting_tex";
+  std::vector<TextureSpec> textures;
+  std::vector<SpriteSpec> sprites;
+  BundleOptions options;
+};
+
+struct BuiltTextures {
+  BundleDesc desc;
+  std::vector<int64_t> texture_ids;  // parallel to TextureBundle::textures
+  std::vector<int64_t> sprite_ids;   // parallel to TextureBundle::sprites
+};
+
+// Textures are listed first in each preload group, then the sprites cut from
+// them. Streamed textures share one "<CAB>.resS" file, each at a 16-byte
+// aligned offset.
+BuiltTextures DescribeTextureBundle(const TextureBundle& bundle);
+
+// A texture bundle holding one RGBA32 texture of width x height (pixels
+// given, or a grey pattern when empty) and one sprite covering it.
+TextureBundle SingleSpriteBundle(const std::string& bundle_name, int64_t sprite_path_id,
+                                 int32_t width, int32_t height,
+                                 std::vector<uint8_t> rgba = {});
+
+// Deterministic PathIDs: a signed 64-bit value derived from a key, never 0 or 1.
+int64_t PathIdFor(const std::string& key);
+
+}  // namespace unity::writer
