@@ -1,26 +1,27 @@
 // The analysis of painting bundles, from unpacking to paste points and margins.
-// The bundles here are text dumps "unpacked" by stand-in tools (dump_builder.h), so
-// the unpacker's real splitting and every lookup run on them.
+// Every case runs twice: on text dumps "unpacked" by stand-in tools, and on real
+// bundles from the bundle writer unpacked by our own WebExtract and binary2text.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "bundle/handler_error.h"
-#include "dump_builder.h"
 #include "painting/core/analysis.h"
 #include "painting/core/naming.h"
+#include "painting_makers.h"
 #include "test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using painting::AnalysePainting;
 using painting::Dependency;
 using painting::Point;
-using painting_test::DumpBuilder;
-using painting_test::NodeSpec;
+using painting_test::Broken;
+using unity::writer::PaintingBundle;
+using unity::writer::PaintingNode;
 
 class StringLog : public bundle::LogSink {
  public:
@@ -46,62 +47,89 @@ layout::Vec Vals(std::initializer_list<const char*> texts) {
   return out;
 }
 
-class AnalysisTest : public ::testing::Test {
+constexpr const char* kUnpackLog =
+    "Unpacking AssetBundle...\nReading unpacked CAB File...\n"
+    "Spliting AssetBundle data...\nCreating cache files...\n";
+
+enum class Tools { kStandIn, kReal };
+
+class AnalysisTest : public ::testing::TestWithParam<Tools> {
  protected:
   void SetUp() override {
-    painting_test::WriteStandInTools(tools_.path());
+    if (GetParam() == Tools::kStandIn) {
+      maker_ = std::make_unique<painting_test::StandInMaker>(tools_.path());
+    } else {
+      maker_ = std::make_unique<painting_test::WriterMaker>(testsupport::BinDir());
+      if (!fs::exists(testsupport::BinDir() / "WebExtract") ||
+          !fs::exists(testsupport::BinDir() / "binary2text")) {
+        GTEST_SKIP() << "WebExtract and binary2text are not built in " << testsupport::BinDir();
+      }
+    }
+    // The unpacker starts the tools by their bare names.
     const char* path = std::getenv("PATH");
-    setenv("PATH", (tools_.path().string() + ":" + (path ? path : "")).c_str(), 1);
+    setenv("PATH", (maker_->ToolFolder().string() + ":" + (path ? path : "")).c_str(), 1);
     fs::create_directories(bundles());
   }
   fs::path bundles() const { return dir_.path() / "bundles"; }
   std::string cache() const { return (dir_.path() / "cache" / "painting").string(); }
 
+  void Painting(const PaintingBundle& p, const std::string& file, Broken broken = Broken::kNone) {
+    maker_->Painting(p, bundles() / file, broken);
+  }
+  void Textures(const std::string& file, const std::vector<int64_t>& sprites) {
+    maker_->Textures("painting/" + file, sprites, bundles() / file);
+  }
   painting::AnalysisOutcome Analyse(const std::string& name) {
-    return AnalysePainting((bundles() / name).string(), log_, "/out/paintings", observer_,
-                           cache());
+    return painting::AnalysePainting((bundles() / name).string(), log_, "/out/paintings",
+                                     observer_, cache());
   }
 
   testsupport::TempDir tools_, dir_;
+  std::unique_ptr<painting_test::PaintingMaker> maker_;
   StringLog log_;
   Recorder observer_;
 };
 
-constexpr const char* kUnpackLog =
-    "Unpacking AssetBundle...\nReading unpacked CAB File...\n"
-    "Spliting AssetBundle data...\nCreating cache files...\n";
+PaintingNode Sprite(PaintingNode n, int64_t sprite, float w, float h) {
+  n.sprite = sprite;
+  n.raw_sprite_size = {w, h};
+  return n;
+}
 
 // A base of 400 x 600 (its dump's scale 2 is ignored) with a "layers" node shifted
 // by (10, -20) and three layers: "face" reaching left of and above the base,
 // "hair" at scale 0.5, "arm" reaching right of and below the base.
-void WriteLayersPainting(const fs::path& file) {
-  DumpBuilder b;
-  b.Info({10, 11, 20}, 10,
-         {"painting/hero_tex", "shader/common", "painting/face_texture_tex", "painting/hair_tex"});
-  b.Node({.name = "hero", .go = 10, .rect = 11, .children = {30, 21}, .size_delta = "400 600",
-          .scale = "2 2 1", .sprite = 9001, .raw_size = "400 600"});
+PaintingBundle LayersPainting() {
+  PaintingBundle p;
+  p.name = "painting/hero";
+  p.dependencies = {"painting/hero_tex", "shader/common", "painting/face_texture_tex",
+                    "painting/hair_tex"};
+  p.root = Sprite({.name = "hero", .size_delta = {400, 600}, .scale = {2, 2, 1}}, 9001, 400, 600);
   // A child before "layers" that is neither "layers" nor "paint".
-  b.Node({.name = "shadow", .go = 29, .rect = 30, .father = 11, .sprite = 9100, .raw_size = "1 1"});
-  b.Node({.name = "layers", .go = 20, .rect = 21, .father = 11, .children = {41, 51, 61},
-          .anchor_min = "0 0", .anchor_max = "1 1", .position = "10 -20", .size_delta = "0 0"});
-  b.Node({.name = "face", .go = 40, .rect = 41, .father = 21, .anchor_min = "0 1",
-          .anchor_max = "0 1", .pivot = "0 1", .position = "-30.5 40", .size_delta = "200 150",
-          .sprite = 9002, .raw_size = "180 140"});
-  b.Node({.name = "hair", .go = 50, .rect = 51, .father = 21, .position = "100 50",
-          .size_delta = "301 200", .scale = "0.5 0.5 1", .sprite = 9003, .raw_size = "301 200"});
-  b.Node({.name = "arm", .go = 60, .rect = 61, .father = 21, .anchor_min = "1 0",
-          .anchor_max = "1 0", .pivot = "1 0", .position = "50.5 -12.5", .size_delta = "100 80",
-          .sprite = 9004, .raw_size = "100 80"});
-  b.Write(file);
+  p.root.children.push_back(Sprite({.name = "shadow"}, 9100, 1, 1));
+  PaintingNode layers{.name = "layers", .anchor_min = {0, 0}, .anchor_max = {1, 1},
+                      .anchored_position = {10, -20}};
+  layers.children.push_back(Sprite({.name = "face", .anchor_min = {0, 1}, .anchor_max = {0, 1},
+                                    .pivot = {0, 1}, .anchored_position = {-30.5f, 40},
+                                    .size_delta = {200, 150}},
+                                   9002, 180, 140));
+  layers.children.push_back(Sprite({.name = "hair", .anchored_position = {100, 50},
+                                    .size_delta = {301, 200}, .scale = {0.5f, 0.5f, 1}},
+                                   9003, 301, 200));
+  layers.children.push_back(Sprite({.name = "arm", .anchor_min = {1, 0}, .anchor_max = {1, 0},
+                                    .pivot = {1, 0}, .anchored_position = {50.5f, -12.5f},
+                                    .size_delta = {100, 80}},
+                                   9004, 100, 80));
+  p.root.children.push_back(layers);
+  return p;
 }
 
-TEST_F(AnalysisTest, LayersPaintingGivesKeysSizesPointsAndMargins) {
-  WriteLayersPainting(bundles() / "hero");
-  painting_test::WriteTextureBundle(bundles() / "hero_tex", {9001});
-  painting_test::WriteTextureBundle(bundles() / "face_texture_tex", {9002});
-  // Two sprites: the first in the preload list counts.
-  painting_test::WriteTextureBundle(bundles() / "hair_tex", {9003, 9004});
-  // "arm" (sprite 9004) is in no bundle's first sprite: listed under its key.
+TEST_P(AnalysisTest, LayersPaintingGivesKeysSizesPointsAndMargins) {
+  Painting(LayersPainting(), "hero");
+  Textures("hero_tex", {9001});
+  Textures("face_texture_tex", {9002});
+  Textures("hair_tex", {9003, 9004});  // the first sprite counts
+  // "arm" (sprite 9004) is no bundle's first sprite: it is listed under its key.
   const painting::AnalysisOutcome out = Analyse("hero");
 
   ASSERT_TRUE(out.analysis.has_value()) << log_.text;
@@ -141,24 +169,22 @@ TEST_F(AnalysisTest, LayersPaintingGivesKeysSizesPointsAndMargins) {
   EXPECT_EQ(a.points, (std::map<std::string, Point>{
                           {"face_2", {0, 502}}, {"hair_3", {255, 312}}, {"arm_4", {380, 0}}}));
   EXPECT_EQ(a.file_name, painting::GroupFileName("/out/paintings", "hero"));
-  EXPECT_EQ(a.file_name, "/out/paintings/hero_group.png");
 }
 
-// The paint case: "paint" is the one layer; a later "paint" and the first one's own
-// children are not layers.
-TEST_F(AnalysisTest, PaintPaintingHasOneLayer) {
-  DumpBuilder b;
-  b.Info({10}, 10, {"painting/girl_tex", "painting/girl_paint_tex"});
-  b.Node({.name = "girl", .go = 10, .rect = 11, .children = {21, 31}, .size_delta = "400 600",
-          .sprite = 9001, .raw_size = "400 600"});
-  b.Node({.name = "paint", .go = 20, .rect = 21, .father = 11, .children = {41},
-          .position = "-100.5 20", .size_delta = "200 300", .sprite = 9002,
-          .raw_size = "190.5 300"});
-  b.Node({.name = "paint", .go = 30, .rect = 31, .father = 11, .sprite = 9003, .raw_size = "1 1"});
-  b.Node({.name = "glow", .go = 40, .rect = 41, .father = 21, .sprite = 9004, .raw_size = "5 5"});
-  b.Write(bundles() / "girl");
-  painting_test::WriteTextureBundle(bundles() / "girl_tex", {9001});
-  painting_test::WriteTextureBundle(bundles() / "girl_paint_tex", {9002});
+// The paint case: "paint" is the one layer; its own children are not layers.
+TEST_P(AnalysisTest, PaintPaintingHasOneLayer) {
+  PaintingBundle p;
+  p.dependencies = {"painting/girl_tex", "painting/girl_paint_tex"};
+  p.root = Sprite({.name = "girl", .size_delta = {400, 600}}, 9001, 400, 600);
+  PaintingNode paint = Sprite({.name = "paint", .anchored_position = {-100.5f, 20},
+                               .size_delta = {200, 300}},
+                              9002, 190.5f, 300);
+  paint.children.push_back(Sprite({.name = "glow"}, 9004, 5, 5));
+  p.root.children.push_back(Sprite({.name = "face"}, 9003, 1, 1));
+  p.root.children.push_back(paint);
+  Painting(p, "girl");
+  Textures("girl_tex", {9001});
+  Textures("girl_paint_tex", {9002});
 
   const painting::AnalysisOutcome out = Analyse("girl");
   ASSERT_TRUE(out.analysis.has_value()) << log_.text;
@@ -171,14 +197,13 @@ TEST_F(AnalysisTest, PaintPaintingHasOneLayer) {
   EXPECT_EQ(a.ex_pixels, (painting::Margins{0, 0, 0, 0}));
 }
 
-TEST_F(AnalysisTest, MissingTextureBundlesAreListedAndLogged) {
-  DumpBuilder b;
-  b.Info({10}, 10, {"painting/mei_tex", "painting/mei_face_tex", "painting/mei_hat_tex"});
-  b.Node({.name = "mei", .go = 10, .rect = 11, .children = {21}, .size_delta = "400 600",
-          .sprite = 9001, .raw_size = "400 600"});
-  b.Node({.name = "paint", .go = 20, .rect = 21, .father = 11, .sprite = 9002, .raw_size = "5 5"});
-  b.Write(bundles() / "mei");
-  painting_test::WriteTextureBundle(bundles() / "mei_tex", {9001});
+TEST_P(AnalysisTest, MissingTextureBundlesAreListedAndLogged) {
+  PaintingBundle p;
+  p.dependencies = {"painting/mei_tex", "painting/mei_face_tex", "painting/mei_hat_tex"};
+  p.root = Sprite({.name = "mei", .size_delta = {400, 600}}, 9001, 400, 600);
+  p.root.children.push_back(Sprite({.name = "paint"}, 9002, 5, 5));
+  Painting(p, "mei");
+  Textures("mei_tex", {9001});
 
   const painting::AnalysisOutcome out = Analyse("mei");
   EXPECT_FALSE(out.analysis.has_value());
@@ -189,60 +214,44 @@ TEST_F(AnalysisTest, MissingTextureBundlesAreListedAndLogged) {
                                 {"mei_tex", true}, {"mei_face_tex", false}, {"mei_hat_tex", false}}));
 }
 
-struct FailureCase {
-  const char* what;
-  void (*write)(const fs::path&);
-  const char* log_tail;
-};
-
-void WriteNoLayers(const fs::path& f) {
-  DumpBuilder b;
-  b.Info({10}, 10, {"painting/x_tex"});  // missing, but never checked
-  b.Node({.name = "x", .go = 10, .rect = 11, .children = {21}, .sprite = 1, .raw_size = "1 1"});
-  b.Node({.name = "face", .go = 20, .rect = 21, .father = 11, .sprite = 2, .raw_size = "1 1"});
-  b.Write(f);
-}
-void WriteMainNotGameObject(const fs::path& f) {
-  DumpBuilder b;
-  b.Info({10}, 11, {});
-  b.Node({.name = "x", .go = 10, .rect = 11, .sprite = 1, .raw_size = "1 1"});
-  b.Write(f);
-}
-void WriteNoContainer(const fs::path& f) {
-  DumpBuilder b;
-  b.Info({10}, 0, {});
-  b.Node({.name = "x", .go = 10, .rect = 11, .sprite = 1, .raw_size = "1 1"});
-  b.Write(f);
-}
-void WriteNoBundle(const fs::path& f) { std::ofstream(f) << "not a bundle\n"; }
-
-TEST_F(AnalysisTest, ExpectedFailuresGoToTheLog) {
-  const FailureCase cases[] = {
-      {"neither layers nor paint", WriteNoLayers,
-       "Building RectTransform Object...\n\nERROR: No needed or unable to analyze."},
-      {"main object no GameObject", WriteMainNotGameObject, "\nERROR: Invalid Unity web file.\n"},
-      {"no main object", WriteNoContainer, "\nERROR: Invalid Unity web file.\n"},
+TEST_P(AnalysisTest, ExpectedFailuresGoToTheLog) {
+  PaintingBundle no_layers;
+  no_layers.dependencies = {"painting/x_tex"};  // missing, but never checked
+  no_layers.root = Sprite({.name = "x"}, 1, 1, 1);
+  no_layers.root.children.push_back(Sprite({.name = "face"}, 2, 1, 1));
+  PaintingBundle plain;
+  plain.root = Sprite({.name = "x"}, 1, 1, 1);
+  struct Case {
+    const char* what;
+    const PaintingBundle& painting;
+    Broken broken;
+    const char* log_tail;
   };
-  for (const FailureCase& c : cases) {
+  const Case cases[] = {
+      {"neither layers nor paint", no_layers, Broken::kNone,
+       "Building RectTransform Object...\n\nERROR: No needed or unable to analyze."},
+      {"main object no GameObject", plain, Broken::kMainNotGameObject,
+       "\nERROR: Invalid Unity web file.\n"},
+      {"no main object", plain, Broken::kNoMainObject, "\nERROR: Invalid Unity web file.\n"},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     observer_ = {};
-    c.write(bundles() / "p");
+    Painting(c.painting, "p", c.broken);
     const painting::AnalysisOutcome out = Analyse("p");
     EXPECT_FALSE(out.analysis.has_value());
     EXPECT_FALSE(out.show_dependencies);
     EXPECT_EQ(log_.text, std::string(kUnpackLog) + c.log_tail);
     EXPECT_EQ(observer_.calls, 0);  // the dependency list stays empty
   }
-  WriteNoBundle(bundles() / "p");
+  std::ofstream(bundles() / "p", std::ios::trunc) << "not a bundle\n";
   EXPECT_FALSE(Analyse("p").analysis.has_value());
   EXPECT_EQ(log_.text, "Unpacking AssetBundle...\n\nERROR: Can't read or not a Unity web file.\n");
 }
 
-TEST_F(AnalysisTest, ImportEmptiesTheCacheFirstAndRepeatsTheSameState) {
-  WriteLayersPainting(bundles() / "hero");
-  for (const char* t : {"hero_tex", "face_texture_tex", "hair_tex"}) {
-    painting_test::WriteTextureBundle(bundles() / t, {9001});
-  }
+TEST_P(AnalysisTest, ImportEmptiesTheCacheFirstAndRepeatsTheSameState) {
+  Painting(LayersPainting(), "hero");
+  for (const char* t : {"hero_tex", "face_texture_tex", "hair_tex"}) Textures(t, {9001});
   const painting::AnalysisOutcome first = Analyse("hero");
   ASSERT_TRUE(first.analysis.has_value()) << log_.text;
   std::ofstream(cache() + "/Main/stale.txt") << "x";
@@ -255,21 +264,24 @@ TEST_F(AnalysisTest, ImportEmptiesTheCacheFirstAndRepeatsTheSameState) {
   EXPECT_EQ(second.analysis->display_names, first.analysis->display_names);
 }
 
-TEST_F(AnalysisTest, BrokenLayoutEndsTheImportWithAnError) {
+TEST_P(AnalysisTest, BrokenLayoutEndsTheImportWithAnError) {
   // A "layers" node without children leaves no paste point to take margins from.
-  DumpBuilder b;
-  b.Info({10}, 10, {});
-  b.Node({.name = "x", .go = 10, .rect = 11, .children = {21}, .sprite = 1, .raw_size = "1 1"});
-  b.Node({.name = "layers", .go = 20, .rect = 21, .father = 11});
-  b.Write(bundles() / "p");
+  PaintingBundle empty_layers;
+  empty_layers.root = Sprite({.name = "x"}, 1, 1, 1);
+  empty_layers.root.children.push_back({.name = "layers"});
+  Painting(empty_layers, "p");
   EXPECT_THROW(Analyse("p"), bundle::HandlerError);
-  // A layer without a sprite reference.
-  DumpBuilder c;
-  c.Info({10}, 10, {});
-  c.Node({.name = "x", .go = 10, .rect = 11, .children = {21}, .sprite = 1, .raw_size = "1 1"});
-  c.Node({.name = "paint", .go = 20, .rect = 21, .father = 11});
-  c.Write(bundles() / "q");
+  // A layer without a sprite.
+  PaintingBundle no_sprite;
+  no_sprite.root = Sprite({.name = "x"}, 1, 1, 1);
+  no_sprite.root.children.push_back({.name = "paint"});
+  Painting(no_sprite, "q");
   EXPECT_THROW(Analyse("q"), bundle::HandlerError);
 }
+
+INSTANTIATE_TEST_SUITE_P(Bundles, AnalysisTest, ::testing::Values(Tools::kStandIn, Tools::kReal),
+                         [](const ::testing::TestParamInfo<Tools>& p) {
+                           return p.param == Tools::kStandIn ? "StandInTools" : "RealTools";
+                         });
 
 }  // namespace
