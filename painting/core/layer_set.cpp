@@ -7,6 +7,17 @@
 
 namespace painting {
 
+std::optional<img::Image> ComposeLayers(const PaintingAnalysis& analysis,
+                                        const std::vector<std::optional<img::Image>>& images) {
+  if (images.empty() || !images[0]) return std::nullopt;
+  std::vector<PlacedLayer> placed;
+  for (size_t i = 1; i < images.size() && i < analysis.rect_names.size() && images[i]; ++i) {
+    const Point p = analysis.points.at(analysis.rect_names[i]);
+    placed.push_back({&*images[i], p.x, p.y});
+  }
+  return GroupLayers(*images[0], placed);
+}
+
 LayerSet::LayerSet(PaintingAnalysis analysis)
     : analysis_(std::move(analysis)), images_(analysis_.rect_names.size()) {
   if (analysis_.display_names.size() != analysis_.rect_names.size()) {
@@ -29,16 +40,6 @@ size_t LayerSet::Load(const img::Image& image) {
 
 bool LayerSet::complete() const {
   return std::all_of(images_.begin(), images_.end(), [](const auto& im) { return im.has_value(); });
-}
-
-std::optional<img::Image> LayerSet::Compose() const {
-  if (images_.empty() || !images_[0]) return std::nullopt;
-  std::vector<PlacedLayer> placed;
-  for (size_t i = 1; i < size() && images_[i]; ++i) {
-    const Point p = analysis_.points.at(analysis_.rect_names[i]);
-    placed.push_back({&*images_[i], p.x, p.y});
-  }
-  return GroupLayers(*images_[0], placed);
 }
 
 }  // namespace painting

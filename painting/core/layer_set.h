@@ -11,6 +11,14 @@
 
 namespace painting {
 
+// The merged picture of an analysed painting from its layers' normalised images
+// (one slot per layer, in layer order): the base layer's image with the following
+// layers laid over it at their paste points, up to the first layer without an image.
+// Nothing while the base layer has no image. The images are not changed.
+std::optional<img::Image> ComposeLayers(const PaintingAnalysis& analysis,
+                                        const std::vector<std::optional<img::Image>>& images);
+
+// The layers of one analysed painting, the current one, and their images.
 class LayerSet {
  public:
   // Every layer starts without an image; layer 0 (the base) is current.
@@ -38,10 +46,8 @@ class LayerSet {
   // Whether every layer has an image.
   bool complete() const;
 
-  // The merged picture, built anew from the stored images: the base layer's image
-  // with the following layers laid over it in layer order, up to the first layer
-  // without an image. Nothing while the base layer has no image.
-  std::optional<img::Image> Compose() const;
+  // The merged picture, built anew from the stored images (ComposeLayers).
+  std::optional<img::Image> Compose() const { return ComposeLayers(analysis_, images_); }
 
  private:
   PaintingAnalysis analysis_;
