@@ -81,8 +81,9 @@ std::vector<layout::Decimal> VectorValue(std::string_view line) {
     size_t sp = inner.find(' ', start);
     std::string_view field = inner.substr(start, sp == std::string_view::npos ? sp : sp - start);
     auto d = layout::Decimal::TryParse(field);
-    // An empty field (two spaces) is no number, and white space is not a separator.
-    if (!d || field.empty() || field.find_first_of(" \t\r\n\f\v") != std::string_view::npos) {
+    // An empty field (two spaces in a row) is no number; white space around a
+    // number (the line end after the last one) is ignored, as in a scalar token.
+    if (!d) {
       throw HandlerError("vector value of line " + Quote(line) + " has a part that is no number: \"" +
                          std::string(field) + "\"");
     }

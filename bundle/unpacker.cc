@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/uio.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -44,19 +46,38 @@ class Fd {
 
 std::string ErrnoText() { return std::strerror(errno); }
 
-// Writes all of data to a new or truncated file, with one write call unless the
-// kernel takes less at once.
-void WriteWholeFile(const std::string& path, const char* data, size_t size) {
+// Writes the pieces, in order, to a new or truncated file: with one writev call
+// when they fit in one (gathered first into one buffer when there are too many
+// pieces), looping only when the kernel takes less at once.
+void WriteWholeFile(const std::string& path, const std::vector<std::string_view>& pieces) {
+  std::string gathered;
+  std::vector<iovec> iov;
+  if (pieces.size() > static_cast<size_t>(IOV_MAX)) {
+    size_t total = 0;
+    for (std::string_view piece : pieces) total += piece.size();
+    gathered.reserve(total);
+    for (std::string_view piece : pieces) gathered.append(piece);
+    iov.push_back({gathered.data(), gathered.size()});
+  } else {
+    for (std::string_view piece : pieces) {
+      iov.push_back({const_cast<char*>(piece.data()), piece.size()});
+    }
+  }
   Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (fd.get() < 0) throw HandlerError("cannot create " + path + ": " + ErrnoText());
-  while (size > 0) {
-    ssize_t n = ::write(fd.get(), data, size);
+  size_t first = 0;
+  while (first < iov.size()) {
+    ssize_t n = ::writev(fd.get(), iov.data() + first, static_cast<int>(iov.size() - first));
     if (n < 0) {
       if (errno == EINTR) continue;
       throw HandlerError("cannot write " + path + ": " + ErrnoText());
     }
-    data += n;
-    size -= static_cast<size_t>(n);
+    auto left = static_cast<size_t>(n);
+    while (first < iov.size() && left >= iov[first].iov_len) left -= iov[first++].iov_len;
+    if (first < iov.size()) {
+      iov[first].iov_base = static_cast<char*>(iov[first].iov_base) + left;
+      iov[first].iov_len -= left;
+    }
   }
   if (::close(fd.release()) != 0) throw HandlerError("cannot write " + path + ": " + ErrnoText());
 }
@@ -70,33 +91,44 @@ bool IsSignedDecimal(std::string_view s) {
   return true;
 }
 
-// The file's contents, mapped read-only (or empty for an empty file).
-class MappedFile {
+// The whole contents of a file, read once into private memory. The memory is
+// asked for in huge pages: on virtual machines, faulting in tens of megabytes of
+// small pages, or walking a file mapping page by page, costs more than reading.
+class WholeFile {
  public:
-  explicit MappedFile(const fs::path& path) {
+  explicit WholeFile(const fs::path& path) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) throw HandlerError("cannot open " + path.string() + ": " + ErrnoText());
     struct stat st;
     if (::fstat(fd.get(), &st) != 0) throw HandlerError("cannot read " + path.string());
     if (!S_ISREG(st.st_mode)) throw HandlerError("not a file: " + path.string());
-    size_ = static_cast<size_t>(st.st_size);
-    if (size_ == 0) return;
-    void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd.get(), 0);
-    if (p == MAP_FAILED) throw HandlerError("cannot read " + path.string() + ": " + ErrnoText());
-    ::madvise(p, size_, MADV_SEQUENTIAL);
-    data_ = static_cast<const char*>(p);
+    size_t want = static_cast<size_t>(st.st_size);
+    if (want == 0) return;
+    constexpr size_t kHuge = size_t{2} << 20;
+    capacity_ = (want + kHuge - 1) / kHuge * kHuge;
+    void* p = ::mmap(nullptr, capacity_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw HandlerError("out of memory reading " + path.string());
+    ::madvise(p, capacity_, MADV_HUGEPAGE);
+    data_ = static_cast<char*>(p);
+    while (size_ < want) {
+      ssize_t n = ::read(fd.get(), data_ + size_, want - size_);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw HandlerError("cannot read " + path.string() + ": " + ErrnoText());
+      if (n == 0) break;  // the file shrank meanwhile
+      size_ += static_cast<size_t>(n);
+    }
   }
-  ~MappedFile() {
-    if (data_) ::munmap(const_cast<char*>(data_), size_);
+  ~WholeFile() {
+    if (data_) ::munmap(data_, capacity_);
   }
-  MappedFile(const MappedFile&) = delete;
-  MappedFile& operator=(const MappedFile&) = delete;
+  WholeFile(const WholeFile&) = delete;
+  WholeFile& operator=(const WholeFile&) = delete;
   const char* data() const { return data_; }
   size_t size() const { return size_; }
 
  private:
-  const char* data_ = nullptr;
-  size_t size_ = 0;
+  char* data_ = nullptr;
+  size_t size_ = 0, capacity_ = 0;
 };
 
 struct WalkState {
@@ -199,16 +231,25 @@ void SplitTextDump(const fs::path& textDump, const std::string& cacheSavePath) {
   if (!fs::is_directory(cacheSavePath)) {
     throw HandlerError("cache folder does not exist: " + cacheSavePath);
   }
-  MappedFile file(textDump);
+  WholeFile file(textDump);
   const char* p = file.data();
   const char* end = p + file.size();
 
   std::string current = "0";
   std::optional<std::string> latest;
-  std::string buffer;
-  buffer.reserve(file.size());
+  // The current object as pieces of the text dump in memory: its class text and field
+  // lines are mostly contiguous there, so adjacent pieces are merged and the object
+  // is written straight from there.
+  std::vector<std::string_view> pieces;
+  auto add = [&pieces](std::string_view piece) {
+    if (!pieces.empty() && pieces.back().data() + pieces.back().size() == piece.data()) {
+      pieces.back() = std::string_view(pieces.back().data(), pieces.back().size() + piece.size());
+    } else {
+      pieces.push_back(piece);
+    }
+  };
   auto flush = [&](const std::string& id) {
-    WriteWholeFile(cacheSavePath + "/" + id + ".txt", buffer.data(), buffer.size());
+    WriteWholeFile(cacheSavePath + "/" + id + ".txt", pieces);
   };
 
   while (p < end) {
@@ -229,16 +270,17 @@ void SplitTextDump(const fs::path& textDump, const std::string& cacheSavePath) {
       }
       std::string_view class_text = line.substr(line.rfind(' ') + 1);
       if (current == "0") {
-        buffer.append(class_text);
+        add(class_text);
       } else if (id != current) {
         flush(current);
-        buffer.assign(class_text);
+        pieces.clear();
+        add(class_text);
       }
       current.assign(id);
       latest = current;
       continue;
     }
-    if (current != "0") buffer.append(line);
+    if (current != "0") add(line);
   }
   if (!latest) throw HandlerError("text dump holds no object: " + textDump.string());
   flush(*latest);

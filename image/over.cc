@@ -43,10 +43,7 @@ Image Over(const Image& dst, const Image& src) {
                      std::to_string(src.height));
   }
   const OverTables& tab = Tables();
-  Image out;
-  out.width = dst.width;
-  out.height = dst.height;
-  out.px.resize(dst.px.size());
+  Image out = dst;  // pixels under a fully transparent source stay as they are
   const uint8_t* d = dst.px.data();
   const uint8_t* s = src.px.data();
   uint8_t* o = out.px.data();
@@ -54,7 +51,7 @@ Image Over(const Image& dst, const Image& src) {
   for (size_t i = 0; i < n; i += 4) {
     uint32_t sa = s[i + 3];
     if (sa == 0) {
-      o[i] = d[i], o[i + 1] = d[i + 1], o[i + 2] = d[i + 2], o[i + 3] = d[i + 3];
+      continue;
     } else if (sa == 255) {
       o[i] = s[i], o[i + 1] = s[i + 1], o[i + 2] = s[i + 2], o[i + 3] = 255;
     } else {

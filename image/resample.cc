@@ -1,11 +1,13 @@
 #include "image/resample.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <thread>
 
 #include "image/image.h"
 #include "image/internal.h"
+#include "image/resample_simd.h"
 
 namespace img::detail {
 namespace {
@@ -48,8 +50,39 @@ void HorizontalRows(const uint8_t* src, int w, const Kernel& kx, uint8_t* dst, i
   }
 }
 
-void Horizontal(const uint8_t* src, int w, int channels, const Kernel& kx, uint8_t* dst, int y0,
-                int y1) {
+const bool kAvx2 = HaveAvx2();
+
+void PremultiplyRow(const uint8_t* src, uint8_t* dst, int n) {
+  if (kAvx2) return PremultiplyRowAvx2(src, dst, n);
+  for (int i = 0; i < n; ++i, src += 4, dst += 4) {
+    const unsigned a = src[3];
+    dst[0] = MulDiv255(src[0], a), dst[1] = MulDiv255(src[1], a), dst[2] = MulDiv255(src[2], a);
+    dst[3] = static_cast<uint8_t>(a);
+  }
+}
+
+// Source rows [y0, y1) through the horizontal pass into dst (row y0 first);
+// `premultiply` (4 channels only) premultiplies each source row on the way.
+void Horizontal(const uint8_t* src, int w, int channels, bool premultiply, const Kernel& kx,
+                uint8_t* dst, int y0, int y1) {
+  if (channels == 4 && (kAvx2 || premultiply)) {
+    std::vector<uint8_t> pre(premultiply ? static_cast<size_t>(w) * 4 : 0);
+    const size_t out_row = static_cast<size_t>(kx.out_size) * 4;
+    for (int y = y0; y < y1; ++y) {
+      const uint8_t* s = src + static_cast<size_t>(y) * w * 4;
+      if (premultiply) {
+        PremultiplyRow(s, pre.data(), w);
+        s = pre.data();
+      }
+      uint8_t* d = dst + static_cast<size_t>(y - y0) * out_row;
+      if (kAvx2) {
+        HorizontalRow4Avx2(s, kx, d);
+      } else {
+        HorizontalRows<4>(s, w, kx, d, 0, 1);
+      }
+    }
+    return;
+  }
   switch (channels) {
     case 1:
       return HorizontalRows<1>(src, w, kx, dst, y0, y1);
@@ -65,17 +98,26 @@ void Horizontal(const uint8_t* src, int w, int channels, const Kernel& kx, uint8
 // Output rows [i0, i1) of the vertical pass; `src` row r is input row r + row_shift.
 void VerticalRows(const uint8_t* src, size_t row_bytes, int row_shift, const Kernel& ky,
                   uint8_t* dst, int i0, int i1) {
-  std::vector<int32_t> acc(row_bytes);
+  std::vector<const uint8_t*> rows(ky.ksize);
+  std::vector<int32_t> acc(kAvx2 ? 0 : row_bytes);
   for (int i = i0; i < i1; ++i) {
-    std::fill(acc.begin(), acc.end(), 1 << (kPrecisionBits - 1));
     const int32_t* k = ky.k.data() + static_cast<size_t>(i) * ky.ksize;
-    for (int j = 0; j < ky.n[i]; ++j) {
-      const uint8_t* s = src + static_cast<size_t>(ky.lo[i] + j - row_shift) * row_bytes;
+    const int n = ky.n[i];
+    for (int j = 0; j < n; ++j) {
+      rows[j] = src + static_cast<size_t>(ky.lo[i] + j - row_shift) * row_bytes;
+    }
+    uint8_t* d = dst + static_cast<size_t>(i) * row_bytes;
+    if (kAvx2) {
+      VerticalRowAvx2(rows.data(), k, n, row_bytes, d);
+      continue;
+    }
+    std::fill(acc.begin(), acc.end(), 1 << (kPrecisionBits - 1));
+    for (int j = 0; j < n; ++j) {
+      const uint8_t* s = rows[j];
       const int32_t kj = k[j];
       int32_t* a = acc.data();
       for (size_t x = 0; x < row_bytes; ++x) a[x] += s[x] * kj;
     }
-    uint8_t* d = dst + static_cast<size_t>(i) * row_bytes;
     for (size_t x = 0; x < row_bytes; ++x) d[x] = Clip8(acc[x]);
   }
 }
@@ -120,9 +162,15 @@ Kernel LanczosKernel(int in_size, int out_size) {
   return kr;
 }
 
+namespace {
+std::atomic<int> max_threads{2};
+}  // namespace
+
+void SetMaxThreads(int threads) { max_threads = threads < 2 ? 1 : 2; }
+
 void ParallelFor(int n, double work, const std::function<void(int, int)>& fn) {
   unsigned hw = std::thread::hardware_concurrency();
-  if (n < 2 || work < 4e6 || hw < 2) {
+  if (n < 2 || work < 4e6 || hw < 2 || max_threads < 2) {
     fn(0, n);
     return;
   }
@@ -133,35 +181,48 @@ void ParallelFor(int n, double work, const std::function<void(int, int)>& fn) {
 }
 
 void Resample8(const uint8_t* src, int w, int h, int channels, uint8_t* dst, int out_w,
-               int out_h) {
+               int out_h, bool premultiply) {
+  premultiply = premultiply && channels == 4;
   const bool horiz = out_w != w, vert = out_h != h;
   if (horiz && !vert) {
     Kernel kx = LanczosKernel(w, out_w);
     ParallelFor(h, double(h) * out_w * channels * kx.ksize, [&](int y0, int y1) {
-      Horizontal(src, w, channels, kx, dst + static_cast<size_t>(y0) * out_w * channels, y0,
-                 y1);
+      Horizontal(src, w, channels, premultiply, kx,
+                 dst + static_cast<size_t>(y0) * out_w * channels, y0, y1);
     });
     return;
   }
+  // Output rows go in bands: each band's source rows are premultiplied and/or
+  // resampled horizontally into a small buffer that stays in cache, then the band
+  // is resampled vertically. (Rows shared by two bands are computed twice.)
   Kernel ky = LanczosKernel(h, out_h);
-  if (!horiz) {
-    size_t row = static_cast<size_t>(w) * channels;
-    ParallelFor(out_h, double(out_h) * row * ky.ksize,
-                [&](int i0, int i1) { VerticalRows(src, row, 0, ky, dst, i0, i1); });
-    return;
-  }
-  Kernel kx = LanczosKernel(w, out_w);
-  // The horizontal pass only produces the rows the vertical pass reads.
-  const int first = ky.lo[0];
-  const int last = ky.lo[out_h - 1] + ky.n[out_h - 1];
+  Kernel kx;
+  if (horiz) kx = LanczosKernel(w, out_w);
   const size_t row = static_cast<size_t>(out_w) * channels;
-  std::vector<uint8_t> tmp = AllocBytes(row * (last - first), "Resize");
-  ParallelFor(last - first, double(last - first) * row * kx.ksize, [&](int r0, int r1) {
-    Horizontal(src, w, channels, kx, tmp.data() + static_cast<size_t>(r0) * row, first + r0,
-               first + r1);
+  const int band = std::clamp(static_cast<int>(128.0 * out_h / h), 16, 256);
+  const double work = double(out_h) * row * ky.ksize + (horiz ? double(h) * row * kx.ksize : 0);
+  ParallelFor(out_h, work, [&](int i0, int i1) {
+    std::vector<uint8_t> buf;
+    for (int b0 = i0; b0 < i1; b0 += band) {
+      const int b1 = std::min(b0 + band, i1);
+      const int r0 = ky.lo[b0], r1 = ky.lo[b1 - 1] + ky.n[b1 - 1];
+      const uint8_t* vsrc = src;
+      int shift = 0;
+      if (horiz || premultiply) {
+        buf.resize(row * (r1 - r0));
+        if (horiz) {
+          Horizontal(src, w, channels, premultiply, kx, buf.data(), r0, r1);
+        } else {
+          for (int y = r0; y < r1; ++y) {
+            PremultiplyRow(src + y * row, buf.data() + (y - r0) * row, w);
+          }
+        }
+        vsrc = buf.data();
+        shift = r0;
+      }
+      VerticalRows(vsrc, row, shift, ky, dst, b0, b1);
+    }
   });
-  ParallelFor(out_h, double(out_h) * row * ky.ksize,
-              [&](int i0, int i1) { VerticalRows(tmp.data(), row, first, ky, dst, i0, i1); });
 }
 
 namespace {

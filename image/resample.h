@@ -23,9 +23,10 @@ Kernel LanczosKernel(int in_size, int out_size);
 // Resamples 8-bit pixels of `channels` interleaved bytes: horizontal pass first
 // (only if the width changes), its result rounded to 8 bits, then the vertical pass
 // (only if the height changes). Both sizes must differ from the source in at least
-// one axis; dst holds out_w * out_h * channels bytes.
+// one axis; dst holds out_w * out_h * channels bytes. With `premultiply` (4
+// channels only) the source's colours are premultiplied by its alpha first.
 void Resample8(const uint8_t* src, int w, int h, int channels, uint8_t* dst, int out_w,
-               int out_h);
+               int out_h, bool premultiply = false);
 
 // The same for 32-bit integer grey, with double weights and rounding half away
 // from zero after each pass (no clipping).
@@ -34,5 +35,8 @@ void Resample32(const int32_t* src, int w, int h, int32_t* dst, int out_w, int o
 // Runs fn(begin, end) over [0, n) split between up to two threads when `work`
 // (a rough count of multiply-adds) is large enough to pay for a thread.
 void ParallelFor(int n, double work, const std::function<void(int, int)>& fn);
+
+// Caps the threads ParallelFor uses (1 or 2; benchmarks measure one core with 1).
+void SetMaxThreads(int threads);
 
 }  // namespace img::detail

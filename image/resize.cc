@@ -58,14 +58,15 @@ void Unpremultiply(uint8_t* px, size_t n, int channels) {
 std::vector<uint8_t> ResampleAlpha(const uint8_t* src, int w, int h, int channels, int out_w,
                                    int out_h) {
   const size_t n = static_cast<size_t>(w) * h;
-  std::vector<uint8_t> pre = detail::AllocBytes(n * channels, "Resize");
-  detail::ParallelFor(h, double(n) * 8, [&](int y0, int y1) {
-    size_t off = static_cast<size_t>(y0) * w * channels;
-    Premultiply(src + off, pre.data() + off, static_cast<size_t>(y1 - y0) * w, channels);
-  });
+  std::vector<uint8_t> pre;
+  if (channels != 4) {  // RGBA is premultiplied row by row inside the resampler
+    pre = detail::AllocBytes(n * channels, "Resize");
+    Premultiply(src, pre.data(), n, channels);
+    src = pre.data();
+  }
   const size_t m = static_cast<size_t>(out_w) * out_h;
   std::vector<uint8_t> out = detail::AllocBytes(m * channels, "Resize");
-  detail::Resample8(pre.data(), w, h, channels, out.data(), out_w, out_h);
+  detail::Resample8(src, w, h, channels, out.data(), out_w, out_h, channels == 4);
   detail::ParallelFor(out_h, double(m) * 8, [&](int y0, int y1) {
     Unpremultiply(out.data() + static_cast<size_t>(y0) * out_w * channels,
                   static_cast<size_t>(y1 - y0) * out_w, channels);

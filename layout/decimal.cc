@@ -77,7 +77,10 @@ std::optional<Decimal> Decimal::TryParse(std::string_view text) {
     if (eneg) exp = -exp;
   }
   if (i != s.size()) return std::nullopt;
-  return Decimal(neg, cpp_int(digits), exp - static_cast<int64_t>(frac_digits));
+  // Leading zeros go before the text reaches cpp_int, which would read "017" as octal.
+  size_t nz = digits.find_first_not_of('0');
+  cpp_int coefficient = nz == std::string::npos ? cpp_int(0) : cpp_int(digits.substr(nz));
+  return Decimal(neg, std::move(coefficient), exp - static_cast<int64_t>(frac_digits));
 }
 
 Decimal Decimal::Parse(std::string_view text) {

@@ -19,6 +19,10 @@ using detail::ByteReader;
 constexpr char kSignature[] = "UnityFS";
 // LZ4 cannot expand one input byte into more than 255 output bytes.
 constexpr uint64_t kLz4MaxRatio = 255;
+// Ten bytes per block and a name per entry: 64 MiB is far more than any archive needs.
+constexpr uint32_t kMaxBlockTable = 64u << 20;
+// Dictionaries are capped by the block's size and by this.
+constexpr size_t kMaxLzmaDictionary = size_t{1} << 30;
 
 std::string CompressionName(uint32_t c) {
   switch (c) {
@@ -49,7 +53,7 @@ void DecodeLzma(std::span<const uint8_t> in, size_t out_size, std::vector<uint8_
   lzma_options_lzma opts = *o;
   free(o);
   uint32_t dict_cap = static_cast<uint32_t>(
-      std::min<size_t>(std::max<size_t>(out_size, LZMA_DICT_SIZE_MIN), UINT32_MAX));
+      std::min<size_t>(std::max<size_t>(out_size, LZMA_DICT_SIZE_MIN), kMaxLzmaDictionary));
   if (opts.dict_size > dict_cap) opts.dict_size = dict_cap;
   filters[0].options = &opts;
 
@@ -175,6 +179,10 @@ Archive ReadArchive(std::span<const uint8_t> data, const ArchiveLimits& limits) 
     }
     data_pos = header_end + table_csize;
     if (a.flags & kArchiveBlockTablePadding) data_pos = (data_pos + 15) / 16 * 16;
+  }
+  if (table_usize > kMaxBlockTable) {
+    throw FormatError("block table declares " + std::to_string(table_usize) +
+                      " bytes, more than any archive needs");
   }
   std::vector<uint8_t> table;
   Decode(a.flags & kArchiveCompressionMask, data.subspan(table_pos, table_csize), table_usize,

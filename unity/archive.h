@@ -14,7 +14,8 @@
 // more or fewer bytes is an error. Memory is bounded: an LZ4 block may not claim more
 // than 255 bytes out per byte in (the format's own maximum), LZMA output grows only as
 // it really decodes, and the total uncompressed size may not pass
-// ArchiveLimits::max_total_size (4 GiB by default). Anything else raises FormatError;
+// ArchiveLimits::max_total_size (4 GiB by default); the block table may not pass
+// 64 MiB uncompressed, an LZMA dictionary is capped at the block's size (and 1 GiB). Anything else raises FormatError;
 // no input makes the reader crash, hang or allocate without bound.
 #pragma once
 

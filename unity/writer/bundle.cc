@@ -90,7 +90,7 @@ std::string CabName(const BundleDesc& d) {
   return d.cab_name.empty() ? CabNameFor(d.bundle_name) : d.cab_name;
 }
 
-std::vector<uint8_t> BuildArchive(const std::vector<ArchiveEntry>& entries, uint32_t format,
+std::vector<uint8_t> BuildArchive(const std::vector<ArchiveFile>& entries, uint32_t format,
                                   const std::string& revision, Compression compression) {
   if (format != 6 && format != 7)
     throw WriterError("unsupported archive format " + std::to_string(format) + " (6 or 7)");
@@ -165,7 +165,7 @@ std::vector<uint8_t> BuildArchive(const std::vector<ArchiveEntry>& entries, uint
 
 std::vector<uint8_t> BuildBundle(const BundleDesc& d) {
   std::string cab = CabName(d);
-  std::vector<ArchiveEntry> entries;
+  std::vector<ArchiveFile> entries;
   entries.push_back({cab, 4,
                      std::make_shared<const std::vector<uint8_t>>(BuildSerializedFile(d.file))});
   for (const auto& f : d.extra_files) {
@@ -181,10 +181,26 @@ std::vector<uint8_t> BuildBundle(const BundleDesc& d) {
 
 void WriteBundle(const BundleDesc& desc, const std::filesystem::path& path) {
   std::vector<uint8_t> bytes = BuildBundle(desc);
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  if (!f) throw WriterError("cannot write " + path.string());
-  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!f) throw WriterError("cannot write " + path.string());
+  // Written beside the target and renamed, so a failed write leaves no half bundle.
+  std::filesystem::path tmp = path;
+  tmp += ".part";
+  {
+    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+    f.close();
+    if (!f) {
+      std::error_code ec;
+      std::filesystem::remove(tmp, ec);
+      throw WriterError("cannot write " + path.string());
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(tmp, path, ec);
+  if (ec) {
+    std::filesystem::remove(tmp, ec);
+    throw WriterError("cannot write " + path.string());
+  }
 }
 
 }  // namespace unity::writer

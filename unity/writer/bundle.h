@@ -47,12 +47,12 @@ std::vector<uint8_t> BuildBundle(const BundleDesc& desc);
 void WriteBundle(const BundleDesc& desc, const std::filesystem::path& path);
 
 // The archive around already built files: the first is the serialized file.
-struct ArchiveEntry {
+struct ArchiveFile {
   std::string name;
   uint32_t flags = 0;  // 4: serialized file
   std::shared_ptr<const std::vector<uint8_t>> bytes;
 };
-std::vector<uint8_t> BuildArchive(const std::vector<ArchiveEntry>& entries, uint32_t format,
+std::vector<uint8_t> BuildArchive(const std::vector<ArchiveFile>& entries, uint32_t format,
                                   const std::string& unity_revision, Compression compression);
 
 }  // namespace unity::writer

@@ -1,0 +1,45 @@
+// Start-up before the toolkit, and the close steps after the window is gone.
+#pragma once
+
+#include <yaml-cpp/yaml.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/settings.h"
+#include "image/image.h"
+
+// The process-wide objects that exist before the toolkit does.
+struct StartupState {
+  img::Image InitImg;                 // the placeholder picture
+  std::vector<uint8_t> InitImgData;   // its colour bytes, RGB
+  YAML::Node configFile;              // the settings file as read
+  std::unique_ptr<PaintingSetting> PaintingConfigs;
+  std::unique_ptr<PaintingfaceSetting> PaintingfaceConfigs;
+};
+
+// Start-up steps before the toolkit, in order, relative to `workDir`:
+//   1. the placeholder (with `font`, or the font FindPlaceholderFont finds);
+//   2. "cache" created when nothing of that name exists;
+//   3. VRENConfigs.yml read;
+//   4. the two settings objects built.
+// Each failure throws (std::exception) with a message fit for standard error; the
+// later steps have not run then.
+StartupState PrepareStartup(const std::filesystem::path& workDir,
+                            const std::optional<std::filesystem::path>& font = std::nullopt);
+
+// Removes every sub-folder of `cacheRoot` with all its contents, going on past
+// anything that cannot be removed (which stays). Plain files directly inside
+// `cacheRoot`, and the root itself, stay. Throws std::filesystem::filesystem_error
+// when `cacheRoot` cannot be listed.
+void EmptyCacheRoot(const std::filesystem::path& cacheRoot);
+
+// The close steps after the window has been destroyed: empties "cache" (a cache
+// that cannot be listed is reported on standard error and the settings are written
+// all the same), folds both sections into `configFile` and writes VRENConfigs.yml.
+// A failed write throws SettingsError; the old file is then left whole.
+void RunCloseSteps(const std::filesystem::path& workDir, YAML::Node& configFile,
+                   const PaintingSetting& painting, const PaintingfaceSetting& paintingface);

@@ -1,0 +1,37 @@
+// The main window: a fixed-size frame whose notebook holds the two tab panels.
+// Closing it destroys it, empties the cache and writes the settings back.
+#pragma once
+
+#include <wx/frame.h>
+#include <wx/notebook.h>
+
+#include <filesystem>
+
+#include <yaml-cpp/yaml.h>
+
+#include "app/tab_env.h"
+
+class PaintingFrame;
+class PaintingfaceFrame;
+
+// What the main window works with; all of it outlives the window.
+struct Shell {
+  TabEnv env;
+  YAML::Node& configFile;
+  std::filesystem::path workDir;  // where "cache" and VRENConfigs.yml live
+};
+
+class WorkFrame : public wxFrame {
+ public:
+  explicit WorkFrame(const Shell& shell);
+
+  // Close handler: destroys the window (never vetoes), then the close steps.
+  int OnClose(wxCloseEvent& event);
+
+  wxNotebook* PanelBook = nullptr;
+  PaintingFrame* PaintingPanel = nullptr;
+  PaintingfaceFrame* PaintingfacePanel = nullptr;
+
+ private:
+  Shell shell_;
+};

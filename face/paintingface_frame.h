@@ -1,0 +1,130 @@
+// The face splicing tab: every control of the tab and the state of the current
+// splicing.
+//
+// The operations are spread over files by concern: the panel, its import button,
+// preview canvas and folder button (paintingface_frame.cpp); the analysis and the
+// face paste point (face_analysis.cpp); loading the main painting and face images,
+// composing and saving (face_composition.cpp); faces decoded from a face bundle
+// (face_textures.cpp).
+//
+// Event handlers are bound through RunHandler: an exception thrown by one is
+// reported on standard error and leaves the window usable.
+#pragma once
+
+#include <wx/bitmap.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/event.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/spinctrl.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <istream>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/tab_env.h"
+#include "image/image.h"
+#include "preview/colour_list_box.h"
+
+class PaintingfaceFrame : public wxPanel {
+ public:
+  PaintingfaceFrame(wxWindow* parent, const TabEnv& env);
+
+  // Import button: asks for a painting bundle, shows its name, remembers its folder,
+  // brings the face log to the front and runs the analysis. 0 when cancelled.
+  int LoadFile(wxCommandEvent& event);
+  // Analysis of the painting bundle at `path` (UTF-8); -1 when it gives up.
+  int Paintingface(const std::string& path);
+  // Recomputes FacePastePoint from the nodes and the correction controls.
+  int PastePoint();
+  // Handler of the correction check boxes and spin controls.
+  int ApplyCorrection(wxCommandEvent& event);
+  // "导入主立绘": loads the main painting.
+  int LoadPainting(wxCommandEvent& event);
+  // "导入差分 - 图片": loads one face image.
+  int LoadPaintingface_2D(wxCommandEvent& event);
+  // "导入差分 - 文件": loads the faces of a face bundle.
+  int LoadPaintingface_File(wxCommandEvent& event);
+  // Decodes the faces of the face bundle at `path` (UTF-8); -1 when it gives up.
+  int PaintingfaceTexture2D(const std::string& path);
+  // One texture, from the resource file copy (opened for raw reading) or from the
+  // dump's data lines; scaled by the face node's scale.
+  img::Image Texture2DFromResS(const std::string& pathId, std::istream& resS);
+  img::Image Texture2DFromString(const std::string& pathId);
+  // Composes the main painting with every face and shows the selected one.
+  int PasteFace();
+  // Shows the composition of the face selected in FaceListBox.
+  int SwitchPreview();
+  // "保存": writes PaintingWithFace to FileName.
+  int SaveTo(wxCommandEvent& event);
+  // "打开文件夹": shows FileName, or the painting folder, in the file manager.
+  int OpenFolder(wxCommandEvent& event);
+  // Paint handler of PreviewPanel: draws PreviewImage.
+  int RefreshPreview(wxPaintEvent& event);
+  // Erase handler of PreviewPanel: nothing.
+  int DoNothing(wxEraseEvent& event);
+
+  // Shared objects (TabEnv).
+  PaintingSetting& PaintingConfigs;
+  PaintingfaceSetting& PaintingfaceConfigs;
+  const img::Image& InitImg;
+  const wxBitmap& InitImgPre;
+
+  // Controls.
+  wxButton* LoadFileButton = nullptr;
+  wxStaticText* TaskLabel = nullptr;
+  wxStaticText* StatusLabel = nullptr;
+  wxNotebook* FileNoteBook = nullptr;
+  wxTextCtrl* ProcessInfo = nullptr;  // analysis log; the unpacker's log sink
+  wxCheckBox* CorrectCheckBox = nullptr;
+  wxCheckBox* GroupCorrectCB = nullptr;
+  wxCheckBox* ExtraCorrectCB = nullptr;
+  wxSpinCtrl* ExtraSpinX = nullptr;
+  wxSpinCtrl* ExtraSpinY = nullptr;
+  wxStaticBox* Sub_Painting = nullptr;
+  wxButton* LoadPaintingButton = nullptr;
+  wxButton* LoadFaceFileButton = nullptr;
+  wxButton* LoadFace2DButton = nullptr;
+  wxNotebook* InfoNotebook = nullptr;
+  wxTextCtrl* FaceProcessInfo = nullptr;  // face log; the face bundle's log sink
+  preview::ColourListBox* FaceListBox = nullptr;
+  wxNotebook* PreviewBook = nullptr;
+  wxPanel* PreviewPanel = nullptr;
+  wxButton* SaveButton = nullptr;
+  wxButton* OpenFolderButton = nullptr;
+
+  // What the preview canvas paints.
+  wxBitmap PreviewImage;
+
+  // State of the current analysis and composition.
+  std::string ABBasename;
+  std::string TextAssetPath;
+  std::string Texture2DPath;
+  std::string cacheTextAssetPath;
+  std::string cacheTexture2DPath;
+  // The layout nodes are added here with the layout types: MainRect, FaceRect,
+  // RectList.
+  std::pair<int, int> FacePastePoint{0, 0};  // (x from the left, y from the bottom)
+  std::vector<bool> CheckList;               // main painting loaded, faces loaded
+  std::optional<std::string> FileName;       // output path, UTF-8
+  wxString WildCard_Painting;
+  wxString WildCard_Face2D;
+  wxString WildCard_FaceFile;
+  img::Image MainPainting;                   // bottom-up raster
+  std::vector<img::Picture> FaceList;        // bottom-up raster, scaled
+  std::vector<std::string> FaceNameList;
+  std::vector<img::Image> PaintingWithFaceList;
+  std::map<std::string, img::Image> FaceNamePaintingDict;
+  img::Image PaintingWithFace;
+
+ private:
+  FileChooser& chooser_;
+  preview::Launcher& launcher_;
+};

@@ -1,0 +1,115 @@
+// AVX2 versions of the resampling loops. Exactly the integer arithmetic of the
+// portable loops (32-bit products and sums), only several values at a time.
+#include <immintrin.h>
+
+#include "image/resample_simd.h"
+
+namespace img::detail {
+
+#define VREN_AVX2 __attribute__((target("avx2")))
+
+bool HaveAvx2() {
+  __builtin_cpu_init();  // may run before the library's own initialisation
+  return __builtin_cpu_supports("avx2");
+}
+
+namespace {
+
+// c * alpha / 255, rounded, on 16-bit lanes of two RGBA pixels per 128 bits.
+VREN_AVX2 inline __m256i MulAlpha(__m256i c, __m256i alpha_words) {
+  const __m256i a = _mm256_shuffle_epi8(c, alpha_words);
+  const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(c, a), _mm256_set1_epi16(128));
+  const __m256i r = _mm256_srli_epi16(_mm256_add_epi16(_mm256_srli_epi16(t, 8), t), 8);
+  return _mm256_blend_epi16(r, c, 0x88);  // alpha stays
+}
+
+}  // namespace
+
+VREN_AVX2 void PremultiplyRowAvx2(const uint8_t* src, uint8_t* dst, int n) {
+  // Per 16-bit lane of 4 words (one pixel): broadcast the alpha word.
+  const __m256i alpha_words = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15,
+                                               14, 15, 6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14,
+                                               15, 14, 15);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * 4));
+    __m256i lo = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(v));
+    __m256i hi = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(v, 1));
+    __m256i packed = _mm256_packus_epi16(MulAlpha(lo, alpha_words), MulAlpha(hi, alpha_words));
+    packed = _mm256_permute4x64_epi64(packed, 0xd8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i * 4), packed);
+  }
+  for (; i < n; ++i) {
+    const unsigned a = src[i * 4 + 3];
+    for (int c = 0; c < 3; ++c) {
+      unsigned t = src[i * 4 + c] * a + 128;
+      dst[i * 4 + c] = static_cast<uint8_t>(((t >> 8) + t) >> 8);
+    }
+    dst[i * 4 + 3] = static_cast<uint8_t>(a);
+  }
+}
+
+VREN_AVX2 void HorizontalRow4Avx2(const uint8_t* s, const Kernel& kx, uint8_t* d) {
+  const __m256i spread = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+  const __m128i half = _mm_set1_epi32(1 << (kPrecisionBits - 1));
+  const int out_w = kx.out_size;
+  for (int x = 0; x < out_w; ++x) {
+    const int32_t* k = kx.k.data() + static_cast<size_t>(x) * kx.ksize;
+    const uint8_t* p = s + static_cast<size_t>(kx.lo[x]) * 4;
+    const int n = kx.n[x];
+    __m256i acc = _mm256_setzero_si256();
+    int j = 0;
+    for (; j + 1 < n; j += 2) {  // two source pixels per step
+      __m256i px = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + j * 4)));
+      __m256i kk = _mm256_permutevar8x32_epi32(
+          _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(k + j))), spread);
+      acc = _mm256_add_epi32(acc, _mm256_mullo_epi32(px, kk));
+    }
+    __m128i a = _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
+    a = _mm_add_epi32(a, half);
+    if (j < n) {
+      int32_t word;
+      __builtin_memcpy(&word, p + j * 4, 4);
+      __m128i px = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(word));
+      a = _mm_add_epi32(a, _mm_mullo_epi32(px, _mm_set1_epi32(k[j])));
+    }
+    a = _mm_srai_epi32(a, kPrecisionBits);
+    a = _mm_packus_epi16(_mm_packs_epi32(a, a), a);
+    int32_t out = _mm_cvtsi128_si32(a);
+    __builtin_memcpy(d + x * 4, &out, 4);
+  }
+}
+
+VREN_AVX2 void VerticalRowAvx2(const uint8_t* const* rows, const int32_t* k, int n,
+                               size_t row_bytes, uint8_t* d) {
+  const __m256i half = _mm256_set1_epi32(1 << (kPrecisionBits - 1));
+  size_t x = 0;
+  for (; x + 32 <= row_bytes; x += 32) {
+    __m256i a0 = half, a1 = half, a2 = half, a3 = half;
+    for (int j = 0; j < n; ++j) {
+      const __m256i kj = _mm256_set1_epi32(k[j]);
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[j] + x));
+      const __m128i b0 = _mm256_castsi256_si128(b), b1 = _mm256_extracti128_si256(b, 1);
+      a0 = _mm256_add_epi32(a0, _mm256_mullo_epi32(_mm256_cvtepu8_epi32(b0), kj));
+      a1 = _mm256_add_epi32(a1, _mm256_mullo_epi32(_mm256_cvtepu8_epi32(_mm_srli_si128(b0, 8)), kj));
+      a2 = _mm256_add_epi32(a2, _mm256_mullo_epi32(_mm256_cvtepu8_epi32(b1), kj));
+      a3 = _mm256_add_epi32(a3, _mm256_mullo_epi32(_mm256_cvtepu8_epi32(_mm_srli_si128(b1, 8)), kj));
+    }
+    a0 = _mm256_srai_epi32(a0, kPrecisionBits);
+    a1 = _mm256_srai_epi32(a1, kPrecisionBits);
+    a2 = _mm256_srai_epi32(a2, kPrecisionBits);
+    a3 = _mm256_srai_epi32(a3, kPrecisionBits);
+    // packs/packus work within 128-bit lanes; the permutes restore the order.
+    __m256i w01 = _mm256_permute4x64_epi64(_mm256_packs_epi32(a0, a1), 0xd8);
+    __m256i w23 = _mm256_permute4x64_epi64(_mm256_packs_epi32(a2, a3), 0xd8);
+    __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(w01, w23), 0xd8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), bytes);
+  }
+  for (; x < row_bytes; ++x) {
+    int32_t acc = 1 << (kPrecisionBits - 1);
+    for (int j = 0; j < n; ++j) acc += rows[j][x] * k[j];
+    d[x] = acc <= 0 ? 0 : acc >= (1 << kPrecisionBits << 8) ? 255 : static_cast<uint8_t>(acc >> kPrecisionBits);
+  }
+}
+
+}  // namespace img::detail

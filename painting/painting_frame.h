@@ -1,0 +1,107 @@
+// The painting merge tab: every control of the tab and the state of the current
+// merge.
+//
+// The operations are spread over files by concern: the panel, its import button,
+// preview canvas and folder button (painting_frame.cpp); the analysis of a painting
+// bundle, `Painting` (painting_analysis.cpp); the loading and composing of layer
+// images (painting_layers.cpp).
+//
+// Event handlers are bound through RunHandler: an exception thrown by one is
+// reported on standard error and leaves the window usable.
+#pragma once
+
+#include <wx/bitmap.h>
+#include <wx/button.h>
+#include <wx/event.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <array>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/tab_env.h"
+#include "image/image.h"
+#include "preview/colour_list_box.h"
+
+class PaintingFrame : public wxPanel {
+ public:
+  PaintingFrame(wxWindow* parent, const TabEnv& env);
+
+  // Import button: asks for a painting bundle, shows its name, remembers its folder
+  // and runs the analysis. Returns the analysis' result, 0 when cancelled.
+  int LoadFile(wxCommandEvent& event);
+  // Analysis of the painting bundle at `path` (UTF-8); -1 when it gives up.
+  int Painting(const std::string& path);
+  // Hand-over after a successful analysis: lists the layers, makes item 0 current.
+  int ActivePainting();
+  // "添加立绘": loads an image for the current layer and recomposes.
+  int LoadPainting(wxCommandEvent& event);
+  // Makes the selected layer of NeedsNameBox the current one.
+  int ShowSelectedName();
+  // Recomposes the merged picture from the loaded layers and shows it.
+  int GroupPainting();
+  // Paint handler of PreviewPanel: draws PreviewImage.
+  int RefreshPreview(wxPaintEvent& event);
+  // "保存": writes GroupedPainting to FileName.
+  int Saveto(wxCommandEvent& event);
+  // "打开文件夹": shows FileName, or the painting folder, in the file manager.
+  int OpenFolder(wxCommandEvent& event);
+  // Erase handler of PreviewPanel: nothing (all drawing happens in the paint buffer).
+  int DoNothing(wxEraseEvent& event);
+
+  // Shared objects (TabEnv).
+  PaintingSetting& PaintingConfigs;
+  PaintingfaceSetting& PaintingfaceConfigs;
+  const img::Image& InitImg;
+  const wxBitmap& InitImgPre;
+
+  // Controls.
+  wxButton* LoadFileButton = nullptr;
+  wxStaticText* TaskLabel = nullptr;
+  wxNotebook* FileNoteBook = nullptr;
+  wxTextCtrl* ProcessInfo = nullptr;  // the log; the unpacker's log sink
+  preview::ColourListBox* DependenciesBox = nullptr;
+  wxStaticBox* Sub_Painting = nullptr;
+  wxButton* LoadPaintingButton = nullptr;
+  wxStaticText* NameLabel = nullptr;
+  preview::ColourListBox* NeedsNameBox = nullptr;
+  wxNotebook* PreviewBook = nullptr;
+  wxPanel* PreviewPanel = nullptr;
+  wxButton* SaveButton = nullptr;
+  wxButton* OpenFolderButton = nullptr;
+
+  // What the preview canvas paints.
+  wxBitmap PreviewImage;
+
+  // State of the current analysis (set by Painting, read by the layer operations).
+  std::string ABBasename;
+  std::string MainPath;
+  std::string DpdciesPath;
+  std::string cacheFilesPath;
+  std::vector<std::string> RectNameList;     // layer keys, in layer order
+  std::vector<std::string> DpdciesNameList;  // display names, parallel
+  // Sizes and scales of the layers (exact decimals) are added here with the layout
+  // types: RectNameRawSizeDict, RectNameStretchSizeDict, RectNameScaleDict.
+  std::map<std::string, std::pair<int, int>> RectNamePointDict;  // paste points
+  std::array<int, 4> ExPixelList{};  // margins: left, top, right, bottom
+  std::vector<std::optional<img::Image>> PaintingList;  // normalised layer images
+  std::vector<bool> CheckList;                          // layer has an image
+  std::optional<std::string> FileName;                  // output path, UTF-8
+
+  // State of the layer loading.
+  std::string NeedsName;     // key of the current layer
+  std::string NeedsDpdName;  // display name of the current layer
+  wxString WildCard;         // filter of the layer image dialog
+  img::Image GroupedPainting;
+
+ private:
+  FileChooser& chooser_;
+  preview::Launcher& launcher_;
+};

@@ -1,0 +1,88 @@
+#include "preview/open_folder.h"
+
+#include <wx/string.h>
+#include <wx/utils.h>
+
+#include <memory>
+
+namespace preview {
+
+void SystemLauncher::Start(const std::string& program, const std::vector<std::string>& args) {
+#ifdef _WIN32
+  // CreateProcess takes one command line; explorer reads its arguments from it
+  // verbatim, so it gets exactly the text the caller built, with no shell between.
+  wxString command = wxString::FromUTF8(program);
+  for (const auto& a : args) command += " " + wxString::FromUTF8(a);
+  if (wxExecute(command, wxEXEC_ASYNC) == 0) {
+    throw std::runtime_error("cannot start " + program);
+  }
+#else
+  std::vector<wxString> owned;
+  owned.push_back(wxString::FromUTF8(program));
+  for (const auto& a : args) owned.push_back(wxString::FromUTF8(a));
+  std::vector<const wchar_t*> argv;
+  for (const auto& s : owned) argv.push_back(s.wc_str());
+  argv.push_back(nullptr);
+  if (wxExecute(argv.data(), wxEXEC_ASYNC) <= 0) {
+    throw std::runtime_error("cannot start " + program);
+  }
+#endif
+}
+
+FileManagerCall ShowFileCall(const std::string& file) {
+#ifdef _WIN32
+  std::string arg = "/select,\"";
+  arg.append(file).push_back('"');
+  return {"explorer", {arg}};
+#else
+  // Selecting a file is not portable across file managers: open its folder.
+  const std::filesystem::path parent = PathFromUtf8(file).parent_path();
+  return {"xdg-open", {parent.empty() ? std::string(".") : PathToUtf8(parent)}};
+#endif
+}
+
+FileManagerCall OpenFolderCall(const std::string& folder) {
+#ifdef _WIN32
+  return {"explorer", {folder}};
+#else
+  return {"xdg-open", {folder}};
+#endif
+}
+
+void OpenFolder(Launcher& launcher, const std::optional<std::string>& fileName,
+                const std::optional<std::string>& paintingPath) {
+  auto open_painting_folder = [&] {
+    if (!paintingPath) throw std::runtime_error("no painting folder is set (importPaintingPath)");
+    const FileManagerCall call = OpenFolderCall(*paintingPath);
+    launcher.Start(call.program, call.args);
+  };
+  try {
+    std::error_code ec;
+    if (fileName && std::filesystem::exists(PathFromUtf8(*fileName), ec)) {
+      const FileManagerCall call = ShowFileCall(*fileName);
+      launcher.Start(call.program, call.args);
+    } else {
+      open_painting_folder();
+    }
+  } catch (const std::exception&) {
+    open_painting_folder();
+  }
+}
+
+std::filesystem::path PathFromUtf8(const std::string& text) {
+#ifdef _WIN32
+  return std::filesystem::path(wxString::FromUTF8(text).ToStdWstring());
+#else
+  return std::filesystem::path(text);
+#endif
+}
+
+std::string PathToUtf8(const std::filesystem::path& path) {
+#ifdef _WIN32
+  return std::string(wxString(path.wstring()).utf8_str());
+#else
+  return path.string();
+#endif
+}
+
+}  // namespace preview

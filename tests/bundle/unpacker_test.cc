@@ -1,0 +1,365 @@
+#include "bundle/unpacker.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using bundle::HandlerError;
+using bundle::UnpackResult;
+
+class RecordingSink : public bundle::LogSink {
+ public:
+  void AppendText(const std::string& text) override { log += text; }
+  void Clear() override { log.clear(); }
+  std::string log = "left over from before\n";
+};
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void Spit(const fs::path& p, const std::string& text) {
+  if (!p.parent_path().empty()) fs::create_directories(p.parent_path());
+  std::ofstream f(p, std::ios::binary);
+  f << text;
+}
+
+// The files of a folder, name -> contents.
+std::map<std::string, std::string> Files(const fs::path& dir) {
+  std::map<std::string, std::string> out;
+  for (auto& e : fs::directory_iterator(dir)) out[e.path().filename().string()] = Slurp(e.path());
+  return out;
+}
+
+std::string ShellQuote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+const char kDump[] =
+    "External References\n"
+    "path(1): \"archive:/CAB-1/CAB-1\" GUID: 0 Type: 0\n"
+    "\n"
+    "ID: -5 (ClassID: 224) RectTransform\n"
+    "\tm_AnchorMin (0 0) (Vector2f)\n"
+    "\tm_AnchorMax (1 1) (Vector2f)\n"
+    "\tm_Pivot (0.5 0.5) (Vector2f)\n"
+    "\n";
+
+// Runs in a fresh working folder holding stand-in tools:
+//   WebExtract copies the folder "src" to `unpacked` and prints the lines in
+//   "webextract.out" (or the usual "creating folder" line), recording its argument;
+//   binary2text records its argument and copies "dump.txt" to "<arg>.txt".
+class Unpack : public ::testing::Test {
+ public:
+  void SetUp() override {
+    old_cwd_ = fs::current_path();
+    fs::current_path(dir_.path());
+    fs::create_directory("cache");
+  }
+  void TearDown() override { fs::current_path(old_cwd_); }
+
+  void Tool(const fs::path& where, const std::string& body) {
+    Spit(where, "#!/bin/sh\n" + body);
+    ::chmod(where.c_str(), 0755);
+  }
+  void StandardTools(const std::string& unpacked = "unp") {
+    Tool("WebExtract",
+         "printf '%s' \"$1\" > webextract.arg\n"
+         "mkdir -p " + ShellQuote(unpacked) + "\n"
+         "[ -d src ] && cp -R src/. " + ShellQuote(unpacked) + "/\n"
+         "echo \"Extracting file '$1'...\"\n"
+         "printf \"  creating folder '%s'\\n\" " + ShellQuote(unpacked) + "\n"
+         "echo 'All ok!'\n");
+    Tool("binary2text",
+         "printf '%s' \"$1\" > binary2text.arg\n"
+         "[ -f dump.txt ] && cp dump.txt \"$1.txt\"\n"
+         "echo done\n");
+  }
+  UnpackResult Run(std::string_view mode, const std::string& ab = "x.bundle") {
+    return bundle::ExtractAssetBundle(ab, "cache", sink_, mode);
+  }
+
+  testsupport::TempDir dir_;
+  fs::path old_cwd_;
+  RecordingSink sink_;
+};
+
+constexpr char kAllSteps[] =
+    "Unpacking AssetBundle...\nReading unpacked CAB File...\nSpliting AssetBundle data...\n"
+    "Creating cache files...\n";
+
+TEST_F(Unpack, TextAssetModeSplitsAndCleansUp) {
+  StandardTools();
+  Spit("src/CAB-1", "serialized");
+  Spit("src/CAB-1.resS", "pixels");
+  Spit("dump.txt", kDump);
+  UnpackResult r = Run(bundle::kTextAsset);
+  EXPECT_EQ(r, UnpackResult::Text("0"));
+  EXPECT_EQ(sink_.log, kAllSteps);
+  EXPECT_EQ(Files("cache"),
+            (std::map<std::string, std::string>{
+                {"-5.txt", "RectTransform\n\tm_AnchorMin (0 0) (Vector2f)\n"
+                           "\tm_AnchorMax (1 1) (Vector2f)\n\tm_Pivot (0.5 0.5) (Vector2f)\n"}}));
+  EXPECT_EQ(Slurp("binary2text.arg"), "unp/CAB-1");
+  EXPECT_FALSE(fs::exists("unp"));
+}
+
+TEST_F(Unpack, Texture2DModeCopiesTheResourceFile) {
+  StandardTools();
+  Spit("src/CAB-1", "serialized");
+  Spit("src/CAB-1.resS", "pixels");
+  Spit("dump.txt", kDump);
+  Spit("cache/CAB-1.resS", "stale");
+  Spit("cache/other.txt", "kept");
+  UnpackResult r = Run(bundle::kTexture2D);
+  ASSERT_FALSE(r.gave_up());
+  EXPECT_EQ(r.text(), "cache/CAB-1.resS");
+  EXPECT_NE(r, UnpackResult::GaveUp());
+  EXPECT_EQ(Slurp("cache/CAB-1.resS"), "pixels");
+  EXPECT_EQ(Slurp("cache/other.txt"), "kept");
+  EXPECT_TRUE(fs::exists("cache/-5.txt"));
+  EXPECT_EQ(sink_.log, kAllSteps);
+  EXPECT_FALSE(fs::exists("unp"));
+}
+
+// Texture2D mode gives up silently, after removing the unpacked folder, unless a
+// file's suffix is exactly ".resS".
+TEST_F(Unpack, Texture2DModeWithoutResourceGivesUp) {
+  for (const char* other : {"CAB-1.ress", "CAB-1.RESS", "CAB-1.resource"}) {
+    SCOPED_TRACE(other);
+    fs::remove_all("src");
+    StandardTools();
+    Spit("src/CAB-1", "serialized");
+    Spit(fs::path("src") / other, "x");
+    Spit("dump.txt", kDump);
+    UnpackResult r = Run(bundle::kTexture2D);
+    EXPECT_TRUE(r.gave_up());
+    EXPECT_THROW(r.text(), HandlerError);
+    EXPECT_EQ(sink_.log, "Unpacking AssetBundle...\n");
+    EXPECT_TRUE(fs::is_empty("cache"));
+    EXPECT_FALSE(fs::exists("unp"));
+    EXPECT_FALSE(fs::exists("binary2text.arg"));
+  }
+}
+
+TEST_F(Unpack, AnyOtherModeActsAsTextAsset) {
+  StandardTools();
+  Spit("src/CAB-1", "s");
+  Spit("src/CAB-1.resS", "p");
+  Spit("dump.txt", kDump);
+  EXPECT_EQ(Run("texture2d"), UnpackResult::Text("0"));
+  EXPECT_FALSE(fs::exists("cache/CAB-1.resS"));
+}
+
+TEST_F(Unpack, FileThatWebExtractCannotUnpack) {
+  Tool("WebExtract", "echo \"Extracting file '$1'...\"\necho 'not a bundle' >&2\nexit 1\n");
+  EXPECT_EQ(Run(bundle::kTextAsset), UnpackResult::GaveUp());
+  EXPECT_EQ(sink_.log, "Unpacking AssetBundle...\n\nERROR: Can't read or not a Unity web file.\n");
+}
+
+TEST_F(Unpack, WebExtractThatCannotBeStarted) {
+  testsupport::TempDir empty_bin;
+  std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", empty_bin.path().c_str(), 1);
+  UnpackResult r = Run(bundle::kTexture2D);
+  ::setenv("PATH", old_path.c_str(), 1);
+  EXPECT_TRUE(r.gave_up());
+  EXPECT_EQ(sink_.log, "Unpacking AssetBundle...\n\nERROR: Can't read or not a Unity web file.\n");
+}
+
+// Tools are found in the working folder first, then on PATH.
+TEST_F(Unpack, ToolsFromWorkingFolderThenPath) {
+  testsupport::TempDir bin;
+  Tool(bin.path() / "WebExtract", "echo path\n");
+  Tool(bin.path() / "binary2text", "echo path-b2t\n");
+  std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", (bin.path().string() + ":" + old_path).c_str(), 1);
+  Tool("WebExtract", "echo local\n");
+  std::string local = bundle::RunTool("WebExtract", "a");
+  std::string on_path = bundle::RunTool("binary2text", "a");
+  ::setenv("PATH", old_path.c_str(), 1);
+  EXPECT_EQ(local, "local\n");
+  EXPECT_EQ(on_path, "path-b2t\n");
+  EXPECT_EQ(bundle::RunTool("no-such-tool-here", "a"), "");
+}
+
+// Paths reach the tools unchanged, as one argument, whatever they hold.
+TEST_F(Unpack, ArgumentsReachToolsUnchanged) {
+  const std::string folder = "un pack; $HOME `id` \"q\" *";
+  StandardTools(folder);
+  Spit("src/CAB \"x\"; $y & |z", "s");
+  Spit("dump.txt", kDump);
+  const std::string ab = "my dir/it's \"a\"; rm -rf $HOME `x` > y.bundle";
+  EXPECT_EQ(Run(bundle::kTextAsset, ab), UnpackResult::Text("0"));
+  EXPECT_EQ(Slurp("webextract.arg"), ab);
+  EXPECT_EQ(Slurp("binary2text.arg"), folder + "/CAB \"x\"; $y & |z");
+  EXPECT_FALSE(fs::exists(folder));
+}
+
+// The walk takes the folder's own files first, then its sub-folders; the last file
+// without suffix is the serialized file, and its folder is the one removed.
+TEST_F(Unpack, LastFileWithoutSuffixIsTheCabFile) {
+  StandardTools();
+  Spit("src/CAB-a", "a");
+  Spit("src/sub/CAB-b", "b");
+  Spit("src/..hidden.resS", "not a suffix: only dots before the last dot");
+  Spit("dump.txt", kDump);
+  EXPECT_EQ(Run(bundle::kTextAsset), UnpackResult::Text("0"));
+  EXPECT_EQ(Slurp("binary2text.arg"), "unp/sub/CAB-b");
+  EXPECT_TRUE(fs::exists("unp/CAB-a"));
+  EXPECT_FALSE(fs::exists("unp/sub"));
+}
+
+TEST_F(Unpack, FailuresThatEndTheHandler) {
+  struct Case {
+    const char* what;
+    std::function<void(Unpack&)> prepare;
+    std::string_view mode;
+    std::string log;
+    bool unpacked_stays;
+  };
+  const std::string two = "Unpacking AssetBundle...\nReading unpacked CAB File...\n";
+  const std::string three = two + "Spliting AssetBundle data...\n";
+  const std::string four = three + "Creating cache files...\n";
+  std::vector<Case> cases = {
+      {"creating folder line without quote",
+       [](Unpack& t) { t.Tool("WebExtract", "echo '  creating folder unp'\n"); },
+       bundle::kTextAsset, "Unpacking AssetBundle...\n", false},
+      {"Texture2D, named folder missing",
+       [](Unpack& t) { t.Tool("WebExtract", "echo \"  creating folder 'nowhere'\"\n"); },
+       bundle::kTexture2D, "Unpacking AssetBundle...\n", false},
+      {"Texture2D, named folder empty",
+       [](Unpack& t) { t.StandardTools(); },
+       bundle::kTexture2D, "Unpacking AssetBundle...\n", true},
+      {"TextAsset, named folder missing",
+       [](Unpack& t) { t.Tool("WebExtract", "echo \"  creating folder 'nowhere'\"\n"); },
+       bundle::kTextAsset, two, false},
+      {"no file without suffix",
+       [](Unpack& t) {
+         t.StandardTools();
+         Spit("src/CAB-1.resS", "p");
+       },
+       bundle::kTexture2D, two, true},
+      {"binary2text wrote no text dump",
+       [](Unpack& t) {
+         t.StandardTools();
+         Spit("src/CAB-1", "s");
+         fs::remove("dump.txt");
+       },
+       bundle::kTextAsset, three, true},
+      {"text dump without ID line",
+       [](Unpack& t) {
+         t.StandardTools();
+         Spit("src/CAB-1", "s");
+         Spit("dump.txt", "External References\n\n\tm_Name \"x\" (string)\n");
+       },
+       bundle::kTextAsset, four, true},
+      {"PathID that is no number would name a file elsewhere",
+       [](Unpack& t) {
+         t.StandardTools();
+         Spit("src/CAB-1", "s");
+         Spit("dump.txt", "ID: -1 (ClassID: 1) GameObject\n\tx\nID: ../escaped (ClassID: 1) X\n");
+       },
+       bundle::kTextAsset, four, true},
+      {"cache folder missing",
+       [](Unpack& t) {
+         t.StandardTools();
+         Spit("src/CAB-1", "s");
+         Spit("dump.txt", kDump);
+         fs::remove_all("cache");
+       },
+       bundle::kTextAsset, four, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all("src");
+    fs::remove_all("unp");
+    fs::remove_all("cache");
+    fs::create_directory("cache");
+    Spit("dump.txt", kDump);
+    c.prepare(*this);
+    EXPECT_THROW(Run(c.mode), HandlerError);
+    EXPECT_EQ(sink_.log, c.log);
+    EXPECT_EQ(fs::exists("unp"), c.unpacked_stays);
+  }
+  EXPECT_FALSE(fs::exists("escaped.txt"));
+  EXPECT_FALSE(fs::exists("cache/-1.txt"));  // refused before anything was written
+}
+
+// The split, on its own: which object dumps come out of a text dump.
+TEST(Split, ObjectDumps) {
+  struct Case {
+    const char* what;
+    std::string dump;
+    std::map<std::string, std::string> files;
+  } cases[] = {
+      {"header and empty lines appear nowhere",
+       "External References\npath(1): \"a\"\n\nID: -5 (ClassID: 224) RectTransform\n\ta 1 (int)\n"
+       "\tb 2 (int)\n\tc 3 (int)\n\n",
+       {{"-5.txt", "RectTransform\n\ta 1 (int)\n\tb 2 (int)\n\tc 3 (int)\n"}}},
+      {"two objects in a row, the last one without a following ID line",
+       "ID: 1 (ClassID: 142) AssetBundle\n\tx 1 (int)\n\nID: 2 (ClassID: 1) GameObject\n\ty 2 (int)",
+       {{"1.txt", "AssetBundle\n\tx 1 (int)\n"}, {"2.txt", "GameObject\n\ty 2 (int)"}}},
+      {"an ID line repeating the PathID continues the object",
+       "ID: 7 (ClassID: 1) GameObject\n\ta\nID: 7 (ClassID: 4) Transform\n\tb\n",
+       {{"7.txt", "GameObject\n\ta\n\tb\n"}}},
+      {"lines of tabs or spaces are kept",
+       "ID: 3 (ClassID: 1) GameObject\n\t\n  \n\tz\n",
+       {{"3.txt", "GameObject\n\t\n  \n\tz\n"}}},
+      {"CR LF ends: empty lines dropped, lines kept as they stand",
+       "head\r\n\r\nID: 4 (ClassID: 1) GameObject\r\n\tq 1 (int)\r\n\r\n",
+       {{"4.txt", "GameObject\r\n\tq 1 (int)\r\n"}}},
+      {"an object seen again later overwrites its earlier dump",
+       "ID: 1 (ClassID: 1) A\n\ta\nID: 2 (ClassID: 1) B\n\tb\nID: 1 (ClassID: 1) C\n\tc\n",
+       {{"1.txt", "C\n\tc\n"}, {"2.txt", "B\n\tb\n"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    Spit(dir.path() / "dump.txt", c.dump);
+    fs::create_directory(dir.path() / "out");
+    bundle::SplitTextDump(dir.path() / "dump.txt", (dir.path() / "out").string());
+    EXPECT_EQ(Files(dir.path() / "out"), c.files);
+  }
+}
+
+// An object broken up by many empty lines still comes out whole and in order.
+TEST(Split, ObjectWithManyGaps) {
+  testsupport::TempDir dir;
+  std::string dump = "ID: 9 (ClassID: 1) GameObject\n", want = "GameObject\n";
+  for (int i = 0; i < 3000; ++i) {
+    std::string line = "\tf" + std::to_string(i) + " 1 (int)\n";
+    dump += line + "\n";
+    want += line;
+  }
+  Spit(dir.path() / "dump.txt", dump);
+  bundle::SplitTextDump(dir.path() / "dump.txt", dir.path().string());
+  EXPECT_EQ(Slurp(dir.path() / "9.txt"), want);
+}
+
+TEST(Split, RefusesIdLinesWithoutNumericPathId) {
+  for (const char* id_line : {"ID:\n", "ID: 5\n", "ID: /etc/x (ClassID: 1) X\n",
+                              "ID: 1x (ClassID: 1) X\n", "ID:  (ClassID: 1) X\n", "ID: - X\n"}) {
+    SCOPED_TRACE(id_line);
+    testsupport::TempDir dir;
+    Spit(dir.path() / "dump.txt", std::string(id_line) + "\tfield\n");
+    EXPECT_THROW(bundle::SplitTextDump(dir.path() / "dump.txt", dir.path().string()),
+                 HandlerError);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,309 @@
+// The bundle engine as a library: archives and SerializedFiles built here with every
+// layout and compression, and the real Unity bundles beside the project.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "dump_tree.h"
+#include "synth.h"
+#include "test_support.h"
+#include "unity/archive.h"
+#include "unity/serialized_file.h"
+#include "unity/text_dump.h"
+
+namespace {
+
+std::string ReadText(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string Expected(const synth::FileOptions& o) {
+  return "External References\n"
+         "path(1): \"archive:/CAB-x/CAB-x\" GUID: 0000000000000000e000000000000000 Type: 0\n"
+         "\n\n"
+         "ID: " + std::to_string(o.path_id) + " (ClassID: " + std::to_string(o.class_id) +
+         ") TestObject\n" + synth::TestObjectText() + "\n";
+}
+
+TEST(UnityArchive, EveryLayoutAndCompressionGivesTheEntriesBack) {
+  std::vector<uint8_t> big(300000);
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>((i * 7) ^ (i >> 9));
+  std::vector<synth::Entry> entries = {
+      {"CAB-0123", synth::SerializedFile()}, {"CAB-0123.resS", big, 0}, {"empty", {}, 0}};
+  struct Case {
+    uint32_t version, blocks, table;
+    bool at_end, padding;
+  };
+  const Case cases[] = {
+      {6, 0, 0, false, false}, {6, 1, 2, false, false}, {6, 2, 3, true, false},
+      {7, 3, 2, false, false}, {7, 1, 1, true, false},  {8, 2, 3, false, true},
+      {8, 0, 1, true, true},   {8, 3, 0, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("format " + std::to_string(c.version) + " blocks " + std::to_string(c.blocks) +
+                 " table " + std::to_string(c.table) + (c.at_end ? " at end" : "") +
+                 (c.padding ? " padded" : ""));
+    synth::ArchiveOptions o;
+    o.format_version = c.version;
+    o.block_compression = c.blocks;
+    o.table_compression = c.table;
+    o.table_at_end = c.at_end;
+    o.padding = c.padding;
+    o.block_size = 100000;
+    unity::Archive a = unity::ReadArchive(synth::Archive(entries, o));
+    EXPECT_EQ(a.format_version, c.version);
+    EXPECT_EQ(a.unity_revision, "2022.1.20f1");
+    ASSERT_EQ(a.entries.size(), entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+      EXPECT_EQ(a.entries[i].name, entries[i].name);
+      EXPECT_EQ(a.entries[i].flags, entries[i].flags);
+      EXPECT_TRUE(a.entries[i].bytes == entries[i].bytes) << entries[i].name;
+    }
+    EXPECT_GE(a.blocks.size(), 4u);
+  }
+}
+
+TEST(UnityArchive, RefusesHostileArchives) {
+  auto good = [] { return synth::Archive({{"CAB-1", synth::SerializedFile()}}); };
+  auto put32 = [](std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+  };
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    const char* message;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"empty file", {}, "not a UnityFS archive"});
+  {
+    auto b = good();
+    b[0] = 'X';
+    cases.push_back({"bad magic", b, "not a UnityFS archive"});
+  }
+  {
+    auto b = good();
+    b.resize(b.size() - 10);
+    cases.push_back({"truncated data", b, "past the end"});
+  }
+  {
+    auto b = good();
+    b.resize(40);
+    cases.push_back({"truncated header", b, ""});
+  }
+  {
+    auto b = good();
+    put32(b, 8, 99);
+    cases.push_back({"unknown format version", b, "format version 99"});
+  }
+  {
+    // Header ends at 50, padded to 64; the table is stored (flags 0x240).
+    synth::ArchiveOptions o;
+    o.table_compression = 0;
+    auto b = synth::Archive({{"CAB-1", synth::SerializedFile()}}, o);
+    put32(b, 38, 0x7fffffff);
+    put32(b, 42, 0x7fffffff);
+    cases.push_back({"block table past the end", b, "past the end"});
+  }
+  {
+    synth::ArchiveOptions o;
+    o.lie_uncompressed = 5000;
+    cases.push_back({"LZ4 size that lies", synth::Archive({{"CAB-1", synth::SerializedFile()}}, o),
+                     "LZ4"});
+  }
+  {
+    synth::ArchiveOptions o;
+    o.block_compression = 1;
+    o.lie_uncompressed = 100000;
+    cases.push_back({"LZMA size that lies",
+                     synth::Archive({{"CAB-1", synth::SerializedFile()}}, o), "LZMA"});
+  }
+  {
+    synth::ArchiveOptions o;
+    o.lie_uncompressed = 0xfffffff0u;
+    cases.push_back({"absurd size", synth::Archive({{"CAB-1", synth::SerializedFile()}}, o),
+                     "LZ4 block claims"});
+  }
+  {
+    auto b = good();
+    b[b.size() - 20] ^= 0xff;
+    b[b.size() - 40] ^= 0xff;
+    b[b.size() - 60] ^= 0xff;
+    cases.push_back({"corrupt LZ4 data", b, ""});
+  }
+  for (const char* name : {"../x", "..", ".", "/etc/passwd", "a/b", "a\\b", "C:x", ""}) {
+    cases.push_back({name, synth::Archive({{name, {1, 2, 3}}}), "refused entry name"});
+  }
+  cases.push_back({"duplicate names", synth::Archive({{"a", {1}}, {"a", {2}}}), "duplicate"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      unity::ReadArchive(c.bytes);
+      ADD_FAILURE() << "accepted";
+    } catch (const unity::FormatError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(UnitySerializedFile, EveryVersionAndByteOrderDumpsTheSameFields) {
+  for (uint32_t v = 14; v <= 22; ++v) {
+    for (bool be : {false, true}) {
+      SCOPED_TRACE("version " + std::to_string(v) + (be ? " big-endian" : ""));
+      synth::FileOptions o;
+      o.version = v;
+      o.big_endian = be;
+      unity::SerializedFile f = unity::ParseSerializedFile(synth::SerializedFile(o));
+      EXPECT_EQ(f.version, v);
+      EXPECT_EQ(f.unity_version, "2022.1.20f1");
+      ASSERT_EQ(f.objects.size(), 1u);
+      EXPECT_EQ(f.ClassName(f.objects[0]), "TestObject");
+      EXPECT_EQ(unity::TextDump(f), Expected(o));
+
+      unity::Field root = unity::ReadObjectTree(f, f.objects[0]);
+      ASSERT_NE(root.Find("m_Children"), nullptr);
+      const unity::Field& kids = *root.Find("m_Children");
+      ASSERT_EQ(kids.children.size(), 2u);
+      EXPECT_EQ(kids.children[1].Find("m_PathID")->scalar.i, -6);
+      EXPECT_EQ(root.Find("m_Name")->text, "hello world");
+      EXPECT_EQ(root.Find("image data")->bytes.size(), 30u);
+      EXPECT_EQ(root.Find("m_Position")->children[1].scalar.f, 2037.9238f);
+    }
+  }
+}
+
+TEST(UnitySerializedFile, RefusesHostileFiles) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    const char* message;
+  };
+  std::vector<Case> cases;
+  synth::FileOptions o;
+  cases.push_back({"too short", {0, 0, 0, 1}, "truncated"});
+  {
+    auto b = synth::SerializedFile();
+    b[11] = 9;
+    cases.push_back({"unsupported version", b, "version 9"});
+  }
+  {
+    auto b = synth::SerializedFile();
+    b.resize(b.size() - 8);
+    cases.push_back({"truncated object data", b, "truncated"});
+  }
+  o.object_count = 0x7fffffff;
+  cases.push_back({"absurd object count", synth::SerializedFile(o), "object count"});
+  o.object_count = -1;
+  cases.push_back({"negative object count", synth::SerializedFile(o), "object count"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      unity::ParseSerializedFile(c.bytes);
+      ADD_FAILURE() << "accepted";
+    } catch (const unity::FormatError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+  // An array size that runs past the object is caught while walking.
+  synth::FileOptions lie;
+  lie.children_size = 1 << 28;
+  unity::SerializedFile f = unity::ParseSerializedFile(synth::SerializedFile(lie));
+  EXPECT_THROW(unity::TextDump(f), unity::FormatError);
+}
+
+// --- Real Unity bundles -----------------------------------------------------------------
+
+const char* const kBundles[] = {"2019.4.0f1/assetbundle", "2019.4.0f1/scenes",
+                                "2022.1.20f1/assetbundle", "2022.1.20f1/scenes",
+                                "2022.1.20f1/scenes.LZ4",  "2022.1.20f1/scenes.LZ4HC",
+                                "2022.1.20f1/scenes.none"};
+
+TEST(UnityFixtures, EveryBundleUnpacksAndEverySerializedFileReads) {
+  REQUIRE_SHARED_DIR(shared);
+  for (const char* name : kBundles) {
+    SCOPED_TRACE(name);
+    unity::Archive a =
+        unity::ReadArchive(unity::ReadWholeFile(shared / "fixtures/unity" / name));
+    ASSERT_FALSE(a.entries.empty());
+    uint64_t sum = 0;
+    for (const auto& e : a.entries) {
+      sum += e.bytes.size();
+      bool serialized = e.name.find('.') == std::string::npos ||
+                        e.name.ends_with(".sharedAssets");
+      if (!serialized) continue;
+      unity::SerializedFile f = unity::ParseSerializedFile(e.bytes);
+      EXPECT_FALSE(f.objects.empty());
+      EXPECT_NO_THROW(unity::TextDump(f)) << e.name;
+    }
+    EXPECT_LE(sum, a.data_size);
+  }
+}
+
+TEST(UnityFixtures, AssetBundleHoldsTheCabFileAndItsResources) {
+  REQUIRE_SHARED_DIR(shared);
+  for (const char* version : {"2019.4.0f1", "2022.1.20f1"}) {
+    SCOPED_TRACE(version);
+    unity::Archive a = unity::ReadArchive(
+        unity::ReadWholeFile(shared / "fixtures/unity" / version / "assetbundle"));
+    ASSERT_EQ(a.entries.size(), 3u);
+    const std::string cab = "CAB-5d40f7cad7c871cf2ad2af19ac542994";
+    EXPECT_EQ(a.entries[0].name, cab);
+    EXPECT_EQ(a.entries[1].name, cab + ".resS");
+    EXPECT_EQ(a.entries[2].name, cab + ".resource");
+    EXPECT_EQ(a.entries[2].bytes.size(), 5248u);
+    unity::SerializedFile f = unity::ParseSerializedFile(a.entries[0].bytes);
+    EXPECT_EQ(f.version, std::string(version) == "2022.1.20f1" ? 22u : 21u);
+  }
+}
+
+TEST(UnityFixtures, FourCompressionsOfOneSceneBundleGiveTheSameFiles) {
+  REQUIRE_SHARED_DIR(shared);
+  auto dir = shared / "fixtures/unity/2022.1.20f1";
+  unity::Archive ref = unity::ReadArchive(unity::ReadWholeFile(dir / "scenes"));
+  ASSERT_EQ(ref.entries.size(), 4u);
+  for (const char* name : {"scenes.LZ4", "scenes.LZ4HC", "scenes.none"}) {
+    SCOPED_TRACE(name);
+    unity::Archive a = unity::ReadArchive(unity::ReadWholeFile(dir / name));
+    ASSERT_EQ(a.entries.size(), ref.entries.size());
+    for (size_t i = 0; i < a.entries.size(); ++i) {
+      EXPECT_EQ(a.entries[i].name, ref.entries[i].name);
+      EXPECT_TRUE(a.entries[i].bytes == ref.entries[i].bytes) << a.entries[i].name;
+    }
+  }
+}
+
+TEST(UnityFixtures, DumpHasTheFieldTreeOfUnitysOwnDump) {
+  REQUIRE_SHARED_DIR(shared);
+  auto dir = shared / "fixtures/unity/2022.1.20f1";
+  unity::Archive a = unity::ReadArchive(unity::ReadWholeFile(dir / "assetbundle"));
+  unity::SerializedFile f = unity::ParseSerializedFile(a.entries[0].bytes);
+  std::string ours = unity::TextDump(f);
+  EXPECT_TRUE(ours.starts_with(
+      "External References\n"
+      "path(1): \"Library/unity default resources\" GUID: 0000000000000000e000000000000000 "
+      "Type: 0\n"));
+  dumptree::Objects mine = dumptree::ParseOurs(ours);
+  dumptree::Objects theirs = dumptree::ParseUnity(ReadText(dir / "assetbundle.expected-dump.txt"));
+  ASSERT_EQ(mine.size(), theirs.size());
+  for (const auto& [id, expected] : theirs) {
+    SCOPED_TRACE("object " + id);
+    auto it = mine.find(id);
+    ASSERT_NE(it, mine.end());
+    EXPECT_EQ(it->second.class_line, expected.class_line);
+    const auto& got = it->second.tokens;
+    size_t n = std::min(got.size(), expected.tokens.size());
+    size_t k = 0;
+    while (k < n && got[k] == expected.tokens[k]) ++k;
+    if (k < n || got.size() != expected.tokens.size()) {
+      ADD_FAILURE() << "first difference at token " << k << ":\n  ours:  "
+                    << (k < got.size() ? got[k].substr(0, 200) : "(end)") << "\n  Unity: "
+                    << (k < expected.tokens.size() ? expected.tokens[k].substr(0, 200)
+                                                   : "(end)");
+    }
+  }
+}
+
+}  // namespace
