@@ -7,12 +7,13 @@
 
 namespace painting {
 
-std::optional<img::Image> ComposeLayers(const PaintingAnalysis& analysis,
+std::optional<img::Image> ComposeLayers(const std::vector<std::string>& keys,
+                                        const std::map<std::string, Point>& points,
                                         const std::vector<std::optional<img::Image>>& images) {
   if (images.empty() || !images[0]) return std::nullopt;
   std::vector<PlacedLayer> placed;
-  for (size_t i = 1; i < images.size() && i < analysis.rect_names.size() && images[i]; ++i) {
-    const Point p = analysis.points.at(analysis.rect_names[i]);
+  for (size_t i = 1; i < images.size() && i < keys.size() && images[i]; ++i) {
+    const Point p = points.at(keys[i]);
     placed.push_back({&*images[i], p.x, p.y});
   }
   return GroupLayers(*images[0], placed);

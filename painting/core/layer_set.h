@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,11 +12,12 @@
 
 namespace painting {
 
-// The merged picture of an analysed painting from its layers' normalised images
-// (one slot per layer, in layer order): the base layer's image with the following
-// layers laid over it at their paste points, up to the first layer without an image.
-// Nothing while the base layer has no image. The images are not changed.
-std::optional<img::Image> ComposeLayers(const PaintingAnalysis& analysis,
+// The merged picture from the layers' normalised images (one slot per layer key, in
+// layer order): the base layer's image with the following layers laid over it at
+// their paste points, up to the first layer without an image. Nothing while the
+// base layer has no image. The images are not changed.
+std::optional<img::Image> ComposeLayers(const std::vector<std::string>& keys,
+                                        const std::map<std::string, Point>& points,
                                         const std::vector<std::optional<img::Image>>& images);
 
 // The layers of one analysed painting, the current one, and their images.
@@ -47,7 +49,9 @@ class LayerSet {
   bool complete() const;
 
   // The merged picture, built anew from the stored images (ComposeLayers).
-  std::optional<img::Image> Compose() const { return ComposeLayers(analysis_, images_); }
+  std::optional<img::Image> Compose() const {
+    return ComposeLayers(analysis_.rect_names, analysis_.points, images_);
+  }
 
  private:
   PaintingAnalysis analysis_;

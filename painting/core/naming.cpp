@@ -26,7 +26,7 @@ std::string GroupFileName(std::string_view painting_path, std::string_view bundl
   constexpr char kSeparator = static_cast<char>(std::filesystem::path::preferred_separator);
 #endif
   std::string out(painting_path);
-  out += kSeparator;
+  if (!out.empty()) out += kSeparator;
   out.append(bundle_basename).append("_group.png");
   return out;
 }

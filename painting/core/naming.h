@@ -15,6 +15,8 @@ std::string LayerFilter(std::string_view pattern, std::string_view display_name)
 // Where the merged picture is saved: the painting folder, a separator, the bundle's
 // file name and "_group.png". The separator is a backslash on Windows and the
 // platform's own elsewhere, so the file always lands inside the painting folder.
+// Without a painting folder (empty text) it is the file name alone, in the working
+// folder.
 std::string GroupFileName(std::string_view painting_path, std::string_view bundle_basename);
 
 // The display name of a texture bundle: its dependency name up to the first "_tex"

@@ -20,6 +20,8 @@ namespace fs = std::filesystem;
 using painting::Dependency;
 using painting::Point;
 using painting_test::Broken;
+using painting_test::LayersPainting;
+using painting_test::Sprite;
 using unity::writer::PaintingBundle;
 using unity::writer::PaintingNode;
 
@@ -89,40 +91,6 @@ class AnalysisTest : public ::testing::TestWithParam<Tools> {
   StringLog log_;
   Recorder observer_;
 };
-
-PaintingNode Sprite(PaintingNode n, int64_t sprite, float w, float h) {
-  n.sprite = sprite;
-  n.raw_sprite_size = {w, h};
-  return n;
-}
-
-// A base of 400 x 600 (its dump's scale 2 is ignored) with a "layers" node shifted
-// by (10, -20) and three layers: "face" reaching left of and above the base,
-// "hair" at scale 0.5, "arm" reaching right of and below the base.
-PaintingBundle LayersPainting() {
-  PaintingBundle p;
-  p.name = "painting/hero";
-  p.dependencies = {"painting/hero_tex", "shader/common", "painting/face_texture_tex",
-                    "painting/hair_tex"};
-  p.root = Sprite({.name = "hero", .size_delta = {400, 600}, .scale = {2, 2, 1}}, 9001, 400, 600);
-  // A child before "layers" that is neither "layers" nor "paint".
-  p.root.children.push_back(Sprite({.name = "shadow"}, 9100, 1, 1));
-  PaintingNode layers{.name = "layers", .anchor_min = {0, 0}, .anchor_max = {1, 1},
-                      .anchored_position = {10, -20}};
-  layers.children.push_back(Sprite({.name = "face", .anchor_min = {0, 1}, .anchor_max = {0, 1},
-                                    .pivot = {0, 1}, .anchored_position = {-30.5f, 40},
-                                    .size_delta = {200, 150}},
-                                   9002, 180, 140));
-  layers.children.push_back(Sprite({.name = "hair", .anchored_position = {100, 50},
-                                    .size_delta = {301, 200}, .scale = {0.5f, 0.5f, 1}},
-                                   9003, 301, 200));
-  layers.children.push_back(Sprite({.name = "arm", .anchor_min = {1, 0}, .anchor_max = {1, 0},
-                                    .pivot = {1, 0}, .anchored_position = {50.5f, -12.5f},
-                                    .size_delta = {100, 80}},
-                                   9004, 100, 80));
-  p.root.children.push_back(layers);
-  return p;
-}
 
 TEST_P(AnalysisTest, LayersPaintingGivesKeysSizesPointsAndMargins) {
   Painting(LayersPainting(), "hero");

@@ -29,6 +29,7 @@ TEST(GroupFileName, JoinsWithThePlatformSeparator) {
 #else
   EXPECT_EQ(painting::GroupFileName("/home/u/art", "hero.ab"), "/home/u/art/hero.ab_group.png");
 #endif
+  EXPECT_EQ(painting::GroupFileName("", "hero"), "hero_group.png");
 }
 
 TEST(TextureDisplayName, EndsBeforeTheFirstTex) {
