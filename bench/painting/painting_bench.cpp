@@ -67,6 +67,14 @@ struct Fixture {
   Fixture() : set(Analysis()) {
     for (int i = 0; i < 5; ++i) images.push_back(Pattern(i * 40));
     for (const img::Image& im : images) set.Load(im);
+    // One round of the measured work first, so that the allocator has settled on
+    // reusing its large blocks, as it has after the first load in the program.
+    for (int i = 0; i < 2; ++i) {
+      img::Image merged = *set.Compose();
+#ifdef VREN_HAVE_PREVIEW
+      benchmark::DoNotOptimize(preview::FitPreview(merged));
+#endif
+    }
     if (const char* dir = std::getenv("VREN_BENCH_INPUTS")) WriteInputs(dir);
   }
   void WriteInputs(const std::filesystem::path& dir) const {
