@@ -35,9 +35,8 @@ class DependencyList final : public painting::AnalysisObserver {
     for (const painting::Dependency& d : deps) items.push_back(U8(d.name));
     box_->Set(items);
     for (size_t i = 0; i < deps.size(); ++i) {
-      box_->SetItemForegroundColour(static_cast<unsigned>(i), deps[i].present
-                                                                  ? wxColour(0, 0, 255)
-                                                                  : wxColour("#BB0011"));
+      box_->SetItemForegroundColour(static_cast<unsigned>(i),
+                                    deps[i].present ? wxColour(0, 0, 255) : wxColour("#BB0011"));
     }
     box_->Update();
   }
@@ -63,8 +62,8 @@ int PaintingFrame::Painting(const std::string& path) {
 
   ProcessInfoLog log(ProcessInfo);
   DependencyList dependencies(DependenciesBox);
-  painting::AnalysisOutcome out = painting::AnalysePainting(
-      path, log, PaintingConfigs.paintingPath.value_or(""), dependencies);
+  painting::AnalysisOutcome out =
+      painting::AnalysePainting(path, log, PaintingConfigs.paintingPath.value_or(""), dependencies);
   if (out.show_dependencies) FileNoteBook->SetSelection(1);
   if (!out.analysis) return -1;
 

@@ -33,8 +33,8 @@ int PaintingFrame::ShowSelectedName() {
 }
 
 int PaintingFrame::LoadPainting(wxCommandEvent&) {
-  const std::optional<wxString> path = chooser_.ChooseFile(
-      this, U8("导入立绘"), FolderArg(PaintingConfigs.paintingPath), WildCard);
+  const std::optional<wxString> path =
+      chooser_.ChooseFile(this, U8("导入立绘"), FolderArg(PaintingConfigs.paintingPath), WildCard);
   if (!path) return 0;
   wxBusyCursor busy;
   PreviewBook->SetSelection(0);
@@ -47,8 +47,8 @@ int PaintingFrame::LoadPainting(wxCommandEvent&) {
   const auto& stretch = RectNameStretchSizeDict.at(NeedsName);
   const auto& scale = RectNameScaleDict.at(NeedsName);
   const painting::LayerGeometry geometry{
-      layout::Component(raw, 0, "RawSize"),       layout::Component(raw, 1, "RawSize"),
-      layout::Component(stretch, 0, "Size"),      layout::Component(stretch, 1, "Size"),
+      layout::Component(raw, 0, "RawSize"),      layout::Component(raw, 1, "RawSize"),
+      layout::Component(stretch, 0, "Size"),     layout::Component(stretch, 1, "Size"),
       layout::Component(scale, 0, "LocalScale"), layout::Component(scale, 1, "LocalScale")};
   PaintingList.at(i) = painting::NormaliseLayer(image, geometry, i == 0 ? &ExPixelList : nullptr);
   CheckList.at(i) = true;

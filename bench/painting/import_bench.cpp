@@ -27,14 +27,16 @@ fs::path MakeBundles(bool streamed) {
   fs::create_directories(dir);
   w::PaintingBundle p;
   p.name = "painting/bench";
-  p.root = {.name = "bench", .size_delta = {2048, 2048}, .sprite = 1000,
-            .raw_sprite_size = {2048, 2048}};
+  p.root = {
+      .name = "bench", .size_delta = {2048, 2048}, .sprite = 1000, .raw_sprite_size = {2048, 2048}};
   w::PaintingNode layers{.name = "layers", .anchor_min = {0, 0}, .anchor_max = {1, 1}};
   for (int i = 1; i <= 4; ++i) {
     layers.children.push_back({.name = "l" + std::to_string(i),
                                .anchored_position = {i * 40.0f, -i * 30.0f},
-                               .size_delta = {2048, 2048}, .sprite = 1000 + i,
-                               .sprite_dependency = i, .raw_sprite_size = {2048, 2048}});
+                               .size_delta = {2048, 2048},
+                               .sprite = 1000 + i,
+                               .sprite_dependency = i,
+                               .raw_sprite_size = {2048, 2048}});
   }
   p.root.children.push_back(layers);
   for (int i = 0; i <= 4; ++i) {
@@ -56,14 +58,18 @@ void BM_Import(benchmark::State& state) {
   bundle::UselessReflector log;
   NoObserver observer;
   for (auto _ : state) {
-    auto out = painting::AnalysePainting((dir / "bench").string(), log, dir.string(), observer,
-                                         cache);
+    auto out =
+        painting::AnalysePainting((dir / "bench").string(), log, dir.string(), observer, cache);
     if (!out.analysis) state.SkipWithError("the import failed");
   }
   state.SetLabel(state.range(0) ? "textures streamed" : "textures inline");
   fs::remove_all(dir);
 }
-BENCHMARK(BM_Import)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()
+BENCHMARK(BM_Import)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 
 }  // namespace

@@ -119,7 +119,11 @@ void BM_LoadLayer(benchmark::State& state) {
   }
   state.SetLabel(i == 0 ? "base" : i == 2 ? "scale 0.5" : i == 3 ? "scale 0.75" : "scale 1");
 }
-BENCHMARK(BM_LoadLayer)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_LoadLayer)
+    ->DenseRange(0, 4)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // Only the normalising of one layer, and only the composition of the full set.
 void BM_Normalise(benchmark::State& state) {
@@ -127,11 +131,15 @@ void BM_Normalise(benchmark::State& state) {
   const size_t i = static_cast<size_t>(state.range(0));
   const painting::Margins& m = f.set.analysis().ex_pixels;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(painting::NormaliseLayer(f.images[i], f.set.analysis().Geometry(i),
-                                                      i == 0 ? &m : nullptr));
+    benchmark::DoNotOptimize(
+        painting::NormaliseLayer(f.images[i], f.set.analysis().Geometry(i), i == 0 ? &m : nullptr));
   }
 }
-BENCHMARK(BM_Normalise)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Normalise)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 void BM_Compose(benchmark::State& state) {
   Fixture& f = Shared();
@@ -157,6 +165,9 @@ void BM_SaveGeneralEncoder(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file));
   std::filesystem::remove(file);
 }
-BENCHMARK(BM_SaveGeneralEncoder)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_SaveGeneralEncoder)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 }  // namespace

@@ -19,8 +19,8 @@ LayerGeometry PaintingAnalysis::Geometry(size_t layer) const {
   const layout::Vec& raw = raw_sizes.at(key);
   const layout::Vec& stretch = stretch_sizes.at(key);
   const layout::Vec& scale = scales.at(key);
-  return {Component(raw, 0, "RawSize"),     Component(raw, 1, "RawSize"),
-          Component(stretch, 0, "Size"),    Component(stretch, 1, "Size"),
+  return {Component(raw, 0, "RawSize"),      Component(raw, 1, "RawSize"),
+          Component(stretch, 0, "Size"),     Component(stretch, 1, "Size"),
           Component(scale, 0, "LocalScale"), Component(scale, 1, "LocalScale")};
 }
 
@@ -147,8 +147,7 @@ AnalysisOutcome AnalysePainting(const std::string& bundle_path, bundle::LogSink&
   std::vector<std::pair<std::string, std::string>> tex_paths;  // name, path
   std::string lost;
   for (const std::string& name : tex_names) {
-    const std::string path =
-        bundle_folder.empty() ? name : bundle_folder.string() + "/" + name;
+    const std::string path = bundle_folder.empty() ? name : bundle_folder.string() + "/" + name;
     std::error_code ec;
     const bool present = fs::exists(path, ec);
     dependencies.push_back({name, present});

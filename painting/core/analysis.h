@@ -37,7 +37,7 @@ struct PaintingAnalysis {
   // Where each layer but the base goes: its bottom-left corner, in pixels from the
   // merged picture's bottom-left corner.
   std::map<std::string, Point> points;
-  Margins ex_pixels{};  // left, top, right, bottom
+  Margins ex_pixels{};    // left, top, right, bottom
   std::string file_name;  // output path of the merged picture
 
   LayerGeometry Geometry(size_t layer) const;

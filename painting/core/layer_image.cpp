@@ -24,8 +24,7 @@ int Scaled(int n, const layout::Decimal& scale) {
   return ToPixels((layout::Decimal(n) * scale).RoundHalfEven());
 }
 
-img::Image NormaliseLayer(const img::Image& image, const LayerGeometry& g,
-                          const Margins* margins) {
+img::Image NormaliseLayer(const img::Image& image, const LayerGeometry& g, const Margins* margins) {
   // 1. Bottom-left corner kept: in stored rows (top first) the image goes to the
   //    canvas's bottom rows, so the new rows come above it and new columns right.
   img::Image out;

@@ -33,8 +33,8 @@ void LayerSet::Select(size_t i) {
 
 size_t LayerSet::Load(const img::Image& image) {
   const size_t i = current_;
-  images_.at(i) = NormaliseLayer(image, analysis_.Geometry(i),
-                                 i == 0 ? &analysis_.ex_pixels : nullptr);
+  images_.at(i) =
+      NormaliseLayer(image, analysis_.Geometry(i), i == 0 ? &analysis_.ex_pixels : nullptr);
   if (i + 1 < size()) current_ = i + 1;
   return i;
 }

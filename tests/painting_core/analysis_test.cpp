@@ -82,8 +82,8 @@ class AnalysisTest : public ::testing::TestWithParam<Tools> {
     maker_->Textures("painting/" + file, sprites, bundles() / file);
   }
   painting::AnalysisOutcome Analyse(const std::string& name) {
-    return painting::AnalysePainting((bundles() / name).string(), log_, "/out/paintings",
-                                     observer_, cache());
+    return painting::AnalysePainting((bundles() / name).string(), log_, "/out/paintings", observer_,
+                                     cache());
   }
 
   testsupport::TempDir tools_, dir_;
@@ -106,9 +106,9 @@ TEST_P(AnalysisTest, LayersPaintingGivesKeysSizesPointsAndMargins) {
   EXPECT_EQ(log_.text, std::string(kUnpackLog) +
                            "Building RectTransform Object...\nIdentifying dependencies...\n"
                            "\nDone! Please load painting.");
-  EXPECT_EQ(observer_.deps, (std::vector<Dependency>{{"hero_tex", true},
-                                                     {"face_texture_tex", true},
-                                                     {"hair_tex", true}}));
+  EXPECT_EQ(observer_.deps,
+            (std::vector<Dependency>{
+                {"hero_tex", true}, {"face_texture_tex", true}, {"hair_tex", true}}));
   EXPECT_EQ(a.ab_basename, "hero");
   EXPECT_EQ(a.cache_files_path, cache() + "/Main/hero");
   EXPECT_TRUE(fs::exists(a.cache_files_path + "/1.txt"));
@@ -144,9 +144,9 @@ TEST_P(AnalysisTest, PaintPaintingHasOneLayer) {
   PaintingBundle p;
   p.dependencies = {"painting/girl_tex", "painting/girl_paint_tex"};
   p.root = Sprite({.name = "girl", .size_delta = {400, 600}}, 9001, 400, 600);
-  PaintingNode paint = Sprite({.name = "paint", .anchored_position = {-100.5f, 20},
-                               .size_delta = {200, 300}},
-                              9002, 190.5f, 300);
+  PaintingNode paint =
+      Sprite({.name = "paint", .anchored_position = {-100.5f, 20}, .size_delta = {200, 300}}, 9002,
+             190.5f, 300);
   paint.children.push_back(Sprite({.name = "glow"}, 9004, 5, 5));
   p.root.children.push_back(Sprite({.name = "face"}, 9003, 1, 1));
   p.root.children.push_back(paint);
@@ -178,8 +178,9 @@ TEST_P(AnalysisTest, MissingTextureBundlesAreListedAndLogged) {
   EXPECT_TRUE(out.show_dependencies);
   EXPECT_EQ(log_.text, std::string(kUnpackLog) + "Building RectTransform Object...\n" +
                            "\nDependenciesNotFound: mei_face_tex, mei_hat_tex");
-  EXPECT_EQ(observer_.deps, (std::vector<Dependency>{
-                                {"mei_tex", true}, {"mei_face_tex", false}, {"mei_hat_tex", false}}));
+  EXPECT_EQ(observer_.deps,
+            (std::vector<Dependency>{
+                {"mei_tex", true}, {"mei_face_tex", false}, {"mei_hat_tex", false}}));
 }
 
 TEST_P(AnalysisTest, ExpectedFailuresGoToTheLog) {

@@ -62,8 +62,8 @@ class PaintingTab : public ::testing::Test {
     const char* path = std::getenv("PATH");
     setenv("PATH", (testsupport::BinDir().string() + ":" + (path ? path : "")).c_str(), 1);
     top_ = new wxFrame(nullptr, wxID_ANY, "test", wxDefaultPosition, wxSize(1320, 640));
-    tab_ = new PaintingFrame(top_, TabEnv{painting_configs_, face_configs_, init_img_, init_pre_,
-                                          chooser_, launcher_});
+    tab_ = new PaintingFrame(
+        top_, TabEnv{painting_configs_, face_configs_, init_img_, init_pre_, chooser_, launcher_});
     top_->Show();
   }
   void TearDown() override {
@@ -178,9 +178,9 @@ TEST_F(PaintingTab, ImportLoadOutOfOrderAndSave) {
   const img::Image saved = img::LoadRgba(dir_.path() / "layers" / "hero_group.png");
   EXPECT_EQ(saved, t.GroupedPainting);
   // Stored rows run top first; the picture is 480 x 652.
-  EXPECT_EQ(saved.At(479, 651), kWhite);  // arm at (380, 0): the bottom-right corner
-  EXPECT_EQ(saved.At(0, 0), kGreen);      // face at (0, 502) reaches the top-left corner
-  EXPECT_EQ(saved.At(24, 321), kRed);     // the base, 19 from the left, 31 from the bottom
+  EXPECT_EQ(saved.At(479, 651), kWhite);     // arm at (380, 0): the bottom-right corner
+  EXPECT_EQ(saved.At(0, 0), kGreen);         // face at (0, 502) reaches the top-left corner
+  EXPECT_EQ(saved.At(24, 321), kRed);        // the base, 19 from the left, 31 from the bottom
   EXPECT_EQ(saved.At(0, 651), img::Rgba{});  // margin corner
   EXPECT_GT(saved.At(330, 290).b, 240);      // hair at (255, 312), scaled to 150 x 100
 

@@ -50,12 +50,12 @@ TEST(NormaliseLayer, SizesFollowRawStretchAndScale) {
     int out_w, out_h;
   };
   const Case cases[] = {
-      {100, 50, Geometry("120", "80", "120", "80"), 120, 80},         // padded
-      {100, 50, Geometry("120.9", "50", "0", "0"), 120, 50},          // fraction dropped
-      {100, 50, Geometry("90", "40", "99.9", "60"), 100, 60},         // only enlarged
-      {500, 500, Geometry("1", "1", "400", "600"), 500, 600},         // axes on their own
+      {100, 50, Geometry("120", "80", "120", "80"), 120, 80},  // padded
+      {100, 50, Geometry("120.9", "50", "0", "0"), 120, 50},   // fraction dropped
+      {100, 50, Geometry("90", "40", "99.9", "60"), 100, 60},  // only enlarged
+      {500, 500, Geometry("1", "1", "400", "600"), 500, 600},  // axes on their own
       {301, 200, Geometry("301", "200", "301", "200", "0.5", "0.5"), 150, 100},  // 150.5 -> 150
-      {3, 5, Geometry("3", "5", "3", "5", "1.5", "0.5"), 4, 2},       // 4.5 -> 4, 2.5 -> 2
+      {3, 5, Geometry("3", "5", "3", "5", "1.5", "0.5"), 4, 2},         // 4.5 -> 4, 2.5 -> 2
       {10, 10, Geometry("10", "10", "10", "10", "2", "1.25"), 20, 12},  // 12.5 -> 12
       {10, 10, Geometry("10", "10", "10", "10", "1.35", "1"), 14, 10},  // 13.5 -> 14
   };
@@ -202,7 +202,8 @@ int RunCommand(const std::string& command) { return std::system((command + " 2>&
 TEST(ReferencePictures, NormalisedLayersMatchTheReference) {
   REQUIRE_SHARED_DIR(shared);
   testsupport::TempDir dir;
-  const std::string ref = testsupport::ReferencePython() + " " + (shared / "tools/pil_ref.py").string();
+  const std::string ref =
+      testsupport::ReferencePython() + " " + (shared / "tools/pil_ref.py").string();
   struct Case {
     int w, h;
     const char* args;  // rawW rawH stretchW stretchH scaleX scaleY [margins]
@@ -235,7 +236,8 @@ TEST(ReferencePictures, NormalisedLayersMatchTheReference) {
 TEST(ReferencePictures, MergedPictureMatchesTheReference) {
   REQUIRE_SHARED_DIR(shared);
   testsupport::TempDir dir;
-  const std::string ref = testsupport::ReferencePython() + " " + (shared / "tools/pil_ref.py").string();
+  const std::string ref =
+      testsupport::ReferencePython() + " " + (shared / "tools/pil_ref.py").string();
   const img::Image base = Pattern(60, 50, 1);
   const img::Image a = Pattern(20, 30, 2), b = Pattern(25, 10, 3), c = Pattern(15, 15, 4);
   const painting::PlacedLayer placed[] = {{&a, -5, 30}, {&b, 10, 12}, {&c, 50, -3}};

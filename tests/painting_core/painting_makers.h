@@ -62,12 +62,18 @@ class StandInMaker : public PaintingMaker {
   long long Flatten(const PaintingNode& n, long long father, std::vector<NodeSpec>& out) {
     const size_t at = out.size();
     const auto v2 = [](const unity::writer::Vec2& v) { return Num(v.x) + " " + Num(v.y); };
-    NodeSpec s{.name = n.name, .go = next_, .rect = next_ + 1, .father = father,
-               .anchor_min = v2(n.anchor_min), .anchor_max = v2(n.anchor_max),
-               .pivot = v2(n.pivot), .position = v2(n.anchored_position),
+    NodeSpec s{.name = n.name,
+               .go = next_,
+               .rect = next_ + 1,
+               .father = father,
+               .anchor_min = v2(n.anchor_min),
+               .anchor_max = v2(n.anchor_max),
+               .pivot = v2(n.pivot),
+               .position = v2(n.anchored_position),
                .size_delta = v2(n.size_delta),
                .scale = Num(n.scale.x) + " " + Num(n.scale.y) + " " + Num(n.scale.z),
-               .sprite = n.sprite.value_or(0), .raw_size = v2(n.raw_sprite_size)};
+               .sprite = n.sprite.value_or(0),
+               .raw_size = v2(n.raw_sprite_size)};
     next_ += 10;
     out.push_back(s);
     for (const PaintingNode& c : n.children) {
@@ -136,17 +142,25 @@ inline PaintingBundle LayersPainting() {
   p.root = Sprite({.name = "hero", .size_delta = {400, 600}, .scale = {2, 2, 1}}, 9001, 400, 600);
   // A child before "layers" that is neither "layers" nor "paint".
   p.root.children.push_back(Sprite({.name = "shadow"}, 9100, 1, 1));
-  PaintingNode layers{.name = "layers", .anchor_min = {0, 0}, .anchor_max = {1, 1},
-                      .anchored_position = {10, -20}};
-  layers.children.push_back(Sprite({.name = "face", .anchor_min = {0, 1}, .anchor_max = {0, 1},
-                                    .pivot = {0, 1}, .anchored_position = {-30.5f, 40},
+  PaintingNode layers{
+      .name = "layers", .anchor_min = {0, 0}, .anchor_max = {1, 1}, .anchored_position = {10, -20}};
+  layers.children.push_back(Sprite({.name = "face",
+                                    .anchor_min = {0, 1},
+                                    .anchor_max = {0, 1},
+                                    .pivot = {0, 1},
+                                    .anchored_position = {-30.5f, 40},
                                     .size_delta = {200, 150}},
                                    9002, 180, 140));
-  layers.children.push_back(Sprite({.name = "hair", .anchored_position = {100, 50},
-                                    .size_delta = {301, 200}, .scale = {0.5f, 0.5f, 1}},
+  layers.children.push_back(Sprite({.name = "hair",
+                                    .anchored_position = {100, 50},
+                                    .size_delta = {301, 200},
+                                    .scale = {0.5f, 0.5f, 1}},
                                    9003, 301, 200));
-  layers.children.push_back(Sprite({.name = "arm", .anchor_min = {1, 0}, .anchor_max = {1, 0},
-                                    .pivot = {1, 0}, .anchored_position = {50.5f, -12.5f},
+  layers.children.push_back(Sprite({.name = "arm",
+                                    .anchor_min = {1, 0},
+                                    .anchor_max = {1, 0},
+                                    .pivot = {1, 0},
+                                    .anchored_position = {50.5f, -12.5f},
                                     .size_delta = {100, 80}},
                                    9004, 100, 80));
   p.root.children.push_back(layers);
