@@ -165,6 +165,22 @@ TEST_P(AnalysisTest, PaintPaintingHasOneLayer) {
   EXPECT_EQ(a.ex_pixels, (painting::Margins{0, 0, 0, 0}));
 }
 
+// Of two "paint" children the first is the layer. (The bundle writer keeps sibling
+// names apart, so only the text dumps hold this shape.)
+TEST_P(AnalysisTest, FirstOfTwoPaintChildrenCounts) {
+  if (GetParam() == Tools::kReal) GTEST_SKIP() << "the writer refuses two siblings of one name";
+  PaintingBundle p;
+  p.root = Sprite({.name = "base", .size_delta = {100, 100}}, 9001, 100, 100);
+  p.root.children.push_back(Sprite({.name = "paint", .anchored_position = {10, 0}}, 9002, 5, 5));
+  p.root.children.push_back(Sprite({.name = "paint", .anchored_position = {30, 0}}, 9003, 5, 5));
+  Painting(p, "b");
+  const painting::AnalysisOutcome out = Analyse("b");
+  ASSERT_TRUE(out.analysis.has_value()) << log_.text;
+  // Zero-sized nodes: x = 50 + 10 = 60 -> 61 (the second would give 81); y = 50 -> 51.
+  EXPECT_EQ(out.analysis->points, (std::map<std::string, Point>{{"paint_1", {61, 51}}}));
+  EXPECT_EQ(out.analysis->display_names, (std::vector<std::string>{"base_0", "paint_1"}));
+}
+
 TEST_P(AnalysisTest, MissingTextureBundlesAreListedAndLogged) {
   PaintingBundle p;
   p.dependencies = {"painting/mei_tex", "painting/mei_face_tex", "painting/mei_hat_tex"};

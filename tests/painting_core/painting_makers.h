@@ -142,6 +142,7 @@ inline PaintingBundle LayersPainting() {
   p.root = Sprite({.name = "hero", .size_delta = {400, 600}, .scale = {2, 2, 1}}, 9001, 400, 600);
   // A child before "layers" that is neither "layers" nor "paint".
   p.root.children.push_back(Sprite({.name = "shadow"}, 9100, 1, 1));
+  p.root.children.push_back(Sprite({.name = "paint"}, 9101, 1, 1));  // "layers" wins
   PaintingNode layers{
       .name = "layers", .anchor_min = {0, 0}, .anchor_max = {1, 1}, .anchored_position = {10, -20}};
   layers.children.push_back(Sprite({.name = "face",
