@@ -26,10 +26,14 @@ constexpr size_t kMaxLzmaDictionary = size_t{1} << 30;
 
 std::string CompressionName(uint32_t c) {
   switch (c) {
-    case 0: return "none";
-    case 1: return "LZMA";
-    case 2: return "LZ4";
-    case 3: return "LZ4HC";
+    case 0:
+      return "none";
+    case 1:
+      return "LZMA";
+    case 2:
+      return "LZ4";
+    case 3:
+      return "LZ4HC";
   }
   return "unknown (" + std::to_string(c) + ")";
 }
@@ -84,12 +88,12 @@ void DecodeLzma(std::span<const uint8_t> in, size_t out_size, std::vector<uint8_
   lzma_end(&strm);
   out.resize(base + produced);
   if (produced != out_size) {
-    throw FormatError(std::string(what) + ": LZMA data decodes to " +
-                      (ret == LZMA_OK || ret == LZMA_STREAM_END || ret == LZMA_BUF_ERROR
-                           ? std::to_string(produced) + " bytes, "
-                           : std::string("garbage after ") + std::to_string(produced) +
-                                 " bytes, ") +
-                      std::to_string(out_size) + " declared");
+    throw FormatError(
+        std::string(what) + ": LZMA data decodes to " +
+        (ret == LZMA_OK || ret == LZMA_STREAM_END || ret == LZMA_BUF_ERROR
+             ? std::to_string(produced) + " bytes, "
+             : std::string("garbage after ") + std::to_string(produced) + " bytes, ") +
+        std::to_string(out_size) + " declared");
   }
 }
 
@@ -243,7 +247,18 @@ Archive ReadArchive(std::span<const uint8_t> data, const ArchiveLimits& limits) 
   }
 
   // The data blocks, decoded one after the other into one buffer.
+  // Reserved once (no copies while it grows), but only as far as the blocks could
+  // really expand: a declared size alone reserves nothing.
+  uint64_t plausible = 0;
+  for (const ArchiveBlock& b : a.blocks) {
+    uint32_t c = b.flags & kArchiveCompressionMask;
+    uint64_t most = c == 0   ? b.compressed_size
+                    : c == 1 ? uint64_t{b.compressed_size} * 16 + (1 << 20)
+                             : uint64_t{b.compressed_size} * kLz4MaxRatio + 16;
+    plausible += std::min<uint64_t>(most, b.uncompressed_size);
+  }
   std::vector<uint8_t> payload;
+  payload.reserve(static_cast<size_t>(plausible));
   size_t pos = data_pos;
   for (size_t i = 0; i < a.blocks.size(); ++i) {
     const ArchiveBlock& b = a.blocks[i];

@@ -15,8 +15,8 @@
 // than 255 bytes out per byte in (the format's own maximum), LZMA output grows only as
 // it really decodes, and the total uncompressed size may not pass
 // ArchiveLimits::max_total_size (4 GiB by default); the block table may not pass
-// 64 MiB uncompressed, an LZMA dictionary is capped at the block's size (and 1 GiB). Anything else raises FormatError;
-// no input makes the reader crash, hang or allocate without bound.
+// 64 MiB uncompressed, an LZMA dictionary is capped at the block's size (and 1 GiB). Anything else
+// raises FormatError; no input makes the reader crash, hang or allocate without bound.
 #pragma once
 
 #include <cstdint>

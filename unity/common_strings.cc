@@ -31,18 +31,18 @@ std::string_view CommonStrings() {
 
 std::string_view ClassIdName(int32_t class_id) {
   static constexpr std::pair<int32_t, std::string_view> kNames[] = {
-      {1, "GameObject"},      {2, "Component"},         {4, "Transform"},
-      {8, "Behaviour"},       {18, "EditorExtension"},  {20, "Camera"},
-      {21, "Material"},       {23, "MeshRenderer"},     {25, "Renderer"},
-      {28, "Texture2D"},      {33, "MeshFilter"},       {43, "Mesh"},
-      {48, "Shader"},         {49, "TextAsset"},        {54, "Rigidbody"},
-      {64, "MeshCollider"},   {65, "BoxCollider"},      {74, "AnimationClip"},
+      {1, "GameObject"},      {2, "Component"},           {4, "Transform"},
+      {8, "Behaviour"},       {18, "EditorExtension"},    {20, "Camera"},
+      {21, "Material"},       {23, "MeshRenderer"},       {25, "Renderer"},
+      {28, "Texture2D"},      {33, "MeshFilter"},         {43, "Mesh"},
+      {48, "Shader"},         {49, "TextAsset"},          {54, "Rigidbody"},
+      {64, "MeshCollider"},   {65, "BoxCollider"},        {74, "AnimationClip"},
       {83, "AudioClip"},      {91, "AnimatorController"}, {95, "Animator"},
-      {108, "Light"},         {114, "MonoBehaviour"},   {115, "MonoScript"},
-      {128, "Font"},          {135, "SphereCollider"},  {137, "SkinnedMeshRenderer"},
-      {142, "AssetBundle"},   {150, "PreloadData"},     {212, "SpriteRenderer"},
-      {213, "Sprite"},        {222, "CanvasRenderer"},  {223, "Canvas"},
-      {224, "RectTransform"}, {225, "CanvasGroup"},     {687078895, "SpriteAtlas"},
+      {108, "Light"},         {114, "MonoBehaviour"},     {115, "MonoScript"},
+      {128, "Font"},          {135, "SphereCollider"},    {137, "SkinnedMeshRenderer"},
+      {142, "AssetBundle"},   {150, "PreloadData"},       {212, "SpriteRenderer"},
+      {213, "Sprite"},        {222, "CanvasRenderer"},    {223, "Canvas"},
+      {224, "RectTransform"}, {225, "CanvasGroup"},       {687078895, "SpriteAtlas"},
   };
   auto it = std::find_if(std::begin(kNames), std::end(kNames),
                          [&](const auto& p) { return p.first == class_id; });

@@ -185,7 +185,7 @@ SerializedFile ParseSerializedFile(std::vector<uint8_t> bytes) {
     int32_t type_id = m.I32();
     int32_t class_id = type_id;
     if (f.version < 16) class_id = m.U16();
-    if (f.version < 17) m.I16();  // script type index
+    if (f.version < 17) m.I16();                     // script type index
     if (f.version == 15 || f.version == 16) m.U8();  // stripped
     if (f.version >= 16) {
       if (type_id < 0 || type_id >= type_count) {
@@ -267,26 +267,16 @@ enum class Basic { kNone, kBool, kS8, kU8, kS16, kU16, kS32, kU32, kS64, kU64, k
 
 Basic BasicOf(const std::string& t) {
   static const std::unordered_map<std::string, Basic> kMap = {
-      {"bool", Basic::kBool},
-      {"char", Basic::kS8},
-      {"SInt8", Basic::kS8},
-      {"UInt8", Basic::kU8},
-      {"SInt16", Basic::kS16},
-      {"short", Basic::kS16},
-      {"UInt16", Basic::kU16},
-      {"unsigned short", Basic::kU16},
-      {"int", Basic::kS32},
-      {"SInt32", Basic::kS32},
-      {"Type*", Basic::kS32},
-      {"unsigned int", Basic::kU32},
-      {"UInt32", Basic::kU32},
-      {"long long", Basic::kS64},
-      {"SInt64", Basic::kS64},
-      {"unsigned long long", Basic::kU64},
-      {"UInt64", Basic::kU64},
-      {"FileSize", Basic::kU64},
-      {"float", Basic::kF32},
-      {"double", Basic::kF64},
+      {"bool", Basic::kBool},  {"char", Basic::kS8},
+      {"SInt8", Basic::kS8},   {"UInt8", Basic::kU8},
+      {"SInt16", Basic::kS16}, {"short", Basic::kS16},
+      {"UInt16", Basic::kU16}, {"unsigned short", Basic::kU16},
+      {"int", Basic::kS32},    {"SInt32", Basic::kS32},
+      {"Type*", Basic::kS32},  {"unsigned int", Basic::kU32},
+      {"UInt32", Basic::kU32}, {"long long", Basic::kS64},
+      {"SInt64", Basic::kS64}, {"unsigned long long", Basic::kU64},
+      {"UInt64", Basic::kU64}, {"FileSize", Basic::kU64},
+      {"float", Basic::kF32},  {"double", Basic::kF64},
   };
   auto it = kMap.find(t);
   return it == kMap.end() ? Basic::kNone : it->second;
@@ -294,18 +284,23 @@ Basic BasicOf(const std::string& t) {
 
 size_t BasicSize(Basic b) {
   switch (b) {
-    case Basic::kNone: return 0;
+    case Basic::kNone:
+      return 0;
     case Basic::kBool:
     case Basic::kS8:
-    case Basic::kU8: return 1;
+    case Basic::kU8:
+      return 1;
     case Basic::kS16:
-    case Basic::kU16: return 2;
+    case Basic::kU16:
+      return 2;
     case Basic::kS32:
     case Basic::kU32:
-    case Basic::kF32: return 4;
+    case Basic::kF32:
+      return 4;
     case Basic::kS64:
     case Basic::kU64:
-    case Basic::kF64: return 8;
+    case Basic::kF64:
+      return 8;
   }
   return 0;
 }
@@ -315,10 +310,14 @@ Basic LeafKind(const TypeTreeNode& n) {
   Basic b = BasicOf(n.type);
   if (b != Basic::kNone) return b;
   switch (n.byte_size) {
-    case 1: return Basic::kU8;
-    case 2: return Basic::kU16;
-    case 4: return Basic::kU32;
-    case 8: return Basic::kU64;
+    case 1:
+      return Basic::kU8;
+    case 2:
+      return Basic::kU16;
+    case 4:
+      return Basic::kU32;
+    case 8:
+      return Basic::kU64;
   }
   return Basic::kNone;
 }
@@ -326,18 +325,48 @@ Basic LeafKind(const TypeTreeNode& n) {
 Scalar Decode(Basic b, const uint8_t* p, bool be) {
   Scalar s;
   switch (b) {
-    case Basic::kBool: s.kind = Scalar::Kind::kBool; s.u = p[0]; break;
-    case Basic::kS8: s.i = static_cast<int8_t>(p[0]); break;
-    case Basic::kU8: s.kind = Scalar::Kind::kUnsigned; s.u = p[0]; break;
-    case Basic::kS16: s.i = ByteReader::Load<int16_t>(p, be); break;
-    case Basic::kU16: s.kind = Scalar::Kind::kUnsigned; s.u = ByteReader::Load<uint16_t>(p, be); break;
-    case Basic::kS32: s.i = ByteReader::Load<int32_t>(p, be); break;
-    case Basic::kU32: s.kind = Scalar::Kind::kUnsigned; s.u = ByteReader::Load<uint32_t>(p, be); break;
-    case Basic::kS64: s.i = ByteReader::Load<int64_t>(p, be); break;
-    case Basic::kU64: s.kind = Scalar::Kind::kUnsigned; s.u = ByteReader::Load<uint64_t>(p, be); break;
-    case Basic::kF32: s.kind = Scalar::Kind::kFloat; s.f = ByteReader::Load<float>(p, be); break;
-    case Basic::kF64: s.kind = Scalar::Kind::kDouble; s.d = ByteReader::Load<double>(p, be); break;
-    case Basic::kNone: break;
+    case Basic::kBool:
+      s.kind = Scalar::Kind::kBool;
+      s.u = p[0];
+      break;
+    case Basic::kS8:
+      s.i = static_cast<int8_t>(p[0]);
+      break;
+    case Basic::kU8:
+      s.kind = Scalar::Kind::kUnsigned;
+      s.u = p[0];
+      break;
+    case Basic::kS16:
+      s.i = ByteReader::Load<int16_t>(p, be);
+      break;
+    case Basic::kU16:
+      s.kind = Scalar::Kind::kUnsigned;
+      s.u = ByteReader::Load<uint16_t>(p, be);
+      break;
+    case Basic::kS32:
+      s.i = ByteReader::Load<int32_t>(p, be);
+      break;
+    case Basic::kU32:
+      s.kind = Scalar::Kind::kUnsigned;
+      s.u = ByteReader::Load<uint32_t>(p, be);
+      break;
+    case Basic::kS64:
+      s.i = ByteReader::Load<int64_t>(p, be);
+      break;
+    case Basic::kU64:
+      s.kind = Scalar::Kind::kUnsigned;
+      s.u = ByteReader::Load<uint64_t>(p, be);
+      break;
+    case Basic::kF32:
+      s.kind = Scalar::Kind::kFloat;
+      s.f = ByteReader::Load<float>(p, be);
+      break;
+    case Basic::kF64:
+      s.kind = Scalar::Kind::kDouble;
+      s.d = ByteReader::Load<double>(p, be);
+      break;
+    case Basic::kNone:
+      break;
   }
   return s;
 }
@@ -347,9 +376,7 @@ class Walker {
   Walker(const SerializedFile& file, std::span<const uint8_t> bytes, ObjectVisitor& v)
       : file_(file), r_(bytes, file.big_endian, "object"), v_(v) {}
 
-  void Object(const TypeTree& tree) {
-    Node(tree, 0, 0);
-  }
+  void Object(const TypeTree& tree) { Node(tree, 0, 0); }
   const ByteReader& reader() const { return r_; }
 
  private:
@@ -563,8 +590,7 @@ class TreeBuilder : public ObjectVisitor {
     stack_.push_back(&Add(n, depth, Field::Kind::kStruct));
   }
   void OnEndStruct(const TypeTreeNode&, int) override { stack_.pop_back(); }
-  void OnBeginArray(const TypeTreeNode& n, const TypeTreeNode& e, int depth,
-                    uint32_t) override {
+  void OnBeginArray(const TypeTreeNode& n, const TypeTreeNode& e, int depth, uint32_t) override {
     Field& f = Add(n, depth, Field::Kind::kArray);
     f.element_type = e.type;
     stack_.push_back(&f);

@@ -176,12 +176,12 @@ struct Field {
   std::string name;
   std::string type;
   Kind kind = Kind::kStruct;
-  Scalar scalar;                  // kScalar
-  std::string text;               // kString
-  std::vector<uint8_t> bytes;     // kBytes: TypelessData, or an array of basic scalars
-                                  // (raw, in the file's byte order)
-  std::string element_type;       // kArray and kBytes: the element's type
-  std::vector<Field> children;    // kStruct: members; kArray: elements
+  Scalar scalar;                // kScalar
+  std::string text;             // kString
+  std::vector<uint8_t> bytes;   // kBytes: TypelessData, or an array of basic scalars
+                                // (raw, in the file's byte order)
+  std::string element_type;     // kArray and kBytes: the element's type
+  std::vector<Field> children;  // kStruct: members; kArray: elements
 
   const Field* Find(std::string_view child_name) const;
 };

@@ -1,7 +1,9 @@
 #include "unity/text_dump.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 #include "unity/byte_reader.h"
@@ -25,53 +27,85 @@ struct ByteTexts {
 };
 const ByteTexts kBytes;
 
+// An output buffer that never zero-fills: text is written straight into it and it
+// goes to the file whenever it passes kFlushAt (outside an inline struct).
 class Out {
  public:
-  explicit Out(std::FILE* f) : file_(f) { buf_.reserve(kFlushAt + 4096); }
+  explicit Out(std::FILE* f) : file_(f) {}
   explicit Out(std::string* s) : str_(s) {}
 
-  void Put(std::string_view s) { buf_.append(s); }
-  void Put(char c) { buf_.push_back(c); }
-  void Tabs(int n) { buf_.append(static_cast<size_t>(n), '\t'); }
+  void Put(std::string_view s) {
+    std::memcpy(Room(s.size()), s.data(), s.size());
+    len_ += s.size();
+  }
+  void Put(char c) {
+    *Room(1) = c;
+    ++len_;
+  }
+  void Tabs(int n) {
+    std::memset(Room(static_cast<size_t>(n)), '\t', static_cast<size_t>(n));
+    len_ += static_cast<size_t>(n);
+  }
   template <typename T>
   void Num(T v) {
-    char tmp[32];
-    auto r = std::to_chars(tmp, tmp + sizeof(tmp), v);
-    buf_.append(tmp, static_cast<size_t>(r.ptr - tmp));
+    char* p = Room(32);
+    len_ += static_cast<size_t>(std::to_chars(p, p + 32, v).ptr - p);
   }
-  std::string& raw() { return buf_; }
+  size_t size() const { return len_; }
+  void Truncate(size_t n) { len_ = n; }
+  // Room for n more bytes at the end; write there, then Commit the new end.
+  char* Room(size_t n) {
+    if (len_ + n > cap_) {
+      size_t cap = std::max(len_ + n, std::max<size_t>(cap_ * 2, kFlushAt + 4096));
+      std::unique_ptr<char[]> b(new char[cap]);
+      if (len_) std::memcpy(b.get(), buf_.get(), len_);
+      buf_ = std::move(b);
+      cap_ = cap;
+    }
+    return buf_.get() + len_;
+  }
+  void Commit(char* end) { len_ = static_cast<size_t>(end - buf_.get()); }
   void MaybeFlush() {
-    if (buf_.size() >= kFlushAt) Flush();
+    if (len_ >= kFlushAt) Flush();
   }
   void Flush() {
     if (str_) {
-      str_->append(buf_);
-    } else if (!buf_.empty() && std::fwrite(buf_.data(), 1, buf_.size(), file_) != buf_.size()) {
+      str_->append(buf_.get(), len_);
+    } else if (len_ && std::fwrite(buf_.get(), 1, len_, file_) != len_) {
       throw std::runtime_error("cannot write the text dump");
     }
-    buf_.clear();
+    len_ = 0;
   }
 
  private:
   std::FILE* file_ = nullptr;
   std::string* str_ = nullptr;
-  std::string buf_;
+  std::unique_ptr<char[]> buf_;
+  size_t len_ = 0, cap_ = 0;
 };
 
 bool IsInlineKind(const std::string& type) {
-  return type == "Vector2f" || type == "Vector3f" || type == "Vector4f" ||
-         type == "Quaternionf" || type == "ColorRGBA";
+  return type == "Vector2f" || type == "Vector3f" || type == "Vector4f" || type == "Quaternionf" ||
+         type == "ColorRGBA";
 }
 
-void PutScalar(Out& o, const Scalar& v) {
+// Writes the value's text at p (32 bytes of room) and returns its end.
+char* ScalarText(const Scalar& v, char* p) {
   switch (v.kind) {
     case Scalar::Kind::kBool:
-    case Scalar::Kind::kUnsigned: o.Num(v.u); break;
-    case Scalar::Kind::kSigned: o.Num(v.i); break;
-    case Scalar::Kind::kFloat: o.Num(v.f); break;
-    case Scalar::Kind::kDouble: o.Num(v.d); break;
+    case Scalar::Kind::kUnsigned:
+      return std::to_chars(p, p + 32, v.u).ptr;
+    case Scalar::Kind::kSigned:
+      return std::to_chars(p, p + 32, v.i).ptr;
+    case Scalar::Kind::kFloat:
+      return std::to_chars(p, p + 32, v.f).ptr;
+    case Scalar::Kind::kDouble:
+      return std::to_chars(p, p + 32, v.d).ptr;
   }
+  return p;
 }
+
+void PutScalar(Out& o, const Scalar& v) { o.Commit(ScalarText(v, o.Room(32))); }
 
 class DumpVisitor : public ObjectVisitor {
  public:
@@ -80,9 +114,8 @@ class DumpVisitor : public ObjectVisitor {
   void OnScalar(const TypeTreeNode& n, int depth, const Scalar& v) override {
     if (inline_depth_ >= 0 && depth == inline_depth_ + 1) {
       if (!inline_values_.empty()) inline_values_.push_back(' ');
-      Out tmp(&inline_values_);
-      PutScalar(tmp, v);
-      tmp.Flush();
+      char text[32];
+      inline_values_.append(text, ScalarText(v, text));
     } else {
       inline_ok_ = false;
     }
@@ -108,7 +141,7 @@ class DumpVisitor : public ObjectVisitor {
     } else if (IsInlineKind(n.type)) {
       inline_depth_ = depth;
       inline_ok_ = true;
-      inline_start_ = o_.raw().size();
+      inline_start_ = o_.size();
       inline_values_.clear();
     }
     Head(n, depth);
@@ -117,7 +150,7 @@ class DumpVisitor : public ObjectVisitor {
     if (depth == 0 || depth != inline_depth_) return;
     inline_depth_ = -1;
     if (!inline_ok_) return;
-    o_.raw().resize(inline_start_);
+    o_.Truncate(inline_start_);
     o_.Tabs(depth);
     o_.Put(n.name);
     o_.Put(" (");
@@ -125,14 +158,12 @@ class DumpVisitor : public ObjectVisitor {
     o_.Put(')');
     TypeSuffix(n.type);
   }
-  void OnBeginArray(const TypeTreeNode& n, const TypeTreeNode&, int depth,
-                    uint32_t size) override {
+  void OnBeginArray(const TypeTreeNode& n, const TypeTreeNode&, int depth, uint32_t size) override {
     inline_ok_ = false;
     Head(n, depth);
     Size(depth + 1, size);
   }
-  void OnEndArray(const TypeTreeNode&, const TypeTreeNode& e, int depth,
-                  uint32_t size) override {
+  void OnEndArray(const TypeTreeNode&, const TypeTreeNode& e, int depth, uint32_t size) override {
     // One empty line after the elements of an array of structured elements.
     if (size > 0 && e.type != "string" && !IsInlineKind(e.type)) o_.Put('\n');
     (void)depth;
@@ -187,7 +218,6 @@ class DumpVisitor : public ObjectVisitor {
     if (size == 0) return;
     size_t width = raw.size() / size;
     bool bytes = width == 1 && e.type != "bool" && e.type != "char" && e.type != "SInt8";
-    std::string& b = o_.raw();
     for (size_t first = 0; first < size; first += kValuesPerLine) {
       size_t last = std::min<size_t>(size, first + kValuesPerLine);
       o_.Tabs(depth);
@@ -198,16 +228,14 @@ class DumpVisitor : public ObjectVisitor {
       o_.Put(':');
       if (bytes) {
         // Hand-rolled: the hot path for pixel data.
-        size_t at = b.size();
-        b.resize(at + (last - first) * 4);
-        char* p = b.data() + at;
+        char* p = o_.Room((last - first) * 4 + 4);
         for (size_t k = first; k < last; ++k) {
           uint8_t v = raw[k];
           *p++ = ' ';
           std::memcpy(p, kBytes.text[v], 4);
           p += kBytes.len[v];
         }
-        b.resize(static_cast<size_t>(p - b.data()));
+        o_.Commit(p);
       } else {
         for (size_t k = first; k < last; ++k) {
           o_.Put(' ');

@@ -104,8 +104,7 @@ inline void OursFields(const std::vector<std::string>& ls, size_t& i, int depth,
     size_t sp = front.find(' ');
     std::string name = front.substr(0, sp);
     std::string value = front.substr(sp + 1);
-    if (value.size() >= 2 && value.front() == '(' && value.back() == ')' &&
-               InlineKind(type)) {
+    if (value.size() >= 2 && value.front() == '(' && value.back() == ')' && InlineKind(type)) {
       out.push_back("B " + name + " " + type);
       std::istringstream vs(value.substr(1, value.size() - 2));
       std::string x;
@@ -155,7 +154,8 @@ inline void UnityFields(const std::vector<std::string>& ls, size_t& i, int depth
       std::string n = s.substr(lb + 1, s.size() - lb - 2);
       out.push_back("S size int " + n);
       bool basic = n != "0" && i < ls.size() && Spaces(ls[i]) == (depth + 1) * 2 &&
-                   ls[i].find(" (") == std::string::npos && ls[i].rfind("data[", Spaces(ls[i])) != static_cast<size_t>(Spaces(ls[i]));
+                   ls[i].find(" (") == std::string::npos &&
+                   ls[i].rfind("data[", Spaces(ls[i])) != static_cast<size_t>(Spaces(ls[i]));
       if (basic) {
         std::string vals;
         std::istringstream vs(ls[i].substr(static_cast<size_t>(Spaces(ls[i]))));

@@ -25,8 +25,9 @@ std::string Expected(const synth::FileOptions& o) {
   return "External References\n"
          "path(1): \"archive:/CAB-x/CAB-x\" GUID: 0000000000000000e000000000000000 Type: 0\n"
          "\n\n"
-         "ID: " + std::to_string(o.path_id) + " (ClassID: " + std::to_string(o.class_id) +
-         ") TestObject\n" + synth::TestObjectText() + "\n";
+         "ID: " +
+         std::to_string(o.path_id) + " (ClassID: " + std::to_string(o.class_id) + ") TestObject\n" +
+         synth::TestObjectText() + "\n";
 }
 
 TEST(UnityArchive, EveryLayoutAndCompressionGivesTheEntriesBack) {
@@ -111,15 +112,15 @@ TEST(UnityArchive, RefusesHostileArchives) {
   {
     synth::ArchiveOptions o;
     o.lie_uncompressed = 5000;
-    cases.push_back({"LZ4 size that lies", synth::Archive({{"CAB-1", synth::SerializedFile()}}, o),
-                     "LZ4"});
+    cases.push_back(
+        {"LZ4 size that lies", synth::Archive({{"CAB-1", synth::SerializedFile()}}, o), "LZ4"});
   }
   {
     synth::ArchiveOptions o;
     o.block_compression = 1;
     o.lie_uncompressed = 100000;
-    cases.push_back({"LZMA size that lies",
-                     synth::Archive({{"CAB-1", synth::SerializedFile()}}, o), "LZMA"});
+    cases.push_back(
+        {"LZMA size that lies", synth::Archive({{"CAB-1", synth::SerializedFile()}}, o), "LZMA"});
   }
   {
     synth::ArchiveOptions o;
@@ -216,7 +217,7 @@ TEST(UnitySerializedFile, RefusesHostileFiles) {
 
 // --- Real Unity bundles -----------------------------------------------------------------
 
-const char* const kBundles[] = {"2019.4.0f1/assetbundle", "2019.4.0f1/scenes",
+const char* const kBundles[] = {"2019.4.0f1/assetbundle",  "2019.4.0f1/scenes",
                                 "2022.1.20f1/assetbundle", "2022.1.20f1/scenes",
                                 "2022.1.20f1/scenes.LZ4",  "2022.1.20f1/scenes.LZ4HC",
                                 "2022.1.20f1/scenes.none"};
@@ -225,14 +226,12 @@ TEST(UnityFixtures, EveryBundleUnpacksAndEverySerializedFileReads) {
   REQUIRE_SHARED_DIR(shared);
   for (const char* name : kBundles) {
     SCOPED_TRACE(name);
-    unity::Archive a =
-        unity::ReadArchive(unity::ReadWholeFile(shared / "fixtures/unity" / name));
+    unity::Archive a = unity::ReadArchive(unity::ReadWholeFile(shared / "fixtures/unity" / name));
     ASSERT_FALSE(a.entries.empty());
     uint64_t sum = 0;
     for (const auto& e : a.entries) {
       sum += e.bytes.size();
-      bool serialized = e.name.find('.') == std::string::npos ||
-                        e.name.ends_with(".sharedAssets");
+      bool serialized = e.name.find('.') == std::string::npos || e.name.ends_with(".sharedAssets");
       if (!serialized) continue;
       unity::SerializedFile f = unity::ParseSerializedFile(e.bytes);
       EXPECT_FALSE(f.objects.empty());
@@ -298,10 +297,10 @@ TEST(UnityFixtures, DumpHasTheFieldTreeOfUnitysOwnDump) {
     size_t k = 0;
     while (k < n && got[k] == expected.tokens[k]) ++k;
     if (k < n || got.size() != expected.tokens.size()) {
-      ADD_FAILURE() << "first difference at token " << k << ":\n  ours:  "
-                    << (k < got.size() ? got[k].substr(0, 200) : "(end)") << "\n  Unity: "
-                    << (k < expected.tokens.size() ? expected.tokens[k].substr(0, 200)
-                                                   : "(end)");
+      ADD_FAILURE() << "first difference at token " << k
+                    << ":\n  ours:  " << (k < got.size() ? got[k].substr(0, 200) : "(end)")
+                    << "\n  Unity: "
+                    << (k < expected.tokens.size() ? expected.tokens[k].substr(0, 200) : "(end)");
     }
   }
 }

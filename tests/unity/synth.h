@@ -165,10 +165,11 @@ inline std::string TestObjectText() {
 struct FileOptions {
   uint32_t version = 22;
   bool big_endian = false;
-  std::optional<int32_t> object_count;  // written instead of the real count
+  std::optional<int32_t> object_count;   // written instead of the real count
   std::optional<int32_t> children_size;  // written instead of m_Children's real size
   int64_t path_id = -42;
   int32_t class_id = 999;
+  uint32_t image_bytes = 30;  // size of the TypelessData field
 };
 
 inline std::vector<uint8_t> ObjectData(const FileOptions& o) {
@@ -202,8 +203,9 @@ inline std::vector<uint8_t> ObjectData(const FileOptions& o) {
   w.Put<int32_t>(2);
   w.SizedString("x");
   w.SizedString("");
-  w.Put<int32_t>(30);
-  for (uint8_t i = 0; i < 30; ++i) w.Put<uint8_t>(i);
+  w.Put<int32_t>(static_cast<int32_t>(o.image_bytes));
+  for (uint32_t i = 0; i < o.image_bytes; ++i)
+    w.Put<uint8_t>(static_cast<uint8_t>(i + (i >> 8) * 31));
   w.Align(4);
   w.Put<double>(0.1);
   w.Put<int64_t>(int64_t{1} << 40);
@@ -325,14 +327,13 @@ inline std::vector<uint8_t> Compress(uint32_t kind, const std::vector<uint8_t>& 
   if (kind == 0) return in;
   if (kind == 2 || kind == 3) {
     std::vector<uint8_t> out(static_cast<size_t>(LZ4_compressBound(static_cast<int>(in.size()))));
-    int n = kind == 2 ? LZ4_compress_default(reinterpret_cast<const char*>(in.data()),
-                                             reinterpret_cast<char*>(out.data()),
-                                             static_cast<int>(in.size()),
-                                             static_cast<int>(out.size()))
-                      : LZ4_compress_HC(reinterpret_cast<const char*>(in.data()),
-                                        reinterpret_cast<char*>(out.data()),
-                                        static_cast<int>(in.size()), static_cast<int>(out.size()),
-                                        9);
+    int n = kind == 2
+                ? LZ4_compress_default(reinterpret_cast<const char*>(in.data()),
+                                       reinterpret_cast<char*>(out.data()),
+                                       static_cast<int>(in.size()), static_cast<int>(out.size()))
+                : LZ4_compress_HC(reinterpret_cast<const char*>(in.data()),
+                                  reinterpret_cast<char*>(out.data()), static_cast<int>(in.size()),
+                                  static_cast<int>(out.size()), 9);
     out.resize(static_cast<size_t>(n));
     return out;
   }
@@ -406,8 +407,8 @@ inline std::vector<uint8_t> Archive(const std::vector<Entry>& entries,
     off += e.bytes.size();
   }
   std::vector<uint8_t> ctable = Compress(o.table_compression, table.bytes);
-  uint32_t flags = o.table_compression | 0x40 | (o.table_at_end ? 0x80 : 0) |
-                   (o.padding ? 0x200 : 0);
+  uint32_t flags =
+      o.table_compression | 0x40 | (o.table_at_end ? 0x80 : 0) | (o.padding ? 0x200 : 0);
   Writer w(true);
   w.Str("UnityFS");
   w.Put<uint32_t>(o.format_version);

@@ -33,7 +33,8 @@ void Save(const fs::path& p, const std::vector<uint8_t>& b) {
 }
 
 // Runs a tool from the build's bin folder in `cwd`, each argument passed as it is.
-RunResult RunTool(const std::string& tool, const std::vector<std::string>& args, const fs::path& cwd) {
+RunResult RunTool(const std::string& tool, const std::vector<std::string>& args,
+                  const fs::path& cwd) {
   testsupport::TempDir io;
   fs::path out = io.path() / "out", err = io.path() / "err";
   std::string exe = (testsupport::BinDir() / tool).string();
@@ -69,19 +70,18 @@ std::vector<std::string> Listing(const fs::path& dir) {
 
 TEST(UnityTools, WebExtractUnpacksEveryFixtureBundleByteForByte) {
   REQUIRE_SHARED_DIR(shared);
-  for (const char* name : {"2019.4.0f1/assetbundle", "2019.4.0f1/scenes",
-                           "2022.1.20f1/assetbundle", "2022.1.20f1/scenes",
-                           "2022.1.20f1/scenes.LZ4", "2022.1.20f1/scenes.LZ4HC",
-                           "2022.1.20f1/scenes.none"}) {
+  for (const char* name : {"2019.4.0f1/assetbundle", "2019.4.0f1/scenes", "2022.1.20f1/assetbundle",
+                           "2022.1.20f1/scenes", "2022.1.20f1/scenes.LZ4",
+                           "2022.1.20f1/scenes.LZ4HC", "2022.1.20f1/scenes.none"}) {
     SCOPED_TRACE(name);
     testsupport::TempDir tmp;
     fs::copy_file(shared / "fixtures/unity" / name, tmp.path() / "my bundle");
     RunResult r = RunTool("WebExtract", {"my bundle"}, tmp.path());
     EXPECT_EQ(r.status, 0) << r.err;
     unity::Archive a = unity::ReadArchive(unity::ReadWholeFile(tmp.path() / "my bundle"));
-    std::string head = "Extracting file 'my bundle'...\n  stream version: " +
-                       std::to_string(a.format_version) + "\n  unity version: 5.x.x\n" +
-                       "  unity revision: " + a.unity_revision + "\n";
+    std::string head =
+        "Extracting file 'my bundle'...\n  stream version: " + std::to_string(a.format_version) +
+        "\n  unity version: 5.x.x\n" + "  unity revision: " + a.unity_revision + "\n";
     EXPECT_TRUE(r.out.starts_with(head)) << r.out;
     EXPECT_NE(r.out.find("\n  creating folder 'my bundle_data'\nAll ok!\n"), std::string::npos)
         << r.out;
@@ -182,6 +182,11 @@ TEST(UnityTools, Binary2TextWritesBesideTheFileOrToOut) {
   r = RunTool("binary2text", {"b_data/CAB-1", "other name.txt"}, tmp.path());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Slurp(tmp.path() / "other name.txt"), text);
+  EXPECT_EQ(Listing(tmp.path()), (std::vector<std::string>{"b", "b_data", "other name.txt"}));
+  // A device is written to, never replaced.
+  r = RunTool("binary2text", {"b_data/CAB-1", "/dev/null"}, tmp.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
   EXPECT_EQ(Listing(tmp.path()), (std::vector<std::string>{"b", "b_data", "other name.txt"}));
 }
 

@@ -13,9 +13,11 @@ namespace writertest {
 
 inline std::string ScalarText(const unity::Scalar& s) {
   switch (s.kind) {
-    case unity::Scalar::Kind::kSigned: return std::to_string(s.i);
+    case unity::Scalar::Kind::kSigned:
+      return std::to_string(s.i);
     case unity::Scalar::Kind::kBool:
-    case unity::Scalar::Kind::kUnsigned: return std::to_string(s.u);
+    case unity::Scalar::Kind::kUnsigned:
+      return std::to_string(s.u);
     case unity::Scalar::Kind::kFloat: {
       char b[32];
       return std::string(b, std::to_chars(b, b + 32, s.f).ptr);

@@ -53,20 +53,31 @@ void ExpectSameNodes(const std::vector<Flat>& mine, const unity::TypeTree& real,
 
 TEST(WriterLayouts, Version22TreesMatchARealUnity2022Bundle) {
   REQUIRE_SHARED_DIR(shared);
-  auto a = unity::ReadArchive(
-      unity::ReadWholeFile(shared / "fixtures/unity/2022.1.20f1/assetbundle"));
+  auto a =
+      unity::ReadArchive(unity::ReadWholeFile(shared / "fixtures/unity/2022.1.20f1/assetbundle"));
   auto f = unity::ParseSerializedFile(a.entries.at(0).bytes);
   ASSERT_EQ(f.version, 22u);
   int seen = 0;
   for (const auto& t : f.types) {
     std::string name;
     switch (t.class_id) {
-      case uw::kGameObject: name = "GameObject"; break;
-      case uw::kTransform: name = "Transform"; break;
-      case uw::kTexture2D: name = "Texture2D"; break;
-      case uw::kAssetBundle: name = "AssetBundle"; break;
-      case uw::kMonoBehaviour: name = "MonoBehaviour"; break;
-      default: continue;
+      case uw::kGameObject:
+        name = "GameObject";
+        break;
+      case uw::kTransform:
+        name = "Transform";
+        break;
+      case uw::kTexture2D:
+        name = "Texture2D";
+        break;
+      case uw::kAssetBundle:
+        name = "AssetBundle";
+        break;
+      case uw::kMonoBehaviour:
+        name = "MonoBehaviour";
+        break;
+      default:
+        continue;
     }
     std::vector<Flat> mine;
     Flatten(uw::BuiltinClass(22, name).tree, 0, mine);
@@ -110,7 +121,8 @@ TEST(WriterLayouts, Version17TreesFollowTheUnity2017List) {
       if (n.type == "Array") {
         const uw::TypeNode& e = n.children[1];
         mine.push_back(ind + "Array (Array<" + e.type + ">)");
-        bool simple = e.type == "string" || std::all_of(e.children.begin(), e.children.end(),
+        bool simple = e.type == "string" ||
+                      std::all_of(e.children.begin(), e.children.end(),
                                   [](const uw::TypeNode& c) { return c.type == "string"; });
         if (!simple) {
           mine.push_back(ind + "Array[] (" + e.type + ")");

@@ -43,11 +43,15 @@ uw::PaintingBundle Painting(const Case& c) {
   p.root.size_delta = {2037.9238f, 1024};
   p.root.sprite = -7000000000000000001;
   p.root.raw_sprite_size = {2048, 1024};
-  uw::PaintingNode layers{.name = "layers", .anchor_min = {0, 0}, .anchor_max = {1, 1},
-                          .size_delta = {-10, 0}};
-  layers.children.push_back({.name = "arm", .pivot = {0.25f, 0.75f},
-                             .anchored_position = {-4.28f, 0.01f}, .size_delta = {300, 200},
-                             .scale = {0.5f, 2, 1}, .sprite = 42, .sprite_dependency = 1,
+  uw::PaintingNode layers{
+      .name = "layers", .anchor_min = {0, 0}, .anchor_max = {1, 1}, .size_delta = {-10, 0}};
+  layers.children.push_back({.name = "arm",
+                             .pivot = {0.25f, 0.75f},
+                             .anchored_position = {-4.28f, 0.01f},
+                             .size_delta = {300, 200},
+                             .scale = {0.5f, 2, 1},
+                             .sprite = 42,
+                             .sprite_dependency = 1,
                              .raw_sprite_size = {301, 199}});
   layers.children.push_back({.name = "face", .size_delta = {64, 64}});
   p.root.children.push_back(std::move(layers));
@@ -64,8 +68,8 @@ uw::TextureBundle Faces(const Case& c) {
   t.textures.push_back({"streamed", 32, 16, uw::TextureFormat::kRGBA32,
                         Pattern(32 * 16 * 4 + 16 * 8 * 4, 2), true, 2});
   t.textures.push_back({"etc", 8, 8, uw::TextureFormat::kETC2_RGBA8, Pattern(64, 3)});
-  t.textures.push_back({"streamed2", 4, 4, uw::TextureFormat::kRGBA32, Pattern(4 * 4 * 4, 4),
-                        true});
+  t.textures.push_back(
+      {"streamed2", 4, 4, uw::TextureFormat::kRGBA32, Pattern(4 * 4 * 4, 4), true});
   t.sprites.push_back({"10", {0, 0, 64, 64}, {0, 0, 64, 64}, 0, 0});
   t.sprites.push_back({"2", {0, 0, 64, 32}, {64.5f, 128, 64, 32}, 0, 0});
   t.sprites.push_back({"1", {0, 0, 32, 16}, {0, 0, 32, 16}, 1, 555});
@@ -150,8 +154,8 @@ TEST_P(WriterRoundTrip, FaceBundleWithInlineEtcAndStreamedTextures) {
       const unity::Field* s = t.Find("m_StreamData");
       uint64_t off = s->Find("offset")->scalar.u, size = s->Find("size")->scalar.u;
       EXPECT_EQ(off % 16, 0u);
-      EXPECT_EQ(s->Find("path")->text, "archive:/" + ress.name.substr(0, ress.name.size() - 5) +
-                                           "/" + ress.name);
+      EXPECT_EQ(s->Find("path")->text,
+                "archive:/" + ress.name.substr(0, ress.name.size() - 5) + "/" + ress.name);
       ASSERT_LE(off + size, ress.bytes.size());
       EXPECT_TRUE(std::vector<uint8_t>(ress.bytes.begin() + off, ress.bytes.begin() + off + size) ==
                   *spec.textures[ti].bytes);
@@ -190,8 +194,8 @@ TEST(WriterDescription, RefusesWhatTheTypeTreesCannotHold) {
       {"negative unsigned", obj(5, "GameObject", uw::Value::Record({{"m_Layer", -1}})), "m_Layer"},
       {"not a number", obj(5, "Sprite", uw::Value::Record({{"m_PixelsToUnits", "abc"}})),
        "m_PixelsToUnits"},
-      {"wrong arity", obj(5, "RectTransform", uw::Value::Record({{"m_Pivot", uw::Value::List({1})}})),
-       "m_Pivot"},
+      {"wrong arity",
+       obj(5, "RectTransform", uw::Value::Record({{"m_Pivot", uw::Value::List({1})}})), "m_Pivot"},
       {"bytes for floats", obj(5, "Sprite", uw::Value::Record({{"m_Rect", uw::Value::Bytes({1})}})),
        "m_Rect"},
       {"PathID 0", obj(0, "GameObject", {}), "PathID 0"},

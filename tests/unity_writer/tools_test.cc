@@ -116,13 +116,18 @@ TEST_P(WriterWithTools, PaintingBundleDumpShowsNodesSpritesAndDependencies) {
   p.name = "painting/hero";
   p.dependencies = {"painting/hero_tex", "painting/arm_tex"};
   p.options = {GetParam().format, GetParam().file_version, GetParam().compression};
-  p.root = {.name = "hero", .size_delta = {2037.9238f, 1024}, .sprite = 7,
+  p.root = {.name = "hero",
+            .size_delta = {2037.9238f, 1024},
+            .sprite = 7,
             .raw_sprite_size = {2048, 1024}};
   p.root.children.push_back({.name = "layers", .anchor_min = {0, 0}, .anchor_max = {1, 1}});
-  p.root.children[0].children.push_back(
-      {.name = "arm", .anchored_position = {-4.28f, 0.01f}, .size_delta = {300, 200},
-       .scale = {0.5f, 2, 1}, .sprite = -2153386587064834526, .sprite_dependency = 1,
-       .raw_sprite_size = {301, 199}});
+  p.root.children[0].children.push_back({.name = "arm",
+                                         .anchored_position = {-4.28f, 0.01f},
+                                         .size_delta = {300, 200},
+                                         .scale = {0.5f, 2, 1},
+                                         .sprite = -2153386587064834526,
+                                         .sprite_dependency = 1,
+                                         .raw_sprite_size = {301, 199}});
   auto built = uw::DescribePainting(p);
   auto objs = Objects(ExtractAndDump(built.desc, tmp.path() / "hero"));
 
@@ -159,16 +164,15 @@ TEST_P(WriterWithTools, PaintingBundleDumpShowsNodesSpritesAndDependencies) {
   EXPECT_TRUE(HasRun(go, {"\tm_Name \"arm\" (string)"}));
 
   const auto& ab = objs[1];
-  EXPECT_TRUE(HasRun(ab, {"\tm_Dependencies  (vector)", "\t\tsize 2 (int)",
-                          "\t\tdata \"painting/hero_tex\" (string)",
-                          "\t\tdata \"painting/arm_tex\" (string)"}))
+  EXPECT_TRUE(HasRun(
+      ab, {"\tm_Dependencies  (vector)", "\t\tsize 2 (int)",
+           "\t\tdata \"painting/hero_tex\" (string)", "\t\tdata \"painting/arm_tex\" (string)"}))
       << Joined(ab);
   // The main object: the first PathID after the container's head.
   auto c = std::find(ab.begin(), ab.end(), "\tm_Container  (map)");
   ASSERT_NE(c, ab.end()) << Joined(ab);
-  auto id = std::find_if(c, ab.end(), [](const std::string& l) {
-    return l.find("m_PathID") != std::string::npos;
-  });
+  auto id = std::find_if(
+      c, ab.end(), [](const std::string& l) { return l.find("m_PathID") != std::string::npos; });
   ASSERT_NE(id, ab.end());
   EXPECT_EQ(*id, "\t\t\t\t\tm_PathID " + std::to_string(built.nodes.at("hero").game_object) +
                      " (SInt64)");
@@ -209,12 +213,12 @@ TEST_P(WriterWithTools, FaceBundleDumpShowsSpritesAndTextureBytes) {
 
   const auto& st = objs[built.texture_ids[1]];
   std::string cab = uw::CabName(built.desc);
-  EXPECT_TRUE(HasRun(st, {"\tsize 0 (int)", "\tm_StreamData  (StreamingInfo)",
-                          "\t\toffset 0 (" +
-                              std::string(GetParam().file_version >= 22 ? "UInt64" : "unsigned int") +
-                              ")",
-                          "\t\tsize 16 (unsigned int)",
-                          "\t\tpath \"archive:/" + cab + "/" + cab + ".resS\" (string)"}))
+  EXPECT_TRUE(
+      HasRun(st, {"\tsize 0 (int)", "\tm_StreamData  (StreamingInfo)",
+                  "\t\toffset 0 (" +
+                      std::string(GetParam().file_version >= 22 ? "UInt64" : "unsigned int") + ")",
+                  "\t\tsize 16 (unsigned int)",
+                  "\t\tpath \"archive:/" + cab + "/" + cab + ".resS\" (string)"}))
       << Joined(st);
 }
 
@@ -282,8 +286,8 @@ objects:
       << Joined(objs[7]);
   EXPECT_TRUE(HasRun(objs[7], {"\t\tpath \"archive:/" + cab + "/" + cab + ".resS\" (string)"}));
   EXPECT_TRUE(HasRun(objs[-5], {"\t\ttextureRect  (Rectf)", "\t\t\tx 0.25 (float)"}));
-  EXPECT_TRUE(HasRun(objs[9], {"\tm_Sprite  (PPtr<Sprite>)", "\t\tm_FileID 0 (int)",
-                               "\t\tm_PathID -5 (SInt64)"}));
+  EXPECT_TRUE(HasRun(
+      objs[9], {"\tm_Sprite  (PPtr<Sprite>)", "\t\tm_FileID 0 (int)", "\t\tm_PathID -5 (SInt64)"}));
   EXPECT_TRUE(HasRun(objs[9], {"\tmRawSpriteSize (100.5 3) (Vector2f)"}));
   EXPECT_TRUE(HasRun(objs[1], {"\t\t\tfirst \"assets/hero/1.png\" (string)"})) << Joined(objs[1]);
 }

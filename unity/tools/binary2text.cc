@@ -1,16 +1,17 @@
 // binary2text FILE [OUT]: writes the SerializedFile FILE as text to OUT, or to
 // FILE.txt. The text goes to a temporary file beside OUT that is renamed into place
 // only when the whole dump succeeded; on failure a message goes to standard error,
-// the exit status is 1 and nothing is left behind.
+// the exit status is 1 and nothing is left behind. An OUT that exists and is no
+// regular file (a device such as /dev/null, a pipe) is written to directly.
 #include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <system_error>
 
+#include "unity/archive.h"
 #include "unity/serialized_file.h"
 #include "unity/text_dump.h"
-#include "unity/archive.h"
 
 namespace fs = std::filesystem;
 
@@ -25,6 +26,18 @@ int main(int argc, char** argv) {
   std::FILE* out = nullptr;
   try {
     unity::SerializedFile file = unity::ParseSerializedFile(unity::ReadWholeFile(input));
+    std::error_code ec;
+    fs::file_status st = fs::status(output, ec);
+    if (fs::exists(st) && !fs::is_regular_file(st)) {
+      if (fs::is_directory(st)) throw std::runtime_error("'" + output + "' is a folder");
+      out = std::fopen(output.c_str(), "wb");
+      if (!out) throw std::runtime_error("cannot open '" + output + "'");
+      unity::WriteTextDump(file, out);
+      std::FILE* f = out;
+      out = nullptr;
+      if (std::fclose(f) != 0) throw std::runtime_error("cannot write '" + output + "'");
+      return 0;
+    }
     std::random_device rd;
     for (int i = 0; i < 100 && !out; ++i) {
       temp = output + ".tmp" + std::to_string(rd());
@@ -35,7 +48,6 @@ int main(int argc, char** argv) {
     std::FILE* f = out;
     out = nullptr;
     if (std::fclose(f) != 0) throw std::runtime_error("cannot write '" + output + "'");
-    std::error_code ec;
     fs::rename(temp, output, ec);
     if (ec) throw std::runtime_error("cannot write '" + output + "': " + ec.message());
     return 0;

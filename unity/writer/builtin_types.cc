@@ -20,11 +20,11 @@ TypeNode ObjectName() { return String("m_Name", 0x88001, 0x84001, 0x80001); }
 TypeNode GameObject() {
   TypeNode pair = Struct("ComponentPair", "data",
                          {PPtr("Component", "component", 0x10000041, 0x10000041)}, 0x10000041);
-  return Root("GameObject",
-              {Vector("m_Component", pair, 0x10008041, 0x10004041),
-               Basic("unsigned int", "m_Layer"), String("m_Name", kC, 0x4001, 1),
-               Basic("UInt16", "m_Tag"), Basic("bool", "m_IsActive")},
-              6);
+  return Root(
+      "GameObject",
+      {Vector("m_Component", pair, 0x10008041, 0x10004041), Basic("unsigned int", "m_Layer"),
+       String("m_Name", kC, 0x4001, 1), Basic("UInt16", "m_Tag"), Basic("bool", "m_IsActive")},
+      6);
 }
 
 std::vector<TypeNode> TransformFields(uint32_t v) {
@@ -40,8 +40,8 @@ TypeNode Transform(uint32_t v) { return Root("Transform", TransformFields(v), 1)
 
 TypeNode RectTransform(uint32_t v) {
   auto f = TransformFields(v);
-  for (const char* name : {"m_AnchorMin", "m_AnchorMax", "m_AnchoredPosition", "m_SizeDelta",
-                           "m_Pivot"})
+  for (const char* name :
+       {"m_AnchorMin", "m_AnchorMax", "m_AnchoredPosition", "m_SizeDelta", "m_Pivot"})
     f.push_back(Vector2f(name));
   return Root("RectTransform", std::move(f), 1);
 }
@@ -69,20 +69,13 @@ std::vector<TypeNode> PaintingLayerFields(uint32_t v) {
   TypeNode calls = Vector("m_Calls", Struct("PersistentCall", "data", std::move(call), kC), kC, 0);
   TypeNode group = Struct("PersistentCallGroup", "m_PersistentCalls", {std::move(calls)}, kC);
   TypeNode event = Struct("CullStateChangedEvent", "m_OnCullStateChanged", {std::move(group)}, kC);
-  return {PPtr("Material", "m_Material"),
-          ColorRGBA("m_Color"),
-          Basic("bool", "m_RaycastTarget", kA),
-          std::move(event),
-          PPtr("Sprite", "m_Sprite"),
-          Basic("int", "m_Type"),
-          Basic("bool", "m_PreserveAspect"),
-          Basic("bool", "m_FillCenter", kA),
-          Basic("int", "m_FillMethod"),
-          Basic("float", "m_FillAmount"),
-          Basic("bool", "m_FillClockwise", kA),
-          Basic("int", "m_FillOrigin"),
-          Basic("bool", "m_UseSpriteMesh", kA),
-          Vector2f("mRawSpriteSize")};
+  return {PPtr("Material", "m_Material"),       ColorRGBA("m_Color"),
+          Basic("bool", "m_RaycastTarget", kA), std::move(event),
+          PPtr("Sprite", "m_Sprite"),           Basic("int", "m_Type"),
+          Basic("bool", "m_PreserveAspect"),    Basic("bool", "m_FillCenter", kA),
+          Basic("int", "m_FillMethod"),         Basic("float", "m_FillAmount"),
+          Basic("bool", "m_FillClockwise", kA), Basic("int", "m_FillOrigin"),
+          Basic("bool", "m_UseSpriteMesh", kA), Vector2f("mRawSpriteSize")};
 }
 
 TypeNode Sprite(uint32_t v) {
@@ -90,11 +83,11 @@ TypeNode Sprite(uint32_t v) {
                          {Basic("unsigned int", "data[0]"), Basic("unsigned int", "data[1]"),
                           Basic("unsigned int", "data[2]"), Basic("unsigned int", "data[3]")});
   TypeNode aabb = Struct("AABB", "localAABB", {Vector3f("m_Center"), Vector3f("m_Extent")});
-  TypeNode submesh = Struct(
-      "SubMesh", "data",
-      {Basic("unsigned int", "firstByte"), Basic("unsigned int", "indexCount"),
-       Basic("int", "topology"), Basic("unsigned int", "baseVertex"),
-       Basic("unsigned int", "firstVertex"), Basic("unsigned int", "vertexCount"), aabb});
+  TypeNode submesh =
+      Struct("SubMesh", "data",
+             {Basic("unsigned int", "firstByte"), Basic("unsigned int", "indexCount"),
+              Basic("int", "topology"), Basic("unsigned int", "baseVertex"),
+              Basic("unsigned int", "firstVertex"), Basic("unsigned int", "vertexCount"), aabb});
   TypeNode channel = Struct("ChannelInfo", "data",
                             {Basic("UInt8", "stream"), Basic("UInt8", "offset"),
                              Basic("UInt8", "format"), Basic("UInt8", "dimension")});
@@ -141,11 +134,11 @@ TypeNode Sprite(uint32_t v) {
       Struct("SpriteRenderData", "m_RD", std::move(rd), kC),
       Vector("m_PhysicsShape", Vector("data", Vector2f("data"), kC, 0), kC, kC)};
   if (v >= 22) {
-    TypeNode bone = Struct("SpriteBone", "data",
-                           {String("name"), String("guid"), Vector3f("position"),
-                            Quaternionf("rotation"), Basic("float", "length"),
-                            Basic("int", "parentId"), ColorRGBA("color")},
-                           kC);
+    TypeNode bone =
+        Struct("SpriteBone", "data",
+               {String("name"), String("guid"), Vector3f("position"), Quaternionf("rotation"),
+                Basic("float", "length"), Basic("int", "parentId"), ColorRGBA("color")},
+               kC);
     f.push_back(Vector("m_Bones", bone, kC, 0));
   }
   return Root("Sprite", std::move(f), 1);
@@ -176,11 +169,11 @@ TypeNode Texture2D(uint32_t v) {
   }
   f.push_back(Basic("int", "m_ImageCount", 0x10));
   f.push_back(Basic("int", "m_TextureDimension", 1));
-  f.push_back(Struct("GLTextureSettings", "m_TextureSettings",
-                     {Basic("int", "m_FilterMode"), Basic("int", "m_Aniso"),
-                      Basic("float", "m_MipBias"), Basic("int", "m_WrapU"),
-                      Basic("int", "m_WrapV"), Basic("int", "m_WrapW")},
-                     0, 2));
+  f.push_back(
+      Struct("GLTextureSettings", "m_TextureSettings",
+             {Basic("int", "m_FilterMode"), Basic("int", "m_Aniso"), Basic("float", "m_MipBias"),
+              Basic("int", "m_WrapU"), Basic("int", "m_WrapV"), Basic("int", "m_WrapW")},
+             0, 2));
   f.push_back(Basic("int", "m_LightmapFormat"));
   f.push_back(Basic("int", "m_ColorSpace"));
   if (v >= 22) f.push_back(Vector("m_PlatformBlob", Basic("UInt8", "data"), kC, kA));
@@ -199,19 +192,15 @@ TypeNode AssetBundle() {
                           PPtr("Object", "asset", 0, 0x800001)});
   TypeNode main = info;
   main.name = "m_MainAsset";
-  return Root("AssetBundle",
-              {ObjectName(),
-               Vector("m_PreloadTable", PPtr("Object", "data", 0, 0x800001), kC, kA),
-               Map("m_Container", String("first"), info),
-               main,
-               Basic("unsigned int", "m_RuntimeCompatibility"),
-               String("m_AssetBundleName"),
-               Vector("m_Dependencies", String("data"), kC, kA | kC),
-               Basic("bool", "m_IsStreamedSceneAssetBundle", kA),
-               Basic("int", "m_ExplicitDataLayout"),
-               Basic("int", "m_PathFlags"),
-               Map("m_SceneHashes", String("first"), String("second"))},
-              3);
+  return Root(
+      "AssetBundle",
+      {ObjectName(), Vector("m_PreloadTable", PPtr("Object", "data", 0, 0x800001), kC, kA),
+       Map("m_Container", String("first"), info), main,
+       Basic("unsigned int", "m_RuntimeCompatibility"), String("m_AssetBundleName"),
+       Vector("m_Dependencies", String("data"), kC, kA | kC),
+       Basic("bool", "m_IsStreamedSceneAssetBundle", kA), Basic("int", "m_ExplicitDataLayout"),
+       Basic("int", "m_PathFlags"), Map("m_SceneHashes", String("first"), String("second"))},
+      3);
 }
 
 }  // namespace
@@ -228,8 +217,7 @@ ClassType ScriptClass(uint32_t v, const std::string& script, std::vector<TypeNod
 
 ClassType BuiltinClass(uint32_t v, const std::string& name, const std::string& script) {
   if (!SupportedFileVersion(v))
-    throw WriterError("unsupported SerializedFile version " + std::to_string(v) +
-                      " (17 or 22)");
+    throw WriterError("unsupported SerializedFile version " + std::to_string(v) + " (17 or 22)");
   if (name == "MonoBehaviour") {
     if (script.empty()) return ScriptClass(v, "", {});
     if (script == "PaintingLayer") return ScriptClass(v, script, PaintingLayerFields(v));
@@ -246,8 +234,8 @@ ClassType BuiltinClass(uint32_t v, const std::string& name, const std::string& s
 }
 
 std::vector<std::string> BuiltinClassNames() {
-  return {"AssetBundle", "GameObject",    "MonoBehaviour", "RectTransform",
-          "Sprite",      "Texture2D",     "Transform"};
+  return {"AssetBundle", "GameObject", "MonoBehaviour", "RectTransform",
+          "Sprite",      "Texture2D",  "Transform"};
 }
 
 }  // namespace unity::writer

@@ -110,10 +110,18 @@ std::vector<uint8_t> BuildArchive(const std::vector<ArchiveFile>& entries, uint3
     std::vector<uint8_t> c;
     uint16_t flags = static_cast<uint16_t>(compression);
     switch (compression) {
-      case Compression::kNone: c.assign(chunk.begin(), chunk.end()); break;
-      case Compression::kLz4: c = Lz4(chunk, false); break;
-      case Compression::kLz4Hc: c = Lz4(chunk, true); break;
-      case Compression::kLzma: c = Lzma(chunk); break;
+      case Compression::kNone:
+        c.assign(chunk.begin(), chunk.end());
+        break;
+      case Compression::kLz4:
+        c = Lz4(chunk, false);
+        break;
+      case Compression::kLz4Hc:
+        c = Lz4(chunk, true);
+        break;
+      case Compression::kLzma:
+        c = Lzma(chunk);
+        break;
     }
     if (c.size() > std::numeric_limits<uint32_t>::max()) throw WriterError("block too large");
     blocks.push_back({static_cast<uint32_t>(chunk.size()), static_cast<uint32_t>(c.size()), flags});
@@ -141,8 +149,8 @@ std::vector<uint8_t> BuildArchive(const std::vector<ArchiveFile>& entries, uint3
     table.CString(entries[i].name);
   }
   std::vector<uint8_t> table_bytes = table.take();
-  Compression table_comp = compression == Compression::kNone ? Compression::kNone
-                                                            : Compression::kLz4Hc;
+  Compression table_comp =
+      compression == Compression::kNone ? Compression::kNone : Compression::kLz4Hc;
   std::vector<uint8_t> stored_table =
       table_comp == Compression::kNone ? table_bytes : Lz4(table_bytes, true);
 
@@ -166,14 +174,14 @@ std::vector<uint8_t> BuildArchive(const std::vector<ArchiveFile>& entries, uint3
 std::vector<uint8_t> BuildBundle(const BundleDesc& d) {
   std::string cab = CabName(d);
   std::vector<ArchiveFile> entries;
-  entries.push_back({cab, 4,
-                     std::make_shared<const std::vector<uint8_t>>(BuildSerializedFile(d.file))});
+  entries.push_back(
+      {cab, 4, std::make_shared<const std::vector<uint8_t>>(BuildSerializedFile(d.file))});
   for (const auto& f : d.extra_files) {
     if (f.name.empty() || f.name == cab) throw WriterError("bad extra file name '" + f.name + "'");
-    entries.push_back({f.name, 0,
-                       f.bytes ? f.bytes : std::make_shared<const std::vector<uint8_t>>()});
+    entries.push_back(
+        {f.name, 0, f.bytes ? f.bytes : std::make_shared<const std::vector<uint8_t>>()});
   }
-  std::string revision = !d.unity_revision.empty()    ? d.unity_revision
+  std::string revision = !d.unity_revision.empty()       ? d.unity_revision
                          : !d.file.unity_version.empty() ? d.file.unity_version
                                                          : DefaultUnityVersion(d.file.version);
   return BuildArchive(entries, d.format, revision, d.compression);

@@ -25,10 +25,10 @@ struct ExtraFile {
 };
 
 struct BundleDesc {
-  uint32_t format = 6;  // 6 or 7
+  uint32_t format = 6;         // 6 or 7
   std::string unity_revision;  // "" : the SerializedFile's Unity version
   Compression compression = Compression::kLz4;
-  std::string cab_name;  // "" : "CAB-" and 32 hex digits derived from bundle_name
+  std::string cab_name;                // "" : "CAB-" and 32 hex digits derived from bundle_name
   std::string bundle_name = "bundle";  // names the default CAB and the AssetBundle
   SerializedFileDesc file;
   std::vector<ExtraFile> extra_files;

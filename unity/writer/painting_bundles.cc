@@ -90,36 +90,35 @@ struct PaintingBuilder {
                             std::to_string(n.sprite_dependency));
         file_id = n.sprite_dependency + 1;
       }
-      objects.push_back(Object(
-          id.mono_behaviour, "MonoBehaviour",
-          Value::Record({{"m_GameObject", PtrTo(id.game_object)},
-                         {"m_Enabled", 1},
-                         {"m_Color", Value::List({1, 1, 1, 1})},
-                         {"m_RaycastTarget", true},
-                         {"m_Sprite", PtrTo(*n.sprite, file_id)},
-                         {"m_FillCenter", true},
-                         {"m_FillAmount", 1},
-                         {"m_FillClockwise", true},
-                         {"m_FillOrigin", 2},
-                         {"mRawSpriteSize", V2(n.raw_sprite_size)}}),
-          "PaintingLayer"));
+      objects.push_back(Object(id.mono_behaviour, "MonoBehaviour",
+                               Value::Record({{"m_GameObject", PtrTo(id.game_object)},
+                                              {"m_Enabled", 1},
+                                              {"m_Color", Value::List({1, 1, 1, 1})},
+                                              {"m_RaycastTarget", true},
+                                              {"m_Sprite", PtrTo(*n.sprite, file_id)},
+                                              {"m_FillCenter", true},
+                                              {"m_FillAmount", 1},
+                                              {"m_FillClockwise", true},
+                                              {"m_FillOrigin", 2},
+                                              {"mRawSpriteSize", V2(n.raw_sprite_size)}}),
+                               "PaintingLayer"));
     }
     std::vector<Value> children;
     for (const auto& c : n.children)
       children.push_back(PtrTo(Add(c, path + "/" + c.name, id.rect_transform)));
-    objects[rt_index] = Object(
-        id.rect_transform, "RectTransform",
-        Value::Record({{"m_GameObject", PtrTo(id.game_object)},
-                       {"m_LocalRotation", Value::List({0, 0, 0, 1})},
-                       {"m_LocalPosition", Value::List({0, 0, 0})},
-                       {"m_LocalScale", Value::List({n.scale.x, n.scale.y, n.scale.z})},
-                       {"m_Children", Value::List(children)},
-                       {"m_Father", PtrTo(father)},
-                       {"m_AnchorMin", V2(n.anchor_min)},
-                       {"m_AnchorMax", V2(n.anchor_max)},
-                       {"m_AnchoredPosition", V2(n.anchored_position)},
-                       {"m_SizeDelta", V2(n.size_delta)},
-                       {"m_Pivot", V2(n.pivot)}}));
+    objects[rt_index] =
+        Object(id.rect_transform, "RectTransform",
+               Value::Record({{"m_GameObject", PtrTo(id.game_object)},
+                              {"m_LocalRotation", Value::List({0, 0, 0, 1})},
+                              {"m_LocalPosition", Value::List({0, 0, 0})},
+                              {"m_LocalScale", Value::List({n.scale.x, n.scale.y, n.scale.z})},
+                              {"m_Children", Value::List(children)},
+                              {"m_Father", PtrTo(father)},
+                              {"m_AnchorMin", V2(n.anchor_min)},
+                              {"m_AnchorMax", V2(n.anchor_max)},
+                              {"m_AnchoredPosition", V2(n.anchored_position)},
+                              {"m_SizeDelta", V2(n.size_delta)},
+                              {"m_Pivot", V2(n.pivot)}}));
     return id.rect_transform;
   }
 };
@@ -169,8 +168,8 @@ BuiltPainting DescribePainting(const PaintingBundle& p) {
   std::vector<int64_t> preload;
   for (const auto& o : b.objects) preload.push_back(o.path_id);
   Value container = Value::List({Value::List(
-      {"assets/" + p.name + ".prefab",
-       AssetInfo(0, static_cast<int32_t>(preload.size()), b.out.nodes.at(p.root.name).game_object)})});
+      {"assets/" + p.name + ".prefab", AssetInfo(0, static_cast<int32_t>(preload.size()),
+                                                 b.out.nodes.at(p.root.name).game_object)})});
   auto& objs = b.out.desc.file.objects;
   objs.push_back(Object(1, "AssetBundle",
                         AssetBundleFields(p.name, preload, std::move(container), p.dependencies)));
@@ -188,8 +187,10 @@ BuiltTextures DescribeTextureBundle(const TextureBundle& t) {
     if (s.texture >= t.textures.size())
       throw WriterError("sprite '" + s.name + "' names texture " + std::to_string(s.texture) +
                         " of " + std::to_string(t.textures.size()));
-    if (s.path_id) out.sprite_ids.push_back(ids.Take("sprite " + s.name, s.path_id));
-    else out.sprite_ids.push_back(0);
+    if (s.path_id)
+      out.sprite_ids.push_back(ids.Take("sprite " + s.name, s.path_id));
+    else
+      out.sprite_ids.push_back(0);
   }
   for (size_t i = 0; i < t.textures.size(); ++i)
     out.texture_ids.push_back(ids.Take("texture " + std::to_string(i), t.textures[i].path_id));
@@ -263,21 +264,18 @@ BuiltTextures DescribeTextureBundle(const TextureBundle& t) {
              {"m_PixelsToUnits", s.pixels_to_units},
              {"m_Pivot", V2(s.pivot)},
              {"m_Extrude", 1},
-             {"m_RenderDataKey",
-              Value::Record({{"first", Value::List({0x1234u, 0x5678u, 0x9abcu,
-                                                    static_cast<unsigned>(si)})},
-                             {"second", 21300000}})},
-             {"m_RD",
-              Value::Record({{"texture", PtrTo(out.texture_ids[s.texture])},
-                             {"textureRect", RectValue(s.texture_rect)},
-                             {"settingsRaw", 64},
-                             {"uvTransform", Value::List({s.pixels_to_units, u,
-                                                          s.pixels_to_units, v})},
-                             {"downscaleMultiplier", 1}})}})));
+             {"m_RenderDataKey", Value::Record({{"first", Value::List({0x1234u, 0x5678u, 0x9abcu,
+                                                                       static_cast<unsigned>(si)})},
+                                                {"second", 21300000}})},
+             {"m_RD", Value::Record({{"texture", PtrTo(out.texture_ids[s.texture])},
+                                     {"textureRect", RectValue(s.texture_rect)},
+                                     {"settingsRaw", 64},
+                                     {"uvTransform",
+                                      Value::List({s.pixels_to_units, u, s.pixels_to_units, v})},
+                                     {"downscaleMultiplier", 1}})}})));
   }
-  out.desc.file.objects.push_back(
-      Object(1, "AssetBundle",
-             AssetBundleFields(t.name, preload, Value::List(std::move(container)), {})));
+  out.desc.file.objects.push_back(Object(
+      1, "AssetBundle", AssetBundleFields(t.name, preload, Value::List(std::move(container)), {})));
   for (auto& o : objects) out.desc.file.objects.push_back(std::move(o));
   if (!res->empty() || std::any_of(t.textures.begin(), t.textures.end(),
                                    [](const TextureSpec& x) { return x.streamed; }))
@@ -290,7 +288,8 @@ TextureBundle SingleSpriteBundle(const std::string& bundle_name, int64_t sprite_
   if (width < 0 || height < 0) throw WriterError("negative texture size");
   if (rgba.empty()) {
     rgba.resize(static_cast<size_t>(width) * height * 4);
-    for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = (i % 4 == 3) ? 255 : static_cast<uint8_t>(i / 4);
+    for (size_t i = 0; i < rgba.size(); ++i)
+      rgba[i] = (i % 4 == 3) ? 255 : static_cast<uint8_t>(i / 4);
   }
   TextureBundle t;
   t.name = bundle_name;

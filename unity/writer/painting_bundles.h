@@ -35,8 +35,8 @@ struct Rect {
 };
 
 struct BundleOptions {
-  uint32_t format = 6;           // UnityFS format, 6 or 7
-  uint32_t file_version = 17;    // SerializedFile version, 17 or 22
+  uint32_t format = 6;         // UnityFS format, 6 or 7
+  uint32_t file_version = 17;  // SerializedFile version, 17 or 22
   Compression compression = Compression::kLz4;
 };
 
@@ -96,9 +96,9 @@ struct TextureSpec {
 
 struct SpriteSpec {
   std::string name;
-  Rect rect;          // m_Rect
-  Rect texture_rect;  // m_RD.textureRect, inside the texture
-  size_t texture = 0;  // index into TextureBundle::textures
+  Rect rect;            // m_Rect
+  Rect texture_rect;    // m_RD.textureRect, inside the texture
+  size_t texture = 0;   // index into TextureBundle::textures
   int64_t path_id = 0;  // 0: chosen by the writer
   Vec2 pivot{0.5f, 0.5f};
   float pixels_to_units = 100;
@@ -127,8 +127,7 @@ BuiltTextures DescribeTextureBundle(const TextureBundle& bundle);
 // A texture bundle holding one RGBA32 texture of width x height (pixels
 // given, or a grey pattern when empty) and one sprite covering it.
 TextureBundle SingleSpriteBundle(const std::string& bundle_name, int64_t sprite_path_id,
-                                 int32_t width, int32_t height,
-                                 std::vector<uint8_t> rgba = {});
+                                 int32_t width, int32_t height, std::vector<uint8_t> rgba = {});
 
 // Deterministic PathIDs: a signed 64-bit value derived from a key, never 0 or 1.
 int64_t PathIdFor(const std::string& key);

@@ -48,13 +48,18 @@ bool IsByteType(const std::string& t) {
 void WriteBasic(const TypeNode& n, const Value& v, ByteWriter& out, const std::string& where) {
   static const std::string kZero = "0";
   const std::string* text = &kZero;
-  if (v.kind() == Value::Kind::kScalar) text = &v.text();
-  else if (v.kind() != Value::Kind::kNone) Fail(where, "expects a single " + n.type);
+  if (v.kind() == Value::Kind::kScalar)
+    text = &v.text();
+  else if (v.kind() != Value::Kind::kNone)
+    Fail(where, "expects a single " + n.type);
   const std::string& t = n.type;
   if (t == "bool") {
-    if (*text == "true" || *text == "1") out.U8(1);
-    else if (*text == "false" || *text == "0") out.U8(0);
-    else Fail(where, "'" + *text + "' is not a boolean");
+    if (*text == "true" || *text == "1")
+      out.U8(1);
+    else if (*text == "false" || *text == "0")
+      out.U8(0);
+    else
+      Fail(where, "'" + *text + "' is not a boolean");
   } else if (t == "SInt8") {
     out.U8(static_cast<uint8_t>(ParseInt<int8_t>(*text, where)));
   } else if (t == "UInt8" || t == "char") {
@@ -200,8 +205,7 @@ std::string DefaultUnityVersion(uint32_t v) { return v >= 22 ? "2022.1.20f1" : "
 std::vector<uint8_t> BuildSerializedFile(const SerializedFileDesc& desc) {
   const uint32_t ver = desc.version;
   if (!SupportedFileVersion(ver))
-    throw WriterError("unsupported SerializedFile version " + std::to_string(ver) +
-                      " (17 or 22)");
+    throw WriterError("unsupported SerializedFile version " + std::to_string(ver) + " (17 or 22)");
 
   // Types, one per class (and script), in order of first use.
   std::vector<ClassType> types;
@@ -262,7 +266,8 @@ std::vector<uint8_t> BuildSerializedFile(const SerializedFileDesc& desc) {
     cursor += object_data[i].size();
     meta.Align(4);
     meta.I64(desc.objects[i].path_id);
-    if (ver >= 22) meta.U64(starts[i]);
+    if (ver >= 22)
+      meta.U64(starts[i]);
     else {
       if (starts[i] > std::numeric_limits<uint32_t>::max())
         throw WriterError("objects too large for SerializedFile version " + std::to_string(ver));

@@ -9,12 +9,13 @@ namespace unity::writer {
 
 int32_t BasicSize(const std::string& type) {
   static const std::map<std::string, int32_t> kSizes = {
-      {"bool", 1},         {"char", 1},           {"SInt8", 1},     {"UInt8", 1},
-      {"short", 2},        {"SInt16", 2},         {"UInt16", 2},    {"unsigned short", 2},
-      {"int", 4},          {"SInt32", 4},         {"UInt32", 4},    {"unsigned int", 4},
-      {"float", 4},        {"Type*", 4},          {"long long", 8}, {"SInt64", 8},
-      {"UInt64", 8},       {"unsigned long long", 8},               {"double", 8},
-      {"FileSize", 8}};
+      {"bool", 1},   {"char", 1},           {"SInt8", 1},
+      {"UInt8", 1},  {"short", 2},          {"SInt16", 2},
+      {"UInt16", 2}, {"unsigned short", 2}, {"int", 4},
+      {"SInt32", 4}, {"UInt32", 4},         {"unsigned int", 4},
+      {"float", 4},  {"Type*", 4},          {"long long", 8},
+      {"SInt64", 8}, {"UInt64", 8},         {"unsigned long long", 8},
+      {"double", 8}, {"FileSize", 8}};
   auto it = kSizes.find(type);
   return it == kSizes.end() ? -1 : it->second;
 }
@@ -55,14 +56,16 @@ TypeNode String(const std::string& name, uint32_t meta_flags, uint32_t array_fla
 TypeNode Vector(const std::string& name, TypeNode element, uint32_t meta_flags,
                 uint32_t array_flags) {
   uint32_t leaf = element.meta_flags & ~(kAlignBytes | kAnyChildAligns);
-  return TypeNode{"vector", name, -1, 1, 0, meta_flags, {ArrayOf(std::move(element), array_flags, leaf)}};
+  return TypeNode{
+      "vector", name, -1, 1, 0, meta_flags, {ArrayOf(std::move(element), array_flags, leaf)}};
 }
 
 TypeNode Map(const std::string& name, TypeNode first, TypeNode second, uint32_t meta_flags) {
   first.name = "first";
   second.name = "second";
   TypeNode pair = Struct("pair", "data", {std::move(first), std::move(second)}, kAnyChildAligns);
-  return TypeNode{"map", name, -1, 1, 0, meta_flags, {ArrayOf(std::move(pair), kAnyChildAligns, 0)}};
+  return TypeNode{
+      "map", name, -1, 1, 0, meta_flags, {ArrayOf(std::move(pair), kAnyChildAligns, 0)}};
 }
 
 TypeNode TypelessData(const std::string& name, uint32_t meta_flags) {
@@ -94,7 +97,9 @@ static TypeNode Floats(const std::string& type, const std::string& name, const c
   return Struct(type, name, std::move(kids), meta_flags);
 }
 
-TypeNode Vector2f(const std::string& name, uint32_t f) { return Floats("Vector2f", name, "x,y", f); }
+TypeNode Vector2f(const std::string& name, uint32_t f) {
+  return Floats("Vector2f", name, "x,y", f);
+}
 TypeNode Vector3f(const std::string& name, uint32_t f) {
   return Floats("Vector3f", name, "x,y,z", f);
 }

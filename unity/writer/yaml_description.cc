@@ -40,7 +40,8 @@ std::vector<uint8_t> Hex(const std::string& text, const std::string& where) {
             : (c >= 'A' && c <= 'F') ? c - 'A' + 10
                                      : -1;
     if (d < 0) Fail(where, "'" + std::string(1, c) + "' is not a hex digit");
-    if (high < 0) high = d;
+    if (high < 0)
+      high = d;
     else {
       out.push_back(static_cast<uint8_t>(high * 16 + d));
       high = -1;
@@ -121,9 +122,8 @@ Compression ParseCompression(const std::string& s, const std::string& where) {
 
 BundleDesc ParseDescription(const YAML::Node& root, const std::filesystem::path& base_dir) {
   CheckKeys(root,
-            {"format", "compression", "serialized_file_version", "unity_version",
-             "unity_revision", "target_platform", "bundle_name", "cab_name", "externals", "files",
-             "objects"},
+            {"format", "compression", "serialized_file_version", "unity_version", "unity_revision",
+             "target_platform", "bundle_name", "cab_name", "externals", "files", "objects"},
             "top level");
   BundleDesc d;
   d.format = Get<uint32_t>(root, "format", 6, "top level");

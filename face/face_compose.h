@@ -1,0 +1,56 @@
+// Composition of the main painting with its faces (no toolkit code).
+//
+// Placing works in bottom-up raster: pictures are flipped top to bottom before they
+// are placed, so that stored row 0 is the bottom row and a point (x, y) counts x
+// from the left and y from the bottom. Compositions are flipped back before they
+// are returned, ready to be shown or saved. Results equal those of the Python
+// imaging library for the same steps (see image/image.h).
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "bundle/handler_error.h"
+#include "image/image.h"
+#include "layout/decimal.h"
+
+namespace face {
+
+// Where a face's bottom-left corner goes on the main painting, in bottom-up raster.
+struct Point {
+  int x = 0;
+  int y = 0;
+  bool operator==(const Point&) const = default;
+};
+
+// The main painting on its canvas, in bottom-up raster: `picture` (as loaded, top
+// row first) flipped and converted to RGBA, pasted at (0, 0) onto a transparent
+// (0,0,0,0) canvas that has, per axis, the larger of the main node's size and the
+// picture's size. The node size comes in whole pixels: the caller drops the
+// fraction of the node's decimal size. Nothing of the picture is cut.
+img::Image MainPaintingCanvas(const img::Picture& picture, int node_width, int node_height);
+
+// A length in pixels times a face node's scale, rounded half to even (50.5 -> 50,
+// 51.5 -> 52): the size a face or texture is resized to. Throws
+// bundle::HandlerError when the result leaves the int range.
+int ScaledLength(int length, const layout::Decimal& scale);
+
+// A face from an image file, in bottom-up raster: `picture` flipped, then resized
+// (Lanczos) in its own pixel mode to width x height, the file's size times the face
+// node's scale rounded half to even (computed by the caller). It stays in its mode
+// until it is pasted.
+img::Picture FaceFromPicture(const img::Picture& picture, int width, int height);
+
+// One composition, in normal orientation: a transparent layer the size of
+// `main_painting` with `face` (converted to RGBA) pasted at `at` (clipped; negative
+// coordinates allowed; all four channels copied), composed over the main painting
+// with Porter-Duff over, then flipped top to bottom. The size is the main
+// painting's; the face never grows the canvas.
+img::Image ComposeFace(const img::Image& main_painting, const img::Picture& face, Point at);
+img::Image ComposeFace(const img::Image& main_painting, const img::Image& face_rgba, Point at);
+
+// One composition per face, in the order of `faces`, all at the same point.
+std::vector<img::Image> ComposeFaces(const img::Image& main_painting,
+                                     std::span<const img::Picture> faces, Point at);
+
+}  // namespace face

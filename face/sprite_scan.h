@@ -1,0 +1,139 @@
+// Faces from a face bundle's object dumps and resource file: the sprite scan
+// (names, textures, boxes), the sorting of the numbered names, the texture fields
+// and pixel bytes, texture bytes to an image (raw RGBA or ETC), and faces cut out of
+// a shared texture. No toolkit code.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bundle/dump.h"
+#include "bundle/handler_error.h"
+#include "image/image.h"
+
+namespace face {
+
+// ---------------------------------------------------------------------------------
+// Sprites.
+
+// A sprite's box in its texture: offset from the texture's bottom-left corner and
+// size, whole pixels.
+struct SpriteBox {
+  int64_t x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const SpriteBox&) const = default;
+};
+
+// What the sprite dumps of a face bundle hold, in the order they were read.
+struct SpriteScan {
+  std::vector<std::string> names;        // one per "m_Name" line
+  std::vector<std::string> texture_ids;  // one per texture reference
+  std::vector<SpriteBox> boxes;          // one per sprite dump, recorded after it
+  // The box as the lines read so far left it; starts at 0 and carries over from one
+  // sprite to the next, so a sprite without a block inherits the previous value.
+  SpriteBox current;
+};
+
+// Reads one sprite's dump into `scan` and records the current box for it. Every
+// line is tried against these, the first match deciding:
+//   "m_Name": its quoted value is a name;
+//   "m_Rect": of the four lines after it, one containing "width" sets the width,
+//     else one containing "height" the height;
+//   "texture  (PPtr<Texture2D>)": each of the two lines after it that contains
+//     "m_PathID" gives a texture PathID (its scalar token);
+//   "textureRect  (Rectf)": of the four lines after it, one containing "x" sets x,
+//     else one containing "y" sets y.
+// Sizes and offsets are exact decimals rounded half to even. The lines after a
+// line count from the first line of the dump identical to it. Throws
+// bundle::HandlerError when a line lacks the part that its lookup needs.
+void ScanSprite(const bundle::Lines& sprite_dump, SpriteScan& scan);
+
+// The names as whole numbers (an optional sign and digits, blanks around them
+// allowed), sorted ascending and written plainly: no sign for positive numbers, no
+// leading zeros ("07" -> "7", "+3" -> "3", "-0" -> "0"). Numbers of any length.
+// Nothing when a name is not such a number.
+std::optional<std::vector<std::string>> SortedFaceNames(std::span<const std::string> names);
+
+// Whether the faces are cut out of shared textures: the number of distinct texture
+// PathIDs differs from the number of names.
+bool IsCutting(const SpriteScan& scan);
+
+// One face to build: its name, its texture and its box.
+struct FaceSource {
+  std::string name;
+  std::string texture_id;
+  SpriteBox box;
+};
+
+// For each of `sorted_names`, the texture and box paired with it: the scan's names
+// are paired by position with its texture PathIDs and with its boxes, each pairing
+// stopping at the end of the shorter list, a name that occurs twice keeping its
+// later partner. Throws bundle::HandlerError for a name that finds no partner (a
+// name whose plain form differs from its text, such as "07", or one left without
+// partner).
+std::vector<FaceSource> FaceSources(const SpriteScan& scan,
+                                    std::span<const std::string> sorted_names);
+
+// ---------------------------------------------------------------------------------
+// Textures.
+
+// A "data" line that does not hold bytes in the expected form.
+class TextureDataError : public bundle::HandlerError {
+ public:
+  using bundle::HandlerError::HandlerError;
+};
+
+// A texture dump's size and where its pixel bytes lie in the resource file; 0 for
+// what the dump does not give. Lines are tried against "m_Width" (whole number),
+// "m_Height" (whole number), then "m_StreamData", whose two lines after it give the
+// offset (the one containing "offset") else the size (the one containing "size"),
+// non-negative whole numbers of up to 64 bits. Throws bundle::HandlerError when a
+// value is not such a number.
+struct TextureFields {
+  int64_t width = 0;
+  int64_t height = 0;
+  uint64_t offset = 0;
+  uint64_t size = 0;
+};
+TextureFields ReadTextureFields(const bundle::Lines& texture_dump);
+
+// Up to `size` bytes of `file` from byte `offset`: fewer when the file ends first,
+// none when it ends before `offset`. Throws bundle::HandlerError on a read error.
+std::vector<uint8_t> ReadByteRange(std::istream& file, uint64_t offset, uint64_t size);
+
+// Appends the bytes of one "data" line of a dump, such as
+// "\t\tdata (UInt8) #0: 1 2 3". The bytes are the text after the first ": ", up to
+// a second ": " if there is one, split at every single blank; each piece is a
+// decimal number from 0 to 255 (digits only), with tabs, carriage returns and the
+// line end around it ignored. An empty piece (two blanks in a row, a blank at the
+// end) is no number. Throws TextureDataError for a line without ": " or a piece
+// that is no number from 0 to 255; `out` may then hold part of the line.
+void AppendDataLine(std::string_view line, std::vector<uint8_t>& out);
+
+// The pixel bytes of a texture's object dump: the bytes of every line that
+// contains "data", in order, except lines that contain "m_Width" or "m_Height"
+// (those fields come first when a line holds both). Throws as AppendDataLine.
+std::vector<uint8_t> TextureDataFromDump(const bundle::Lines& texture_dump);
+// The same for a dump's whole text, lines ended by "\n".
+std::vector<uint8_t> TextureDataFromDump(std::string_view dump_text);
+
+// A texture's pixels from its bytes, rows in stored order. With at least
+// width * height * 4 bytes, the first width * height * 4 are the pixels as R, G, B,
+// A (further bytes, such as smaller mipmap levels, are ignored); with fewer, the
+// bytes are ETC-compressed (see image/etc.h). Throws img::ImageError on negative
+// sizes, on a width * height * 4 too large to allocate (see img::kMaxPixels) and
+// when the bytes are too few for ETC as well.
+img::Image TextureToImage(std::span<const uint8_t> bytes, int64_t width, int64_t height);
+
+// Columns x .. x + width - 1 and rows y .. y + height - 1 of `texture`, rows counted
+// in stored order (row 0 is the bottom row of a face texture). Parts of the box
+// outside the texture come out (0,0,0,0); the result has exactly width x height
+// pixels. Throws img::ImageError on a negative width or height or a box whose
+// coordinates leave the int range.
+img::Image CutFace(const img::Image& texture, int x, int y, int width, int height);
+
+}  // namespace face
