@@ -1,4 +1,5 @@
-// A tab's read-only log control as the unpacker's log sink.
+// A tab's read-only log control as the unpacker's log sink. Each text is shown as
+// soon as it is appended, while the handler that writes it still runs.
 #pragma once
 
 #include <wx/textctrl.h>
@@ -15,8 +16,12 @@ class TextCtrlLog : public bundle::LogSink {
   // Appends the UTF-8 text unchanged.
   void AppendText(const std::string& text) override {
     control_->AppendText(wxString::FromUTF8(text.data(), text.size()));
+    control_->Update();
   }
-  void Clear() override { control_->Clear(); }
+  void Clear() override {
+    control_->Clear();
+    control_->Update();
+  }
 
  private:
   wxTextCtrl* control_ = nullptr;

@@ -30,6 +30,7 @@
 #include "app/text_log.h"
 #include "image/image.h"
 #include "layout/rect_transform.h"
+#include "painting/core/analysis.h"
 #include "preview/colour_list_box.h"
 
 class PaintingFrame : public wxPanel {
@@ -90,11 +91,12 @@ class PaintingFrame : public wxPanel {
   std::string cacheFilesPath;
   std::vector<std::string> RectNameList;     // layer keys, in layer order
   std::vector<std::string> DpdciesNameList;  // display names, parallel
-  std::map<std::string, layout::Vec> RectNameRawSizeDict;      // RawSize (x, y)
-  std::map<std::string, layout::Vec> RectNameStretchSizeDict;  // Size (x, y)
-  std::map<std::string, layout::Vec> RectNameScaleDict;        // LocalScale (x, y, z)
-  std::map<std::string, std::pair<int, int>> RectNamePointDict;  // paste points
-  std::array<int, 4> ExPixelList{};  // margins: left, top, right, bottom
+  // Sizes and scales of the layers by key (exact decimals).
+  std::map<std::string, layout::Vec> RectNameRawSizeDict;      // sprite raw size
+  std::map<std::string, layout::Vec> RectNameStretchSizeDict;  // node size
+  std::map<std::string, layout::Vec> RectNameScaleDict;        // node scale
+  std::map<std::string, painting::Point> RectNamePointDict;    // paste points
+  painting::Margins ExPixelList{};  // margins: left, top, right, bottom
   std::vector<std::optional<img::Image>> PaintingList;  // normalised layer images
   std::vector<bool> CheckList;                          // layer has an image
   std::optional<std::string> FileName;                  // output path, UTF-8

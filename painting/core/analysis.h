@@ -1,0 +1,81 @@
+// The analysis of a painting bundle: its layers, their geometry and paste points,
+// and the margins that the merged picture needs around the base layer.
+#pragma once
+
+#include <array>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bundle/unpacker.h"
+#include "layout/decimal.h"
+#include "layout/rect_transform.h"
+#include "painting/core/layer_image.h"
+
+namespace painting {
+
+struct Point {
+  int x = 0;
+  int y = 0;
+  bool operator==(const Point&) const = default;
+};
+
+// Everything a successful analysis leaves for loading and composing.
+struct PaintingAnalysis {
+  std::string ab_basename;       // the bundle's file name
+  std::string main_path;         // <cache>/Main
+  std::string dpdcies_path;      // <cache>/Dependencies
+  std::string cache_files_path;  // main_path/ab_basename: the bundle's object dumps
+  // Layer keys ("<node name>_<index>") in layer order, the base layer first, and the
+  // name each layer is listed under, parallel to them.
+  std::vector<std::string> rect_names;
+  std::vector<std::string> display_names;
+  std::map<std::string, layout::Vec> raw_sizes;      // sprite raw size per key
+  std::map<std::string, layout::Vec> stretch_sizes;  // node size per key
+  std::map<std::string, layout::Vec> scales;         // node scale; 1, 1, 1 for the base
+  // Where each layer but the base goes: its bottom-left corner, in pixels from the
+  // merged picture's bottom-left corner.
+  std::map<std::string, Point> points;
+  Margins ex_pixels{};    // left, top, right, bottom
+  std::string file_name;  // output path of the merged picture
+
+  LayerGeometry Geometry(size_t layer) const;
+};
+
+// A texture bundle the painting depends on, and whether it lies beside the bundle.
+struct Dependency {
+  std::string name;
+  bool present = false;
+  bool operator==(const Dependency&) const = default;
+};
+
+// Told about the analysis's progress where the tab shows it.
+class AnalysisObserver {
+ public:
+  virtual ~AnalysisObserver() = default;
+  // The texture bundles have been checked (the dependency list is filled now).
+  virtual void DependenciesChecked(const std::vector<Dependency>& dependencies) = 0;
+};
+
+struct AnalysisOutcome {
+  // The analysis, or nothing when it gave up (the reason is in the log).
+  std::optional<PaintingAnalysis> analysis;
+  // Some texture bundles are missing: the dependency list comes to the front.
+  bool show_dependencies = false;
+};
+
+// Where the tab keeps its cache: the folders Main and Dependencies go below it.
+inline constexpr const char* kPaintingCache = "./cache/painting";
+
+// Analyses the painting bundle at bundle_path. Empties and refills the cache
+// folders below cache_root, unpacks the bundle with `log` as log sink and each
+// texture bundle silently, and writes its progress and its expected failures to
+// `log`. painting_path is the folder the merged picture is saved in.
+// Throws bundle::HandlerError (or a filesystem error) where the analysis cannot go
+// on; what was already written to the log and told to the observer stays.
+AnalysisOutcome AnalysePainting(const std::string& bundle_path, bundle::LogSink& log,
+                                const std::string& painting_path, AnalysisObserver& observer,
+                                const std::string& cache_root = kPaintingCache);
+
+}  // namespace painting

@@ -1,0 +1,23 @@
+// Composition of the merged picture from normalised layer images.
+#pragma once
+
+#include <span>
+
+#include "image/image.h"
+
+namespace painting {
+
+// One layer image (upright, top row first) and its paste point: where its bottom-left
+// corner goes, counted in pixels from the picture's left edge and bottom edge.
+struct PlacedLayer {
+  const img::Image* image = nullptr;
+  int x = 0;
+  int y = 0;
+};
+
+// The base image with each layer laid over it in order (Porter-Duff over). The result
+// has the base's size; whatever of a layer falls outside it is cut off. The images
+// are not changed.
+img::Image GroupLayers(const img::Image& base, std::span<const PlacedLayer> layers);
+
+}  // namespace painting

@@ -1,0 +1,38 @@
+// Normalising one layer image to its layer's geometry.
+#pragma once
+
+#include <array>
+
+#include "image/image.h"
+#include "layout/decimal.h"
+
+namespace painting {
+
+// What loading needs of a layer: the sprite's raw size, the node's stretch size and
+// its scale (x, y), as exact decimals from the layout.
+struct LayerGeometry {
+  layout::Decimal raw_w, raw_h;
+  layout::Decimal stretch_w, stretch_h;
+  layout::Decimal scale_x = 1, scale_y = 1;
+};
+
+// Margins around the base layer, in the order left, top, right, bottom; each >= 0.
+using Margins = std::array<int, 4>;
+
+// Per axis: the decimal size with its fraction dropped if it is at least n, else n.
+int AtLeast(const layout::Decimal& size, int n);
+// n times the scale (28-digit product), rounded half to even.
+int Scaled(int n, const layout::Decimal& scale);
+
+// The image (upright, RGBA) normalised to its layer:
+//  1. padded with transparent rows above and columns to the right up to the raw size;
+//  2. stretched (Lanczos) up to the stretch size, each axis on its own, never shrunk;
+//  3. resized (Lanczos) by the scale, the products rounded half to even;
+//  4. for the base layer (margins given), set on a transparent canvas enlarged by the
+//     margins, its top-left corner at (left, top).
+// Steps that leave the size as it is leave the pixels as they are. Throws
+// img::ImageError when a scaled size comes out below one pixel, or a size is too big.
+img::Image NormaliseLayer(const img::Image& image, const LayerGeometry& geometry,
+                          const Margins* margins);
+
+}  // namespace painting

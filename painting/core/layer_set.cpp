@@ -1,0 +1,46 @@
+#include "painting/core/layer_set.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "painting/core/group.h"
+
+namespace painting {
+
+std::optional<img::Image> ComposeLayers(const std::vector<std::string>& keys,
+                                        const std::map<std::string, Point>& points,
+                                        const std::vector<std::optional<img::Image>>& images) {
+  if (images.empty() || !images[0]) return std::nullopt;
+  std::vector<PlacedLayer> placed;
+  for (size_t i = 1; i < images.size() && i < keys.size() && images[i]; ++i) {
+    const Point p = points.at(keys[i]);
+    placed.push_back({&*images[i], p.x, p.y});
+  }
+  return GroupLayers(*images[0], placed);
+}
+
+LayerSet::LayerSet(PaintingAnalysis analysis)
+    : analysis_(std::move(analysis)), images_(analysis_.rect_names.size()) {
+  if (analysis_.display_names.size() != analysis_.rect_names.size()) {
+    throw std::invalid_argument("layer keys and display names differ in number");
+  }
+}
+
+void LayerSet::Select(size_t i) {
+  if (i >= size()) throw std::out_of_range("no layer " + std::to_string(i));
+  current_ = i;
+}
+
+size_t LayerSet::Load(const img::Image& image) {
+  const size_t i = current_;
+  images_.at(i) =
+      NormaliseLayer(image, analysis_.Geometry(i), i == 0 ? &analysis_.ex_pixels : nullptr);
+  if (i + 1 < size()) current_ = i + 1;
+  return i;
+}
+
+bool LayerSet::complete() const {
+  return std::all_of(images_.begin(), images_.end(), [](const auto& im) { return im.has_value(); });
+}
+
+}  // namespace painting

@@ -1,0 +1,62 @@
+// The layers of one analysed painting and the images loaded for them so far.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "image/image.h"
+#include "painting/core/analysis.h"
+
+namespace painting {
+
+// The merged picture from the layers' normalised images (one slot per layer key, in
+// layer order): the base layer's image with the following layers laid over it at
+// their paste points, up to the first layer without an image. Nothing while the
+// base layer has no image. The images are not changed.
+std::optional<img::Image> ComposeLayers(const std::vector<std::string>& keys,
+                                        const std::map<std::string, Point>& points,
+                                        const std::vector<std::optional<img::Image>>& images);
+
+// The layers of one analysed painting, the current one, and their images.
+class LayerSet {
+ public:
+  // Every layer starts without an image; layer 0 (the base) is current.
+  explicit LayerSet(PaintingAnalysis analysis);
+
+  const PaintingAnalysis& analysis() const { return analysis_; }
+  size_t size() const { return analysis_.rect_names.size(); }
+
+  // The current layer: the one the next loaded image is for.
+  size_t current() const { return current_; }
+  // Makes layer i current; throws std::out_of_range when there is no such layer.
+  void Select(size_t i);
+  const std::string& current_key() const { return analysis_.rect_names.at(current_); }
+  const std::string& current_name() const { return analysis_.display_names.at(current_); }
+
+  // Normalises `image` (upright RGBA, as read from its file) to the current layer
+  // and stores it there, replacing an earlier one; then the next layer becomes
+  // current (after the last layer the current one stays). Returns the index of the
+  // layer that got the image. Throws img::ImageError when the image cannot be
+  // normalised; nothing changes then.
+  size_t Load(const img::Image& image);
+
+  // The normalised image of layer i, or nothing.
+  const std::optional<img::Image>& image(size_t i) const { return images_.at(i); }
+  // Whether every layer has an image.
+  bool complete() const;
+
+  // The merged picture, built anew from the stored images (ComposeLayers).
+  std::optional<img::Image> Compose() const {
+    return ComposeLayers(analysis_.rect_names, analysis_.points, images_);
+  }
+
+ private:
+  PaintingAnalysis analysis_;
+  size_t current_ = 0;
+  std::vector<std::optional<img::Image>> images_;
+};
+
+}  // namespace painting
