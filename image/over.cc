@@ -1,40 +1,122 @@
-#include <array>
+#include <immintrin.h>
+
+#include <string>
 
 #include "image/image.h"
+#include "image/internal.h"
+#include "image/resample.h"
 
 namespace img {
 namespace {
 
-// Per (source alpha, destination alpha): the source's colour weight in 1/32640ths
-// and the output alpha. Both depend on the two alphas only, so the per-pixel integer
-// division of the compositing formula becomes a table lookup.
-struct OverTables {
-  std::array<uint16_t, 256 * 256> coef1;
-  std::array<uint8_t, 256 * 256> alpha;
-  OverTables() {
-    for (uint32_t sa = 0; sa < 256; ++sa) {
-      for (uint32_t da = 0; da < 256; ++da) {
-        uint32_t outa255 = sa * 255 + da * (255 - sa);
-        uint32_t i = sa * 256 + da;
-        coef1[i] = outa255 ? static_cast<uint16_t>(sa * 255 * 255 * 128 / outa255) : 0;
-        uint32_t t = outa255 + 128;
-        alpha[i] = static_cast<uint8_t>(((t >> 8) + t) >> 8);
-      }
+// The compositing formula, in 7-bit fixed point: the source's colour weight is
+// coef1 / (255 * 128) with coef1 = sa * 255 * 255 * 128 / (sa * 255 + da * (255 - sa)).
+constexpr uint32_t kPrecision = 7;
+constexpr uint32_t kOne = 255u << kPrecision;
+
+inline uint8_t Div255Shift(uint32_t t) {
+  return static_cast<uint8_t>((((t >> 8) + t) >> 8) >> kPrecision);
+}
+
+void OverScalar(const uint8_t* d, const uint8_t* s, uint8_t* o, size_t n) {
+  for (size_t i = 0; i < n; ++i, d += 4, s += 4, o += 4) {
+    const uint32_t sa = s[3];
+    if (sa == 0) {
+      o[0] = d[0], o[1] = d[1], o[2] = d[2], o[3] = d[3];
+      continue;
     }
+    const uint32_t outa255 = sa * 255 + d[3] * (255 - sa);
+    const uint32_t coef1 = sa * 255 * 255 * (1u << kPrecision) / outa255;
+    const uint32_t coef2 = kOne - coef1;
+    const uint32_t half = 0x80u << kPrecision;
+    for (int c = 0; c < 3; ++c) o[c] = Div255Shift(s[c] * coef1 + d[c] * coef2 + half);
+    const uint32_t t = outa255 + 0x80;
+    o[3] = static_cast<uint8_t>(((t >> 8) + t) >> 8);
   }
-};
-
-const OverTables& Tables() {
-  static const OverTables tables;
-  return tables;
 }
 
-inline uint8_t Blend(uint32_t s, uint32_t d, uint32_t coef1, uint32_t coef2) {
-  uint32_t t = s * coef1 + d * coef2 + (0x80 << 7);
-  return static_cast<uint8_t>((((t >> 8) + t) >> 8) >> 7);
+#define VREN_AVX2 __attribute__((target("avx2,fma")))
+
+VREN_AVX2 inline __m256i Div255Shift8(__m256i t) {
+  t = _mm256_add_epi32(t, _mm256_set1_epi32(0x80 << kPrecision));
+  return _mm256_srli_epi32(_mm256_add_epi32(_mm256_srli_epi32(t, 8), t), 8 + kPrecision);
 }
+
+// Eight pixels at a time. The division is done in single precision and corrected
+// by one step of exact integer arithmetic, so coef1 is the exact integer quotient.
+VREN_AVX2 void OverAvx2(const uint8_t* d, const uint8_t* s, uint8_t* o, size_t n) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i ff = _mm256_set1_epi32(255);
+  const __m256i alpha_mask = _mm256_set1_epi32(static_cast<int>(0xff000000u));
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i * 4));
+    const __m256i sa = _mm256_srli_epi32(sv, 24);
+    const __m256i sa_zero = _mm256_cmpeq_epi32(sa, zero);
+    const int zero_bits = _mm256_movemask_ps(_mm256_castsi256_ps(sa_zero));
+    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i * 4));
+    __m256i* out = reinterpret_cast<__m256i*>(o + i * 4);
+    if (zero_bits == 0xff) {
+      _mm256_storeu_si256(out, dv);
+      continue;
+    }
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(sa, ff))) == 0xff) {
+      _mm256_storeu_si256(out, sv);
+      continue;
+    }
+    const __m256i da = _mm256_srli_epi32(dv, 24);
+    const __m256i outa255 = _mm256_add_epi32(_mm256_mullo_epi32(sa, ff),
+                                             _mm256_mullo_epi32(da, _mm256_sub_epi32(ff, sa)));
+    const __m256i num = _mm256_mullo_epi32(sa, _mm256_set1_epi32(255 * 255 << kPrecision));
+    // num has at most 24 significant bits and outa255 17: both exact in float, and
+    // the rounded quotient is at most one above the true one.
+    __m256i q = _mm256_cvttps_epi32(
+        _mm256_div_ps(_mm256_cvtepi32_ps(num), _mm256_cvtepi32_ps(outa255)));
+    const __m256i r = _mm256_sub_epi32(num, _mm256_mullo_epi32(q, outa255));
+    q = _mm256_add_epi32(q, _mm256_srai_epi32(r, 31));  // r < 0: one less
+    const __m256i coef1 = _mm256_andnot_si256(sa_zero, q);  // any value where sa == 0
+    const __m256i coef2 = _mm256_sub_epi32(_mm256_set1_epi32(kOne), coef1);
+    const __m256i coefs = _mm256_or_si256(coef1, _mm256_slli_epi32(coef2, 16));
+    // Pairs (s, d) of 16-bit channel values times pairs (coef1, coef2).
+    const __m256i s_lo = _mm256_unpacklo_epi8(sv, zero), s_hi = _mm256_unpackhi_epi8(sv, zero);
+    const __m256i d_lo = _mm256_unpacklo_epi8(dv, zero), d_hi = _mm256_unpackhi_epi8(dv, zero);
+    const __m256i c01 = _mm256_unpacklo_epi32(coefs, coefs);
+    const __m256i c23 = _mm256_unpackhi_epi32(coefs, coefs);
+    __m256i r0 = _mm256_madd_epi16(_mm256_unpacklo_epi16(s_lo, d_lo),
+                                   _mm256_unpacklo_epi64(c01, c01));
+    __m256i r1 = _mm256_madd_epi16(_mm256_unpackhi_epi16(s_lo, d_lo),
+                                   _mm256_unpackhi_epi64(c01, c01));
+    __m256i r2 = _mm256_madd_epi16(_mm256_unpacklo_epi16(s_hi, d_hi),
+                                   _mm256_unpacklo_epi64(c23, c23));
+    __m256i r3 = _mm256_madd_epi16(_mm256_unpackhi_epi16(s_hi, d_hi),
+                                   _mm256_unpackhi_epi64(c23, c23));
+    r0 = Div255Shift8(r0), r1 = Div255Shift8(r1), r2 = Div255Shift8(r2), r3 = Div255Shift8(r3);
+    __m256i colour = _mm256_packus_epi16(_mm256_packs_epi32(r0, r1), _mm256_packs_epi32(r2, r3));
+    const __m256i t = _mm256_add_epi32(outa255, _mm256_set1_epi32(0x80));
+    const __m256i alpha = _mm256_slli_epi32(
+        _mm256_srli_epi32(_mm256_add_epi32(_mm256_srli_epi32(t, 8), t), 8), 24);
+    __m256i res = _mm256_blendv_epi8(colour, alpha, alpha_mask);
+    res = _mm256_blendv_epi8(res, dv, sa_zero);
+    _mm256_storeu_si256(out, res);
+  }
+  OverScalar(d + i * 4, s + i * 4, o + i * 4, n - i);
+}
+
+bool HaveAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+const bool kAvx2 = HaveAvx2();
 
 }  // namespace
+
+namespace detail {
+void OverPixels(const uint8_t* d, const uint8_t* s, uint8_t* o, size_t n, bool vector) {
+  if (vector && kAvx2) return OverAvx2(d, s, o, n);
+  OverScalar(d, s, o, n);
+}
+}  // namespace detail
 
 Image Over(const Image& dst, const Image& src) {
   if (dst.width != src.width || dst.height != src.height) {
@@ -42,27 +124,16 @@ Image Over(const Image& dst, const Image& src) {
                      std::to_string(dst.height) + " and " + std::to_string(src.width) + "x" +
                      std::to_string(src.height));
   }
-  const OverTables& tab = Tables();
-  Image out = dst;  // pixels under a fully transparent source stay as they are
-  const uint8_t* d = dst.px.data();
-  const uint8_t* s = src.px.data();
-  uint8_t* o = out.px.data();
-  const size_t n = dst.px.size();
-  for (size_t i = 0; i < n; i += 4) {
-    uint32_t sa = s[i + 3];
-    if (sa == 0) {
-      continue;
-    } else if (sa == 255) {
-      o[i] = s[i], o[i + 1] = s[i + 1], o[i + 2] = s[i + 2], o[i + 3] = 255;
-    } else {
-      uint32_t k = sa * 256 + d[i + 3];
-      uint32_t c1 = tab.coef1[k], c2 = 255 * 128 - c1;
-      o[i] = Blend(s[i], d[i], c1, c2);
-      o[i + 1] = Blend(s[i + 1], d[i + 1], c1, c2);
-      o[i + 2] = Blend(s[i + 2], d[i + 2], c1, c2);
-      o[i + 3] = tab.alpha[k];
-    }
-  }
+  Image out;
+  out.width = dst.width;
+  out.height = dst.height;
+  out.px = detail::AllocUninit(dst.px.size(), "Over");
+  const size_t row = static_cast<size_t>(dst.width) * 4;
+  detail::ParallelFor(dst.height, double(dst.px.size()) * 2, [&](int y0, int y1) {
+    const size_t off = row * y0;
+    detail::OverPixels(dst.px.data() + off, src.px.data() + off, out.px.data() + off,
+                       static_cast<size_t>(y1 - y0) * dst.width, true);
+  });
   return out;
 }
 

@@ -82,7 +82,9 @@ Picture DecodePng(std::span<const uint8_t> bytes) {
   size_t raw_size = 0;
   if (int e = spng_decoded_image_size(ctx.get(), SPNG_FMT_RAW, &raw_size)) Fail("size", e);
   const bool direct = depth == 8;  // raw bytes are already the picture's data
-  std::vector<uint8_t> raw = detail::AllocBytes(raw_size, "PNG");
+  // Interlaced and sub-byte rows are assembled by OR-ing bits into a zeroed buffer.
+  Bytes raw = depth >= 8 && ihdr.interlace_method == 0 ? detail::AllocUninit(raw_size, "PNG")
+                                                       : detail::AllocBytes(raw_size, "PNG");
   if (int e = spng_decode_image(ctx.get(), raw.data(), raw.size(), SPNG_FMT_RAW, 0)) {
     Fail("image data", e);
   }
@@ -90,7 +92,7 @@ Picture DecodePng(std::span<const uint8_t> bytes) {
   if (direct) {
     pic.data = std::move(raw);
   } else {
-    pic.data = detail::AllocBytes(out_bytes, "PNG");
+    pic.data = detail::AllocUninit(out_bytes, "PNG");
     const size_t raw_row = h ? raw_size / h : 0;
     uint8_t* d = pic.data.data();
     if (depth == 16) {

@@ -134,7 +134,7 @@ std::vector<uint8_t> EncodePng(const Image& image, int level, int threads) {
   const size_t row = static_cast<size_t>(image.width) * 4;
   const size_t stride = row + 1;
   const int h = image.height;
-  std::vector<uint8_t> filtered = detail::AllocBytes(stride * h, "PNG encode");
+  Bytes filtered = detail::AllocUninit(stride * h, "PNG encode");
   threads = std::clamp(threads, 1, 2);
   if (stride * h < (1u << 20)) threads = 1;
   const int parts = threads;
