@@ -1,6 +1,7 @@
 #include <immintrin.h>
 
 #include <string>
+#include <vector>
 
 #include "image/image.h"
 #include "image/internal.h"
@@ -35,6 +36,21 @@ void OverScalar(const uint8_t* d, const uint8_t* s, uint8_t* o, size_t n) {
   }
 }
 
+// coef1 | coef2 << 16 for each sa * 256 + da (sa > 0).
+const uint32_t* CoefTable() {
+  static const std::vector<uint32_t> table = [] {
+    std::vector<uint32_t> t(256 * 256);
+    for (uint32_t sa = 1; sa < 256; ++sa) {
+      for (uint32_t da = 0; da < 256; ++da) {
+        const uint32_t coef1 = sa * 255 * 255 * (1u << kPrecision) / (sa * 255 + da * (255 - sa));
+        t[sa * 256 + da] = coef1 | (kOne - coef1) << 16;
+      }
+    }
+    return t;
+  }();
+  return table.data();
+}
+
 #define VREN_AVX2 __attribute__((target("avx2,fma")))
 
 VREN_AVX2 inline __m256i Div255Shift8(__m256i t) {
@@ -42,13 +58,16 @@ VREN_AVX2 inline __m256i Div255Shift8(__m256i t) {
   return _mm256_srli_epi32(_mm256_add_epi32(_mm256_srli_epi32(t, 8), t), 8 + kPrecision);
 }
 
-// Eight pixels at a time. The division is done in single precision and corrected
-// by one step of exact integer arithmetic, so coef1 is the exact integer quotient.
+// Eight pixels at a time; the weights come from a table indexed by both alphas.
 VREN_AVX2 void OverAvx2(const uint8_t* d, const uint8_t* s, uint8_t* o, size_t n) {
+  const uint32_t* coef_table = CoefTable();
   const __m256i zero = _mm256_setzero_si256();
   const __m256i ff = _mm256_set1_epi32(255);
-  const __m256i alpha_mask = _mm256_set1_epi32(static_cast<int>(0xff000000u));
+  // Scalar up to a 32-byte aligned output, then streaming stores: the result is
+  // not read back soon, and its cache lines need not be fetched first.
   size_t i = 0;
+  while (i < n && (reinterpret_cast<uintptr_t>(o + i * 4) & 31) != 0) ++i;
+  OverScalar(d, s, o, i);
   for (; i + 8 <= n; i += 8) {
     const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i * 4));
     const __m256i sa = _mm256_srli_epi32(sv, 24);
@@ -57,48 +76,39 @@ VREN_AVX2 void OverAvx2(const uint8_t* d, const uint8_t* s, uint8_t* o, size_t n
     const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i * 4));
     __m256i* out = reinterpret_cast<__m256i*>(o + i * 4);
     if (zero_bits == 0xff) {
-      _mm256_storeu_si256(out, dv);
+      _mm256_stream_si256(out, dv);
       continue;
     }
     if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(sa, ff))) == 0xff) {
-      _mm256_storeu_si256(out, sv);
+      _mm256_stream_si256(out, sv);
       continue;
     }
     const __m256i da = _mm256_srli_epi32(dv, 24);
-    const __m256i outa255 = _mm256_add_epi32(_mm256_mullo_epi32(sa, ff),
-                                             _mm256_mullo_epi32(da, _mm256_sub_epi32(ff, sa)));
-    const __m256i num = _mm256_mullo_epi32(sa, _mm256_set1_epi32(255 * 255 << kPrecision));
-    // num has at most 24 significant bits and outa255 17: both exact in float, and
-    // the rounded quotient is at most one above the true one.
-    __m256i q = _mm256_cvttps_epi32(
-        _mm256_div_ps(_mm256_cvtepi32_ps(num), _mm256_cvtepi32_ps(outa255)));
-    const __m256i r = _mm256_sub_epi32(num, _mm256_mullo_epi32(q, outa255));
-    q = _mm256_add_epi32(q, _mm256_srai_epi32(r, 31));  // r < 0: one less
-    const __m256i coef1 = _mm256_andnot_si256(sa_zero, q);  // any value where sa == 0
-    const __m256i coef2 = _mm256_sub_epi32(_mm256_set1_epi32(kOne), coef1);
-    const __m256i coefs = _mm256_or_si256(coef1, _mm256_slli_epi32(coef2, 16));
-    // Pairs (s, d) of 16-bit channel values times pairs (coef1, coef2).
+    const __m256i colour_coefs = _mm256_i32gather_epi32(
+        reinterpret_cast<const int*>(coef_table), _mm256_or_si256(_mm256_slli_epi32(sa, 8), da), 4);
+    // The alpha lane takes the same path with weights 255 * 128 and (255 - sa) * 128:
+    // 128 * outa255 rounded as the colours are gives exactly the alpha formula.
+    const __m256i alpha_coefs =
+        _mm256_or_si256(_mm256_set1_epi32(kOne), _mm256_slli_epi32(_mm256_sub_epi32(ff, sa), 23));
+    const __m256i lo = _mm256_unpacklo_epi32(colour_coefs, alpha_coefs);  // C0 A0 C1 A1
+    const __m256i hi = _mm256_unpackhi_epi32(colour_coefs, alpha_coefs);  // C2 A2 C3 A3
+    // Pairs (s, d) of 16-bit channel values times pairs of weights.
     const __m256i s_lo = _mm256_unpacklo_epi8(sv, zero), s_hi = _mm256_unpackhi_epi8(sv, zero);
     const __m256i d_lo = _mm256_unpacklo_epi8(dv, zero), d_hi = _mm256_unpackhi_epi8(dv, zero);
-    const __m256i c01 = _mm256_unpacklo_epi32(coefs, coefs);
-    const __m256i c23 = _mm256_unpackhi_epi32(coefs, coefs);
     __m256i r0 = _mm256_madd_epi16(_mm256_unpacklo_epi16(s_lo, d_lo),
-                                   _mm256_unpacklo_epi64(c01, c01));
+                                   _mm256_shuffle_epi32(lo, 0x40));  // C0 C0 C0 A0
     __m256i r1 = _mm256_madd_epi16(_mm256_unpackhi_epi16(s_lo, d_lo),
-                                   _mm256_unpackhi_epi64(c01, c01));
+                                   _mm256_shuffle_epi32(lo, 0xea));  // C1 C1 C1 A1
     __m256i r2 = _mm256_madd_epi16(_mm256_unpacklo_epi16(s_hi, d_hi),
-                                   _mm256_unpacklo_epi64(c23, c23));
+                                   _mm256_shuffle_epi32(hi, 0x40));
     __m256i r3 = _mm256_madd_epi16(_mm256_unpackhi_epi16(s_hi, d_hi),
-                                   _mm256_unpackhi_epi64(c23, c23));
+                                   _mm256_shuffle_epi32(hi, 0xea));
     r0 = Div255Shift8(r0), r1 = Div255Shift8(r1), r2 = Div255Shift8(r2), r3 = Div255Shift8(r3);
-    __m256i colour = _mm256_packus_epi16(_mm256_packs_epi32(r0, r1), _mm256_packs_epi32(r2, r3));
-    const __m256i t = _mm256_add_epi32(outa255, _mm256_set1_epi32(0x80));
-    const __m256i alpha = _mm256_slli_epi32(
-        _mm256_srli_epi32(_mm256_add_epi32(_mm256_srli_epi32(t, 8), t), 8), 24);
-    __m256i res = _mm256_blendv_epi8(colour, alpha, alpha_mask);
+    __m256i res = _mm256_packus_epi16(_mm256_packs_epi32(r0, r1), _mm256_packs_epi32(r2, r3));
     res = _mm256_blendv_epi8(res, dv, sa_zero);
-    _mm256_storeu_si256(out, res);
+    _mm256_stream_si256(out, res);
   }
+  _mm_sfence();
   OverScalar(d + i * 4, s + i * 4, o + i * 4, n - i);
 }
 
