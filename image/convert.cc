@@ -8,7 +8,13 @@ namespace img {
 
 std::vector<uint8_t> ToRgb(const Image& src) {
   size_t n = static_cast<size_t>(src.width) * src.height;
-  std::vector<uint8_t> out = detail::AllocBytes(n * 3, "ToRgb");
+  detail::BufferBytes(src.width, src.height, 3, "ToRgb");
+  std::vector<uint8_t> out;
+  try {
+    out.resize(n * 3);
+  } catch (const std::bad_alloc&) {
+    throw ImageError("ToRgb: out of memory");
+  }
   const uint8_t* s = src.px.data();
   uint8_t* o = out.data();
   for (size_t i = 0; i < n; ++i, s += 4, o += 3) {

@@ -1,4 +1,7 @@
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -8,9 +11,34 @@
 namespace img {
 namespace detail {
 
-std::vector<uint8_t> AllocBytes(size_t bytes, const char* what) {
+namespace {
+constexpr size_t kHugePage = size_t{2} << 20;
+}  // namespace
+
+void* AllocatePixels(size_t bytes) {
+  void* p = nullptr;
+  if (bytes >= 2 * kHugePage) {
+    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    p = std::aligned_alloc(kHugePage, rounded);
+    if (p) ::madvise(p, rounded, MADV_HUGEPAGE);  // advice only: failure is harmless
+  } else {
+    p = std::malloc(bytes ? bytes : 1);
+  }
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+void FreePixels(void* p) noexcept { std::free(p); }
+
+Bytes AllocBytes(size_t bytes, const char* what) {
+  Bytes out = AllocUninit(bytes, what);
+  if (bytes) std::memset(out.data(), 0, bytes);
+  return out;
+}
+
+Bytes AllocUninit(size_t bytes, const char* what) {
   try {
-    return std::vector<uint8_t>(bytes);
+    return Bytes(bytes);
   } catch (const std::bad_alloc&) {
     throw ImageError(std::string(what) + ": out of memory for " + std::to_string(bytes) +
                      " bytes");
@@ -44,8 +72,10 @@ Image Create(int width, int height, Rgba fill) {
   Image out;
   out.width = width;
   out.height = height;
-  out.px = detail::AllocBytes(bytes, "Create");
-  if (fill != Rgba{}) {
+  if (fill == Rgba{}) {
+    out.px = detail::AllocBytes(bytes, "Create");
+  } else {
+    out.px = detail::AllocUninit(bytes, "Create");
     uint32_t word;
     const uint8_t c[4] = {fill.r, fill.g, fill.b, fill.a};
     std::memcpy(&word, c, 4);
@@ -65,7 +95,7 @@ Image FromRaw(int width, int height, std::span<const uint8_t> rgba) {
   Image out;
   out.width = width;
   out.height = height;
-  out.px = detail::AllocBytes(bytes, "FromRaw");
+  out.px = detail::AllocUninit(bytes, "FromRaw");
   if (bytes) std::memcpy(out.px.data(), rgba.data(), bytes);
   return out;
 }

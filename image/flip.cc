@@ -20,7 +20,7 @@ Image FlipTopBottom(const Image& src) {
   Image out;
   out.width = src.width;
   out.height = src.height;
-  out.px = detail::AllocBytes(src.px.size(), "FlipTopBottom");
+  out.px = detail::AllocUninit(src.px.size(), "FlipTopBottom");
   if (!src.px.empty()) {
     FlipRows(src.px.data(), out.px.data(), static_cast<size_t>(src.width) * 4, src.height);
   }

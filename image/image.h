@@ -11,12 +11,15 @@
 // unreadable files) throws ImageError; nothing here aborts.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <new>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace img {
@@ -24,6 +27,55 @@ namespace img {
 class ImageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+namespace detail {
+// Raw memory for pixel buffers: large blocks are aligned to 2 MiB and marked for
+// transparent huge pages (faulting in a fresh 64 MB picture page by page costs more
+// than most operations on it). Throws std::bad_alloc.
+void* AllocatePixels(size_t bytes);
+void FreePixels(void* p) noexcept;
+
+// Elements are default-initialised (bytes left as they are): the operations write
+// every byte of the buffers they return.
+template <class T>
+struct PixelAllocator {
+  using value_type = T;
+  PixelAllocator() = default;
+  template <class U>
+  PixelAllocator(const PixelAllocator<U>&) {}
+  T* allocate(size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(AllocatePixels(n * sizeof(T)));
+  }
+  void deallocate(T* p, size_t) noexcept { FreePixels(p); }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    if constexpr (sizeof...(Args) == 0) {
+      ::new (static_cast<void*>(p)) U;
+    } else {
+      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+  }
+  template <class U>
+  bool operator==(const PixelAllocator<U>&) const { return true; }
+};
+}  // namespace detail
+
+// A byte buffer for pixels: a std::vector whose resize() does not zero new bytes.
+// Converts from and compares with std::vector<uint8_t>.
+class Bytes : public std::vector<uint8_t, detail::PixelAllocator<uint8_t>> {
+ public:
+  using Base = std::vector<uint8_t, detail::PixelAllocator<uint8_t>>;
+  using Base::Base;
+  Bytes() = default;
+  Bytes(const std::vector<uint8_t>& v) : Base(v.begin(), v.end()) {}  // NOLINT: implicit
+  bool operator==(const Bytes& o) const {
+    return size() == o.size() && std::equal(begin(), end(), o.begin());
+  }
+  bool operator==(const std::vector<uint8_t>& o) const {
+    return size() == o.size() && std::equal(begin(), end(), o.begin());
+  }
 };
 
 struct Rgba {
@@ -34,7 +86,7 @@ struct Rgba {
 struct Image {
   int width = 0;
   int height = 0;
-  std::vector<uint8_t> px;  // width * height * 4 bytes: R, G, B, A per pixel
+  Bytes px;  // width * height * 4 bytes: R, G, B, A per pixel
 
   uint8_t* Row(int y) { return px.data() + static_cast<size_t>(y) * width * 4; }
   const uint8_t* Row(int y) const { return px.data() + static_cast<size_t>(y) * width * 4; }
@@ -98,7 +150,7 @@ struct Picture {
   int height = 0;
   // Pixel data, rows one after the other: L/P/One 1 byte per pixel, LA 2, RGB 3,
   // RGBA 4; I 4 bytes per pixel (int32, native byte order).
-  std::vector<uint8_t> data;
+  Bytes data;
   std::vector<Rgba> palette;        // mode P: the palette (alpha from tRNS)
   int transparent_index = -1;       // mode P: the tRNS index given alpha 0, or -1
   bool has_color_key = false;       // mode RGB/L: a tRNS colour key

@@ -25,7 +25,9 @@ inline size_t BufferBytes(int width, int height, int bytes_per_pixel, const char
 }
 
 // A zero-filled byte buffer of `bytes`; allocation failure becomes ImageError.
-std::vector<uint8_t> AllocBytes(size_t bytes, const char* what);
+Bytes AllocBytes(size_t bytes, const char* what);
+// The same without the zero fill, for buffers the caller overwrites entirely.
+Bytes AllocUninit(size_t bytes, const char* what);
 
 // Bytes per pixel of a Picture's data in `mode`.
 int BytesPerPixel(Mode mode);
@@ -35,5 +37,9 @@ inline uint8_t MulDiv255(unsigned c, unsigned a) {
   unsigned t = c * a + 128;
   return static_cast<uint8_t>(((t >> 8) + t) >> 8);
 }
+
+// Porter-Duff "over" of n RGBA pixels: o = s over d (o may not alias s or d).
+// `vector` allows the AVX2 loop where the processor has it; both give equal bytes.
+void OverPixels(const uint8_t* d, const uint8_t* s, uint8_t* o, size_t n, bool vector);
 
 }  // namespace img::detail

@@ -1,3 +1,4 @@
+#include <libdeflate.h>
 #include <spng.h>
 
 #include <cstdio>
@@ -6,6 +7,7 @@
 
 #include "image/image.h"
 #include "image/internal.h"
+#include "image/png_unfilter.h"
 
 namespace img {
 namespace {
@@ -32,6 +34,87 @@ void UnpackRows(const uint8_t* raw, size_t raw_row, int w, int h, int depth, int
       d[x] = static_cast<uint8_t>(((s[x / per_byte] >> shift) & mask) * scale);
     }
   }
+}
+
+// The palette and transparency chunks that come before the image data.
+void AddPaletteAndKey(spng_ctx* ctx, Picture& pic) {
+  if (pic.mode == Mode::P) {
+    spng_plte plte{};
+    if (int e = spng_get_plte(ctx, &plte)) Fail("palette", e);
+    pic.palette.resize(plte.n_entries);
+    for (uint32_t i = 0; i < plte.n_entries; ++i) {
+      pic.palette[i] = {plte.entries[i].red, plte.entries[i].green, plte.entries[i].blue, 255};
+    }
+  }
+  spng_trns trns{};
+  if (spng_get_trns(ctx, &trns) == 0) {
+    if (pic.mode == Mode::P) {
+      // One fully transparent entry among opaque ones names a transparent index;
+      // otherwise the entries carry their own alpha.
+      int zeros = 0, opaque = 0, zero_at = -1;
+      for (uint32_t i = 0; i < trns.n_type3_entries && i < pic.palette.size(); ++i) {
+        pic.palette[i].a = trns.type3_alpha[i];
+      }
+      for (uint32_t i = 0; i < trns.n_type3_entries; ++i) {
+        if (trns.type3_alpha[i] == 0) ++zeros, zero_at = static_cast<int>(i);
+        if (trns.type3_alpha[i] == 255) ++opaque;
+      }
+      if (zeros == 1 && zeros + opaque == static_cast<int>(trns.n_type3_entries)) {
+        pic.transparent_index = zero_at;
+      }
+    } else if (pic.mode == Mode::RGB) {
+      pic.has_color_key = true;
+      pic.color_key = {static_cast<uint8_t>(trns.red & 0xff),
+                       static_cast<uint8_t>(trns.green & 0xff),
+                       static_cast<uint8_t>(trns.blue & 0xff), 0};
+    } else if (pic.mode == Mode::L || pic.mode == Mode::One || pic.mode == Mode::I) {
+      // The key is compared, low byte only, with the 8-bit grey of the converted pixel.
+      auto g = static_cast<uint8_t>(trns.gray & 0xff);
+      pic.has_color_key = true;
+      pic.color_key = {g, g, g, 0};
+    }
+  }
+}
+
+uint32_t Be32(const uint8_t* p) {
+  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+
+// The image data of a non-interlaced 8-bit PNG in one pass: the checksums of the
+// critical chunks before the image data are verified, the IDAT chunks joined, inflated whole and unfiltered. False when anything is off
+// (the caller then decodes with libspng, which reports the fault).
+bool DecodeRows8(std::span<const uint8_t> bytes, size_t row_bytes, int h, int bpp, Bytes& out) {
+  std::vector<uint8_t> z;
+  bool seen = false;
+  for (size_t pos = 8; pos + 12 <= bytes.size();) {
+    const uint32_t len = Be32(bytes.data() + pos);
+    if (len > 0x7fffffffu || len > bytes.size() - pos - 12) return false;
+    const uint8_t* type = bytes.data() + pos + 4;
+    const bool critical = (type[0] & 0x20) == 0;
+    if (std::memcmp(type, "IDAT", 4) == 0) {  // checksums not verified, as the reference
+      z.insert(z.end(), type + 4, type + 4 + len);
+      seen = true;
+    } else if (seen) {
+      break;  // the IDAT chunks are consecutive
+    } else if (critical && libdeflate_crc32(0, type, len + 4) != Be32(type + 4 + len)) {
+      return false;
+    }
+    pos += 12 + size_t{len};
+  }
+  if (!seen) return false;
+  const size_t filtered_bytes = (row_bytes + 1) * static_cast<size_t>(h);
+  Bytes filtered = detail::AllocUninit(filtered_bytes, "PNG");
+  std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> d(
+      libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
+  if (!d) return false;
+  size_t got = 0;
+  if (libdeflate_zlib_decompress(d.get(), z.data(), z.size(), filtered.data(), filtered_bytes,
+                                 &got) != LIBDEFLATE_SUCCESS ||
+      got != filtered_bytes) {
+    return false;
+  }
+  out = detail::AllocUninit(row_bytes * h, "PNG");
+  return detail::Unfilter(filtered.data(), row_bytes, h, bpp, out.data());
 }
 
 }  // namespace
@@ -79,10 +162,18 @@ Picture DecodePng(std::span<const uint8_t> bytes) {
   const int bpp = detail::BytesPerPixel(pic.mode);
   const size_t out_bytes = detail::BufferBytes(w, h, bpp, "PNG");
 
+  if (depth == 8 && ihdr.interlace_method == 0 &&
+      DecodeRows8(bytes, static_cast<size_t>(w) * bpp, h, bpp, pic.data)) {
+    AddPaletteAndKey(ctx.get(), pic);
+    return pic;
+  }
+
   size_t raw_size = 0;
   if (int e = spng_decoded_image_size(ctx.get(), SPNG_FMT_RAW, &raw_size)) Fail("size", e);
   const bool direct = depth == 8;  // raw bytes are already the picture's data
-  std::vector<uint8_t> raw = detail::AllocBytes(raw_size, "PNG");
+  // Interlaced and sub-byte rows are assembled by OR-ing bits into a zeroed buffer.
+  Bytes raw = depth >= 8 && ihdr.interlace_method == 0 ? detail::AllocUninit(raw_size, "PNG")
+                                                       : detail::AllocBytes(raw_size, "PNG");
   if (int e = spng_decode_image(ctx.get(), raw.data(), raw.size(), SPNG_FMT_RAW, 0)) {
     Fail("image data", e);
   }
@@ -90,7 +181,7 @@ Picture DecodePng(std::span<const uint8_t> bytes) {
   if (direct) {
     pic.data = std::move(raw);
   } else {
-    pic.data = detail::AllocBytes(out_bytes, "PNG");
+    pic.data = detail::AllocUninit(out_bytes, "PNG");
     const size_t raw_row = h ? raw_size / h : 0;
     uint8_t* d = pic.data.data();
     if (depth == 16) {
@@ -116,42 +207,7 @@ Picture DecodePng(std::span<const uint8_t> bytes) {
     }
   }
 
-  if (pic.mode == Mode::P) {
-    spng_plte plte{};
-    if (int e = spng_get_plte(ctx.get(), &plte)) Fail("palette", e);
-    pic.palette.resize(plte.n_entries);
-    for (uint32_t i = 0; i < plte.n_entries; ++i) {
-      pic.palette[i] = {plte.entries[i].red, plte.entries[i].green, plte.entries[i].blue, 255};
-    }
-  }
-  spng_trns trns{};
-  if (spng_get_trns(ctx.get(), &trns) == 0) {
-    if (pic.mode == Mode::P) {
-      // One fully transparent entry among opaque ones names a transparent index;
-      // otherwise the entries carry their own alpha.
-      int zeros = 0, opaque = 0, zero_at = -1;
-      for (uint32_t i = 0; i < trns.n_type3_entries && i < pic.palette.size(); ++i) {
-        pic.palette[i].a = trns.type3_alpha[i];
-      }
-      for (uint32_t i = 0; i < trns.n_type3_entries; ++i) {
-        if (trns.type3_alpha[i] == 0) ++zeros, zero_at = static_cast<int>(i);
-        if (trns.type3_alpha[i] == 255) ++opaque;
-      }
-      if (zeros == 1 && zeros + opaque == static_cast<int>(trns.n_type3_entries)) {
-        pic.transparent_index = zero_at;
-      }
-    } else if (pic.mode == Mode::RGB) {
-      pic.has_color_key = true;
-      pic.color_key = {static_cast<uint8_t>(trns.red & 0xff),
-                       static_cast<uint8_t>(trns.green & 0xff),
-                       static_cast<uint8_t>(trns.blue & 0xff), 0};
-    } else if (pic.mode == Mode::L || pic.mode == Mode::One || pic.mode == Mode::I) {
-      // The key is compared, low byte only, with the 8-bit grey of the converted pixel.
-      auto g = static_cast<uint8_t>(trns.gray & 0xff);
-      pic.has_color_key = true;
-      pic.color_key = {g, g, g, 0};
-    }
-  }
+  AddPaletteAndKey(ctx.get(), pic);
   return pic;
 }
 

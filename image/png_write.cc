@@ -1,5 +1,6 @@
 #include <fcntl.h>
-#include <zlib.h>
+#include <immintrin.h>
+#include <libdeflate.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +17,7 @@
 
 #include "image/image.h"
 #include "image/internal.h"
+#include "image/resample.h"
 
 namespace img {
 namespace {
@@ -37,35 +39,20 @@ inline uint32_t Cost(const uint8_t* f, size_t n) {
 }
 
 // Filters one RGBA row into out[0] (type) and out[1..]; picks, per row, whichever
-// of Sub, Up, Average and Paeth gives the smallest cost.
-void FilterRow(const uint8_t* row, const uint8_t* prev, size_t n, uint8_t* out,
-               std::vector<uint8_t>& scratch) {
+// of Sub, Up, Average and Paeth gives the smallest cost (the first on a tie).
+void FilterRowScalar(const uint8_t* row, const uint8_t* prev, size_t n, uint8_t* out,
+                     std::vector<uint8_t>& scratch) {
   scratch.resize(n * 4);
   uint8_t* sub = scratch.data();
   uint8_t* up = sub + n;
   uint8_t* avg = up + n;
   uint8_t* paeth = avg + n;
-  for (size_t i = 0; i < 4 && i < n; ++i) {
-    const int b = prev ? prev[i] : 0;
-    sub[i] = row[i];
+  for (size_t i = 0; i < n; ++i) {
+    const int a = i >= 4 ? row[i - 4] : 0, b = prev[i], c = i >= 4 ? prev[i - 4] : 0;
+    sub[i] = static_cast<uint8_t>(row[i] - a);
     up[i] = static_cast<uint8_t>(row[i] - b);
-    avg[i] = static_cast<uint8_t>(row[i] - (b >> 1));
-    paeth[i] = static_cast<uint8_t>(row[i] - b);  // Paeth(0, b, 0) = b
-  }
-  if (prev) {
-    for (size_t i = 4; i < n; ++i) {
-      sub[i] = static_cast<uint8_t>(row[i] - row[i - 4]);
-      up[i] = static_cast<uint8_t>(row[i] - prev[i]);
-      avg[i] = static_cast<uint8_t>(row[i] - ((row[i - 4] + prev[i]) >> 1));
-      paeth[i] = static_cast<uint8_t>(row[i] - PaethPredict(row[i - 4], prev[i], prev[i - 4]));
-    }
-  } else {
-    for (size_t i = 4; i < n; ++i) {
-      sub[i] = static_cast<uint8_t>(row[i] - row[i - 4]);
-      up[i] = row[i];
-      avg[i] = static_cast<uint8_t>(row[i] - (row[i - 4] >> 1));
-      paeth[i] = sub[i];  // Paeth(a, 0, 0) = a
-    }
+    avg[i] = static_cast<uint8_t>(row[i] - ((a + b) >> 1));
+    paeth[i] = static_cast<uint8_t>(row[i] - PaethPredict(a, b, c));
   }
   const uint8_t* best = sub;
   uint8_t type = kSub;
@@ -79,6 +66,76 @@ void FilterRow(const uint8_t* row, const uint8_t* prev, size_t n, uint8_t* out,
   std::memcpy(out + 1, best, n);
 }
 
+#define VREN_AVX2 __attribute__((target("avx2")))
+
+VREN_AVX2 inline __m128i AbsSum(__m128i acc, __m128i v) {
+  return _mm_add_epi64(acc, _mm_sad_epu8(_mm_abs_epi8(v), _mm_setzero_si128()));
+}
+
+// The same choice, sixteen bytes at a time. `row` and `prev` have four readable
+// zero bytes before them (the pixel left of the first).
+VREN_AVX2 void FilterRowAvx2(const uint8_t* row, const uint8_t* prev, size_t n, uint8_t* out,
+                             std::vector<uint8_t>& scratch) {
+  scratch.resize(n * 4 + 64);
+  uint8_t* cand[4] = {scratch.data(), scratch.data() + n + 16, scratch.data() + 2 * n + 32,
+                      scratch.data() + 3 * n + 48};
+  __m128i cost[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(),
+                     _mm_setzero_si128()};
+  const __m128i one = _mm_set1_epi8(1);
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    const __m128i x = load(row + i), a = load(row + i - 4), b = load(prev + i),
+                  c = load(prev + i - 4);
+    const __m128i sub = _mm_sub_epi8(x, a), up = _mm_sub_epi8(x, b);
+    const __m128i avg_floor = _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), one));
+    const __m128i avg = _mm_sub_epi8(x, avg_floor);
+    const __m256i a16 = _mm256_cvtepu8_epi16(a), b16 = _mm256_cvtepu8_epi16(b),
+                  c16 = _mm256_cvtepu8_epi16(c);
+    const __m256i bc = _mm256_sub_epi16(b16, c16), ac = _mm256_sub_epi16(a16, c16);
+    const __m256i pa = _mm256_abs_epi16(bc), pb = _mm256_abs_epi16(ac),
+                  pc = _mm256_abs_epi16(_mm256_add_epi16(bc, ac));
+    const __m256i smallest = _mm256_min_epi16(pa, _mm256_min_epi16(pb, pc));
+    __m256i pred = _mm256_blendv_epi8(c16, b16, _mm256_cmpeq_epi16(pb, smallest));
+    pred = _mm256_blendv_epi8(pred, a16, _mm256_cmpeq_epi16(pa, smallest));
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(pred, pred), 0x08);
+    const __m128i paeth = _mm_sub_epi8(x, _mm256_castsi256_si128(packed));
+    const __m128i v[4] = {sub, up, avg, paeth};
+    for (int k = 0; k < 4; ++k) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(cand[k] + i), v[k]);
+      cost[k] = AbsSum(cost[k], v[k]);
+    }
+  }
+  uint32_t total[4];
+  for (int k = 0; k < 4; ++k) {
+    total[k] = static_cast<uint32_t>(_mm_cvtsi128_si64(cost[k]) +
+                                     _mm_cvtsi128_si64(_mm_unpackhi_epi64(cost[k], cost[k])));
+  }
+  for (; i < n; ++i) {
+    const int a = row[i - 4], b = prev[i], c = prev[i - 4];
+    const uint8_t v[4] = {static_cast<uint8_t>(row[i] - a), static_cast<uint8_t>(row[i] - b),
+                          static_cast<uint8_t>(row[i] - ((a + b) >> 1)),
+                          static_cast<uint8_t>(row[i] - PaethPredict(a, b, c))};
+    for (int k = 0; k < 4; ++k) {
+      cand[k][i] = v[k];
+      total[k] += static_cast<uint32_t>(std::abs(static_cast<int8_t>(v[k])));
+    }
+  }
+  int best = 0;
+  for (int k = 1; k < 4; ++k) {
+    if (total[k] < total[best]) best = k;
+  }
+  out[0] = static_cast<uint8_t>(kSub + best);
+  std::memcpy(out + 1, cand[best], n);
+}
+
+bool HaveAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+const bool kAvx2 = HaveAvx2();
+
 void Put32(std::vector<uint8_t>& out, uint32_t v) {
   for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(v >> s));
 }
@@ -88,40 +145,7 @@ void PutChunk(std::vector<uint8_t>& out, const char* type, const uint8_t* data, 
   const size_t start = out.size();
   out.insert(out.end(), type, type + 4);
   out.insert(out.end(), data, data + n);
-  Put32(out, static_cast<uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(n + 4))));
-}
-
-// Raw deflate of data[begin, end) with the 32 KiB before `begin` as dictionary;
-// the last part ends the stream, the others end byte-aligned so parts concatenate.
-std::vector<uint8_t> DeflatePart(const uint8_t* data, size_t begin, size_t end, bool last,
-                                 int level) {
-  z_stream z{};
-  if (deflateInit2(&z, level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
-    throw ImageError("PNG encode: cannot start compression");
-  }
-  if (begin > 0) {
-    const size_t dict = std::min<size_t>(begin, 32768);
-    deflateSetDictionary(&z, data + begin - dict, static_cast<uInt>(dict));
-  }
-  std::vector<uint8_t> out(deflateBound(&z, static_cast<uLong>(end - begin)) + 64);
-  size_t in_pos = begin;
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
-  int rc = Z_OK;
-  for (;;) {
-    const size_t chunk = std::min<size_t>(end - in_pos, 1u << 30);
-    z.next_in = const_cast<uint8_t*>(data + in_pos);
-    z.avail_in = static_cast<uInt>(chunk);
-    in_pos += chunk;
-    const int flush = in_pos < end ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
-    rc = deflate(&z, flush);
-    if (in_pos >= end) break;
-  }
-  const size_t written = out.size() - z.avail_out;
-  deflateEnd(&z);
-  if (rc != (last ? Z_STREAM_END : Z_OK)) throw ImageError("PNG encode: compression failed");
-  out.resize(written);
-  return out;
+  Put32(out, libdeflate_crc32(0, out.data() + start, n + 4));
 }
 
 }  // namespace
@@ -134,47 +158,38 @@ std::vector<uint8_t> EncodePng(const Image& image, int level, int threads) {
   const size_t row = static_cast<size_t>(image.width) * 4;
   const size_t stride = row + 1;
   const int h = image.height;
-  std::vector<uint8_t> filtered = detail::AllocBytes(stride * h, "PNG encode");
-  threads = std::clamp(threads, 1, 2);
-  if (stride * h < (1u << 20)) threads = 1;
-  const int parts = threads;
-  auto rows_of = [&](int part) {
-    return std::pair{static_cast<int>(int64_t{h} * part / parts),
-                     static_cast<int>(int64_t{h} * (part + 1) / parts)};
-  };
-  // Filter all rows first (a later part's dictionary is the end of the part before),
-  // then compress the parts.
-  std::vector<std::vector<uint8_t>> z(parts);
-  auto filter = [&](int part) {
-    auto [y0, y1] = rows_of(part);
-    std::vector<uint8_t> scratch;
+  Bytes filtered = detail::AllocUninit(stride * h, "PNG encode");
+  auto filter = [&](int y0, int y1) {
+    // Rows are copied behind four zero bytes, the pixel left of the first.
+    std::vector<uint8_t> scratch, pad_a(row + 4, 0), pad_b(row + 4, 0);
+    uint8_t* cur = pad_a.data() + 4;
+    uint8_t* prev = pad_b.data() + 4;
+    if (y0 > 0) std::memcpy(prev, image.Row(y0 - 1), row);
     for (int y = y0; y < y1; ++y) {
-      FilterRow(image.Row(y), y ? image.Row(y - 1) : nullptr, row, filtered.data() + stride * y,
-                scratch);
+      std::memcpy(cur, image.Row(y), row);
+      uint8_t* out = filtered.data() + stride * y;
+      if (kAvx2) {
+        FilterRowAvx2(cur, prev, row, out, scratch);
+      } else {
+        FilterRowScalar(cur, prev, row, out, scratch);
+      }
+      std::swap(cur, prev);
     }
   };
-  auto compress = [&](int part) {
-    auto [y0, y1] = rows_of(part);
-    z[part] = DeflatePart(filtered.data(), stride * y0, stride * y1, part == parts - 1, level);
-  };
-  auto run = [&](const std::function<void(int)>& fn) {
-    if (parts == 1) return fn(0);
-    std::exception_ptr error;
-    std::thread t([&] {
-      try {
-        fn(1);
-      } catch (...) {
-        error = std::current_exception();
-      }
-    });
-    fn(0);
-    t.join();
-    if (error) std::rethrow_exception(error);
-  };
-  run(filter);
-  run(compress);
-  uint32_t adler = static_cast<uint32_t>(adler32(0, nullptr, 0));
-  adler = static_cast<uint32_t>(adler32_z(adler, filtered.data(), filtered.size()));
+  if (threads > 1) {
+    detail::ParallelFor(h, double(row) * h * 8, filter);
+  } else {
+    filter(0, h);
+  }
+
+  std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> c(
+      libdeflate_alloc_compressor(std::clamp(level, 1, 12)), &libdeflate_free_compressor);
+  if (!c) throw ImageError("PNG encode: out of memory");
+  std::vector<uint8_t> stream(libdeflate_zlib_compress_bound(c.get(), filtered.size()));
+  const size_t zsize = libdeflate_zlib_compress(c.get(), filtered.data(), filtered.size(),
+                                                stream.data(), stream.size());
+  if (zsize == 0) throw ImageError("PNG encode: compression failed");
+  stream.resize(zsize);
 
   std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   uint8_t ihdr[13] = {};
@@ -185,12 +200,6 @@ std::vector<uint8_t> EncodePng(const Image& image, int level, int threads) {
   ihdr[8] = 8;  // bits per sample
   ihdr[9] = 6;  // RGBA
   PutChunk(out, "IHDR", ihdr, sizeof ihdr);
-  std::vector<uint8_t> stream = {0x78, 0x9c};
-  size_t total = 2 + 4;
-  for (const auto& p : z) total += p.size();
-  stream.reserve(total);
-  for (const auto& p : z) stream.insert(stream.end(), p.begin(), p.end());
-  Put32(stream, adler);
   out.reserve(out.size() + stream.size() + stream.size() / (1 << 20) * 12 + 64);
   for (size_t pos = 0; pos < stream.size(); pos += 1 << 20) {
     PutChunk(out, "IDAT", stream.data() + pos, std::min<size_t>(stream.size() - pos, 1 << 20));

@@ -55,17 +55,17 @@ void Unpremultiply(uint8_t* px, size_t n, int channels) {
 }
 
 // Resamples premultiplied copies of the pixels and un-premultiplies the result.
-std::vector<uint8_t> ResampleAlpha(const uint8_t* src, int w, int h, int channels, int out_w,
+Bytes ResampleAlpha(const uint8_t* src, int w, int h, int channels, int out_w,
                                    int out_h) {
   const size_t n = static_cast<size_t>(w) * h;
-  std::vector<uint8_t> pre;
+  Bytes pre;
   if (channels != 4) {  // RGBA is premultiplied row by row inside the resampler
-    pre = detail::AllocBytes(n * channels, "Resize");
+    pre = detail::AllocUninit(n * channels, "Resize");
     Premultiply(src, pre.data(), n, channels);
     src = pre.data();
   }
   const size_t m = static_cast<size_t>(out_w) * out_h;
-  std::vector<uint8_t> out = detail::AllocBytes(m * channels, "Resize");
+  Bytes out = detail::AllocUninit(m * channels, "Resize");
   detail::Resample8(src, w, h, channels, out.data(), out_w, out_h, channels == 4);
   detail::ParallelFor(out_h, double(m) * 8, [&](int y0, int y1) {
     Unpremultiply(out.data() + static_cast<size_t>(y0) * out_w * channels,
@@ -76,7 +76,7 @@ std::vector<uint8_t> ResampleAlpha(const uint8_t* src, int w, int h, int channel
 
 // Nearest neighbour as the reference does it: the source coordinate of output
 // pixel x is the running double sum in/out * 0.5 + x * in/out, truncated.
-std::vector<uint8_t> Nearest(const uint8_t* src, int w, int h, int bpp, int out_w, int out_h) {
+Bytes Nearest(const uint8_t* src, int w, int h, int bpp, int out_w, int out_h) {
   std::vector<int> xin(out_w), yin(out_h);
   auto table = [](std::vector<int>& v, int in, int out) {
     const double a = static_cast<double>(in) / out;
@@ -85,7 +85,7 @@ std::vector<uint8_t> Nearest(const uint8_t* src, int w, int h, int bpp, int out_
   };
   table(xin, w, out_w);
   table(yin, h, out_h);
-  std::vector<uint8_t> out = detail::AllocBytes(static_cast<size_t>(out_w) * out_h * bpp,
+  Bytes out = detail::AllocUninit(static_cast<size_t>(out_w) * out_h * bpp,
                                                 "Resize");
   for (int y = 0; y < out_h; ++y) {
     const uint8_t* s = src + static_cast<size_t>(yin[y]) * w * bpp;
@@ -130,7 +130,7 @@ Picture Resize(const Picture& pic, int width, int height) {
       break;
     case Mode::RGB:
     case Mode::L:
-      out.data = detail::AllocBytes(static_cast<size_t>(width) * height * bpp, "Resize");
+      out.data = detail::AllocUninit(static_cast<size_t>(width) * height * bpp, "Resize");
       detail::Resample8(s, pic.width, pic.height, bpp, out.data.data(), width, height);
       break;
     case Mode::P:
@@ -142,7 +142,7 @@ Picture Resize(const Picture& pic, int width, int height) {
       std::memcpy(in.data(), s, in.size() * 4);
       std::vector<int32_t> res(static_cast<size_t>(width) * height);
       detail::Resample32(in.data(), pic.width, pic.height, res.data(), width, height);
-      out.data = detail::AllocBytes(res.size() * 4, "Resize");
+      out.data = detail::AllocUninit(res.size() * 4, "Resize");
       std::memcpy(out.data.data(), res.data(), res.size() * 4);
       break;
     }

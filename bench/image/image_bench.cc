@@ -57,11 +57,12 @@ void BM_Fit4096(benchmark::State& state) {
 BENCHMARK(BM_Fit4096)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_Over4096(benchmark::State& state) {
+  img::detail::SetMaxThreads(static_cast<int>(state.range(0)));
   static const img::Image top = Gradient(4096, 4096, 3);
   const img::Image& big = Big();
   for (auto _ : state) benchmark::DoNotOptimize(img::Over(big, top));
 }
-BENCHMARK(BM_Over4096)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Over4096)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_PngDecode4096(benchmark::State& state) {
   static const std::vector<uint8_t> png = img::EncodePng(Big());

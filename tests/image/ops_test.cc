@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "image/image.h"
+#include "image/internal.h"
 #include "test_images.h"
 
 namespace {
@@ -184,3 +185,14 @@ TEST(ImageToRgba, ConvertsEveryMode) {
 }
 
 }  // namespace
+
+TEST(ImageOver, VectorLoopEqualsScalarLoop) {
+  // Random pixels (every alpha mixed within each group of eight) and a length that
+  // leaves a tail for the scalar loop.
+  const int n = 200003;
+  Image d = imgtest::RandomImage(n, 1, 11), s = imgtest::RandomImage(n, 1, 12);
+  std::vector<uint8_t> vec(static_cast<size_t>(n) * 4), scalar(vec.size());
+  img::detail::OverPixels(d.px.data(), s.px.data(), vec.data(), n, true);
+  img::detail::OverPixels(d.px.data(), s.px.data(), scalar.data(), n, false);
+  ASSERT_EQ(vec, scalar);
+}

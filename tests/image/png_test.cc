@@ -1,6 +1,8 @@
 // PNG decoding of every colour type and depth, encoding, safe saving, bad input.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <cstring>
 #include <fstream>
 
@@ -94,6 +96,25 @@ TEST(ImagePng, InterlacedEqualsPlain) {
   EXPECT_EQ(img::ToRgba(img::DecodePng(p.Encode())), im);
 }
 
+TEST(ImagePng, EveryRowFilterInEveryByteWidth) {
+  // 8-bit rows of 1 to 4 bytes per pixel, each filter type on several rows, the
+  // stream split over several IDAT chunks; an unfiltered single chunk is the baseline.
+  std::mt19937 rng(3);
+  for (int color_type : {0, 4, 2, 6, 3}) {
+    RawPng p;
+    p.w = 37, p.h = 15, p.depth = 8, p.color_type = color_type;
+    if (color_type == 3) p.plte.assign(256 * 3, 9);
+    p.samples.resize(static_cast<size_t>(p.w) * p.h * p.Channels());
+    for (auto& v : p.samples) v = static_cast<uint16_t>(rng() % 256);
+    const img::Picture plain = img::DecodePng(p.Encode());
+    p.filters = {0, 1, 2, 3, 4, 4, 3, 1, 2};
+    p.idat_parts = 3;
+    const img::Picture filtered = img::DecodePng(p.Encode());
+    EXPECT_EQ(filtered.data, plain.data) << "colour type " << color_type;
+    EXPECT_EQ(filtered.mode, plain.mode);
+  }
+}
+
 TEST(ImagePng, BadInputThrows) {
   RawPng p;
   p.w = 2, p.h = 2, p.depth = 8, p.color_type = 6;
@@ -109,6 +130,24 @@ TEST(ImagePng, BadInputThrows) {
   for (size_t n = 0; n + 16 < good.size(); ++n) {
     std::vector<uint8_t> cut(good.begin(), good.begin() + n);
     EXPECT_THROW(img::DecodePng(cut), ImageError) << "cut at " << n;
+  }
+  // The image data's checksum is not checked (nor is it by the reference).
+  std::vector<uint8_t> idat_crc = good;
+  idat_crc[good.size() - 13] ^= 1;
+  EXPECT_EQ(img::DecodePng(idat_crc).data, img::DecodePng(good).data);
+  // Image data that inflates to fewer or more bytes than the rows need.
+  for (int dh : {-1, 1}) {
+    RawPng q = p;
+    q.h += dh;
+    q.samples.assign(static_cast<size_t>(q.w) * q.h * 4, 7);
+    std::vector<uint8_t> b = q.Encode();
+    std::vector<uint8_t> mixed(good.begin(), good.begin() + 33);  // signature and header
+    mixed.insert(mixed.end(), b.begin() + 33, b.end());           // the other image data
+    if (dh < 0) {
+      EXPECT_THROW(img::DecodePng(mixed), ImageError);
+    } else {
+      EXPECT_NO_THROW(img::DecodePng(mixed));  // extra data after the last row is ignored
+    }
   }
   // A broken header checksum.
   std::vector<uint8_t> crc = good;

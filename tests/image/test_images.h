@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <initializer_list>
 #include <random>
 #include <string>
@@ -56,6 +57,8 @@ struct RawPng {
   bool interlaced = false;
   std::vector<uint16_t> samples;
   std::vector<uint8_t> plte, trns;
+  std::vector<uint8_t> filters;  // 8-bit, not interlaced: row y uses filters[y % size]
+  int idat_parts = 1;            // the compressed stream split over this many IDAT chunks
 
   int Channels() const {
     switch (color_type) {
@@ -87,7 +90,24 @@ struct RawPng {
       }
       if (bits) raw.push_back(static_cast<uint8_t>(acc << (8 - bits)));
     };
-    if (!interlaced) {
+    if (!interlaced && !filters.empty() && depth == 8) {
+      const size_t n = static_cast<size_t>(w) * ch;
+      std::vector<uint8_t> prev(n, 0), cur(n);
+      for (int y = 0; y < h; ++y) {
+        for (size_t i = 0; i < n; ++i) cur[i] = static_cast<uint8_t>(samples[y * n + i]);
+        const uint8_t type = filters[y % filters.size()];
+        raw.push_back(type);
+        for (size_t i = 0; i < n; ++i) {
+          const int a = i >= size_t(ch) ? cur[i - ch] : 0, b = prev[i];
+          const int c = i >= size_t(ch) ? prev[i - ch] : 0;
+          const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+          const int paeth = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+          const int pred[5] = {0, a, b, (a + b) / 2, paeth};
+          raw.push_back(static_cast<uint8_t>(cur[i] - pred[type]));
+        }
+        prev = cur;
+      }
+    } else if (!interlaced) {
       for (int y = 0; y < h; ++y) row(y, 0, 1);
     } else {
       const int px0[7] = {0, 4, 0, 2, 0, 1, 0}, py0[7] = {0, 0, 4, 0, 2, 0, 1};
@@ -110,7 +130,10 @@ struct RawPng {
     PutChunk(out, "IHDR", ihdr);
     if (!plte.empty()) PutChunk(out, "PLTE", plte);
     if (!trns.empty()) PutChunk(out, "tRNS", trns);
-    PutChunk(out, "IDAT", z);
+    for (int i = 0; i < idat_parts; ++i) {
+      PutChunk(out, "IDAT", std::vector<uint8_t>(z.begin() + z.size() * i / idat_parts,
+                                                 z.begin() + z.size() * (i + 1) / idat_parts));
+    }
     PutChunk(out, "IEND", {});
     return out;
   }
