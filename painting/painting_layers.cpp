@@ -9,7 +9,6 @@
 #include "painting/core/layer_image.h"
 #include "painting/core/layer_set.h"
 #include "painting/core/naming.h"
-#include "painting/core/save.h"
 #include "painting/painting_frame.h"
 #include "preview/release_preview.h"
 
@@ -91,6 +90,6 @@ int PaintingFrame::GroupPainting() {
 
 int PaintingFrame::Saveto(wxCommandEvent&) {
   if (!FileName) throw bundle::HandlerError("there is no output file name yet");
-  painting::SaveGroupPicture(GroupedPainting, preview::PathFromUtf8(*FileName));
+  img::SavePng(GroupedPainting, preview::PathFromUtf8(*FileName));
   return 0;
 }

@@ -11,7 +11,6 @@
 
 #include "image/image.h"
 #include "painting/core/layer_set.h"
-#include "painting/core/save.h"
 #ifdef VREN_HAVE_PREVIEW
 #include "preview/release_preview.h"
 #endif
@@ -150,7 +149,7 @@ BENCHMARK(BM_Compose)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->U
 void BM_Save(benchmark::State& state) {
   const img::Image merged = *Shared().set.Compose();
   const auto file = std::filesystem::temp_directory_path() / "vren_bench_group.png";
-  for (auto _ : state) painting::SaveGroupPicture(merged, file);
+  for (auto _ : state) img::SavePng(merged, file);
   state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file));
   std::filesystem::remove(file);
 }

@@ -11,7 +11,6 @@
 #include "painting/core/layer_image.h"
 #include "painting/core/layer_set.h"
 #include "painting/core/naming.h"
-#include "painting/core/save.h"
 #include "test_support.h"
 
 namespace {
@@ -164,7 +163,7 @@ TEST(LayerSet, SavedPictureHasTheLayersAtTheirPastePoints) {
   set.Load(Solid(2, 2, kGreen));
   set.Load(Solid(1, 1, kBlue));
   const std::string file = painting::GroupFileName(dir.path().string(), "small");
-  painting::SaveGroupPicture(*set.Compose(), file);
+  img::SavePng(*set.Compose(), file);
   ASSERT_TRUE(fs::exists(dir.path() / "small_group.png"));  // inside the folder
   const img::Image saved = img::LoadRgba(file);
   EXPECT_EQ(saved, *set.Compose());
@@ -172,11 +171,11 @@ TEST(LayerSet, SavedPictureHasTheLayersAtTheirPastePoints) {
   EXPECT_EQ(saved.At(4, 0), kBlue);
   // Saving again replaces the file and leaves nothing else in the folder.
   const img::Image other = Pattern(5, 6, 9);
-  painting::SaveGroupPicture(other, file);
+  img::SavePng(other, file);
   EXPECT_EQ(img::LoadRgba(file), other);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
   // A missing folder is an error, reported as such.
-  EXPECT_THROW(painting::SaveGroupPicture(other, dir.path() / "gone" / "x.png"), img::ImageError);
+  EXPECT_THROW(img::SavePng(other, dir.path() / "gone" / "x.png"), img::ImageError);
 }
 
 TEST(GroupLayers, CutsOffWhatFallsOutside) {
