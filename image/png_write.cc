@@ -137,8 +137,10 @@ bool HaveAvx2() {
 
 const bool kAvx2 = HaveAvx2();
 
-// Share of the rows the first of two deflate threads takes.
-constexpr double kFirstPartShare = 0.46;
+// Share of the rows the first of two deflate threads takes: that thread also
+// inflates its output once to find where its last block starts (about a tenth of
+// the deflate time at level 6).
+constexpr double kFirstPartShare = 0.48;
 
 void Put32(std::vector<uint8_t>& out, uint32_t v) {
   for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(v >> s));
