@@ -215,7 +215,9 @@ std::vector<uint8_t> EncodePng(const Image& image, int level, int threads, size_
   return out;
 }
 
-std::vector<uint8_t> EncodePng(const Image& image) { return EncodePng(image, 6, 2, kPngTwoPartMin); }
+std::vector<uint8_t> EncodePng(const Image& image) {
+  return EncodePng(image, 6, 2, kPngTwoPartMin);
+}
 
 void SavePng(const Image& image, const std::filesystem::path& path) {
   const std::vector<uint8_t> bytes = EncodePng(image);

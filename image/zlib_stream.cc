@@ -142,8 +142,8 @@ std::vector<uint8_t> ZlibCompressInTwo(const uint8_t* data, size_t n, size_t spl
   out.insert(out.end(), first.begin(), first.end());
   out.insert(out.end(), {0x00, 0x00, 0xff, 0xff});
   out.insert(out.end(), second.begin(), second.end());
-  PutBigEndian32(out, static_cast<uint32_t>(
-                          adler32_combine(first_adler, second_adler, static_cast<z_off_t>(n - split))));
+  PutBigEndian32(out, static_cast<uint32_t>(adler32_combine(first_adler, second_adler,
+                                                            static_cast<z_off_t>(n - split))));
   return out;
 }
 

@@ -91,15 +91,18 @@ TEST(ImagePng, TwoPartDeflateRoundTripsWithEveryDecoder) {
       Image im = imgtest::RandomImage(w, h, w * 7 + h, {0, 255, 77});
       if (smooth) {
         for (int y = 0; y < h; ++y) {
-          for (int x = 0; x < w; ++x) Put(im, x, y, {uint8_t(x), uint8_t(y * 3), uint8_t(x + y), 255});
+          for (int x = 0; x < w; ++x)
+            Put(im, x, y, {uint8_t(x), uint8_t(y * 3), uint8_t(x + y), 255});
         }
       }
-      const std::string what = std::to_string(w) + "x" + std::to_string(h) + (smooth ? " smooth" : "");
+      const std::string what =
+          std::to_string(w) + "x" + std::to_string(h) + (smooth ? " smooth" : "");
       const std::vector<uint8_t> png = img::EncodePng(im, 6, 2, 0);
       EXPECT_NE(png, img::EncodePng(im, 6, 1)) << what << ": not joined from two parts";
       EXPECT_EQ(img::ToRgba(img::DecodePng(png)), im) << what;
       const std::vector<uint8_t> rgba = SpngRgba(png);
-      EXPECT_TRUE(rgba.size() == im.px.size() && std::memcmp(rgba.data(), im.px.data(), rgba.size()) == 0)
+      EXPECT_TRUE(rgba.size() == im.px.size() &&
+                  std::memcmp(rgba.data(), im.px.data(), rgba.size()) == 0)
           << what << ": libspng";
       const std::vector<uint8_t> z = IdatData(png);
       std::vector<uint8_t> rows(size_t(w * 4 + 1) * h + 1);
@@ -125,7 +128,8 @@ TEST(ImagePng, LargeImagesKeepTheirBytesAndNearlyTheirSize) {
   }
   EXPECT_EQ(img::ToRgba(img::DecodePng(two)), im);
   const std::vector<uint8_t> rgba = SpngRgba(two);
-  EXPECT_TRUE(rgba.size() == im.px.size() && std::memcmp(rgba.data(), im.px.data(), rgba.size()) == 0);
+  EXPECT_TRUE(rgba.size() == im.px.size() &&
+              std::memcmp(rgba.data(), im.px.data(), rgba.size()) == 0);
   EXPECT_LT(double(two.size()), double(one.size()) * 1.02) << one.size() << " -> " << two.size();
 }
 

@@ -254,7 +254,8 @@ TEST(ImageReference, OpensOurTwoPartPngs) {
   for (auto [w, h] : {std::pair{1, 2}, {3, 5}, {40, 31}, {257, 190}}) {
     Image im = imgtest::RandomImage(w, h, w + h * 5, {0, 128, 255});
     if (h > 100) {  // smooth lower rows: Huffman blocks after stored ones
-      for (size_t i = im.px.size() / 3; i < im.px.size(); ++i) im.px[i] = static_cast<uint8_t>(i / 97);
+      for (size_t i = im.px.size() / 3; i < im.px.size(); ++i)
+        im.px[i] = static_cast<uint8_t>(i / 97);
     }
     const fs::path f = tmp.path() / ("two_" + std::to_string(w) + "x" + std::to_string(h) + ".png");
     const std::vector<uint8_t> b = img::EncodePng(im, 6, 2, 0);

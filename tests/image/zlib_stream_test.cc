@@ -39,7 +39,8 @@ void ExpectInflatesTo(const std::vector<uint8_t>& z, const std::vector<uint8_t>&
                       const std::string& what) {
   std::vector<uint8_t> got(want.size() + 1);
   uLongf got_size = static_cast<uLongf>(got.size());
-  ASSERT_EQ(uncompress(got.data(), &got_size, z.data(), static_cast<uLong>(z.size())), Z_OK) << what;
+  ASSERT_EQ(uncompress(got.data(), &got_size, z.data(), static_cast<uLong>(z.size())), Z_OK)
+      << what;
   got.resize(got_size);
   EXPECT_TRUE(got == want) << what << ": zlib output differs";
 
