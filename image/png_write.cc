@@ -18,6 +18,7 @@
 #include "image/image.h"
 #include "image/internal.h"
 #include "image/resample.h"
+#include "image/zlib_stream.h"
 
 namespace img {
 namespace {
@@ -136,6 +137,11 @@ bool HaveAvx2() {
 
 const bool kAvx2 = HaveAvx2();
 
+// Share of the rows the first of two deflate threads takes: that thread also
+// inflates its output once to find where its last block starts (about a tenth of
+// the deflate time at level 6).
+constexpr double kFirstPartShare = 0.48;
+
 void Put32(std::vector<uint8_t>& out, uint32_t v) {
   for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(v >> s));
 }
@@ -150,7 +156,7 @@ void PutChunk(std::vector<uint8_t>& out, const char* type, const uint8_t* data, 
 
 }  // namespace
 
-std::vector<uint8_t> EncodePng(const Image& image, int level, int threads) {
+std::vector<uint8_t> EncodePng(const Image& image, int level, int threads, size_t two_part_min) {
   if (image.width < 1 || image.height < 1) {
     throw ImageError("PNG encode: an image of " + std::to_string(image.width) + "x" +
                      std::to_string(image.height) + " pixels cannot be written as PNG");
@@ -182,14 +188,15 @@ std::vector<uint8_t> EncodePng(const Image& image, int level, int threads) {
     filter(0, h);
   }
 
-  std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> c(
-      libdeflate_alloc_compressor(std::clamp(level, 1, 12)), &libdeflate_free_compressor);
-  if (!c) throw ImageError("PNG encode: out of memory");
-  std::vector<uint8_t> stream(libdeflate_zlib_compress_bound(c.get(), filtered.size()));
-  const size_t zsize = libdeflate_zlib_compress(c.get(), filtered.data(), filtered.size(),
-                                                stream.data(), stream.size());
-  if (zsize == 0) throw ImageError("PNG encode: compression failed");
-  stream.resize(zsize);
+  // Large images deflate in two parts on two threads; the first part is a little
+  // smaller because its thread then scans its output for the join.
+  std::vector<uint8_t> stream;
+  const size_t total = filtered.size();
+  if (threads > 1 && h >= 2 && total >= two_part_min && detail::MaxThreads() > 1) {
+    const int split_row = std::clamp(static_cast<int>(h * kFirstPartShare + 0.5), 1, h - 1);
+    stream = detail::ZlibCompressInTwo(filtered.data(), total, stride * split_row, level);
+  }
+  if (stream.empty()) stream = detail::ZlibCompress(filtered.data(), total, level);
 
   std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   uint8_t ihdr[13] = {};
@@ -208,7 +215,9 @@ std::vector<uint8_t> EncodePng(const Image& image, int level, int threads) {
   return out;
 }
 
-std::vector<uint8_t> EncodePng(const Image& image) { return EncodePng(image, 6, 2); }
+std::vector<uint8_t> EncodePng(const Image& image) {
+  return EncodePng(image, 6, 2, kPngTwoPartMin);
+}
 
 void SavePng(const Image& image, const std::filesystem::path& path) {
   const std::vector<uint8_t> bytes = EncodePng(image);

@@ -168,6 +168,8 @@ std::atomic<int> max_threads{2};
 
 void SetMaxThreads(int threads) { max_threads = threads < 2 ? 1 : 2; }
 
+int MaxThreads() { return std::thread::hardware_concurrency() < 2 ? 1 : max_threads.load(); }
+
 void ParallelFor(int n, double work, const std::function<void(int, int)>& fn) {
   unsigned hw = std::thread::hardware_concurrency();
   if (n < 2 || work < 4e6 || hw < 2 || max_threads < 2) {

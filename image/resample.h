@@ -39,4 +39,7 @@ void ParallelFor(int n, double work, const std::function<void(int, int)>& fn);
 // Caps the threads ParallelFor uses (1 or 2; benchmarks measure one core with 1).
 void SetMaxThreads(int threads);
 
+// Threads the image operations may use now: 1, or 2 when allowed and the machine has them.
+int MaxThreads();
+
 }  // namespace img::detail

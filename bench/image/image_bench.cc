@@ -70,12 +70,14 @@ void BM_PngDecode4096(benchmark::State& state) {
 }
 BENCHMARK(BM_PngDecode4096)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
+// Arg(2): filters and deflate on two threads (the deflate in two joined parts).
 void BM_PngEncode4316x4326(benchmark::State& state) {
+  img::detail::SetMaxThreads(static_cast<int>(state.range(0)));
   static const img::Image im = Gradient(4316, 4326, 1);
   size_t bytes = 0;
   for (auto _ : state) bytes = img::EncodePng(im).size();
   state.counters["bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_PngEncode4316x4326)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_PngEncode4316x4326)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace

@@ -5,7 +5,7 @@ that bench/image measures, on the same kind of pictures.
   /usr/bin/python3 reference_timing.py DIR
 DIR holds grad_4096x4096_v0.png, grad_4096x4096_v3.png and grad_4316x4326_v1.png
 (made by the shared gen_images.py). Process CPU time is reported, so the figures
-stay meaningful on a machine shared with other work.
+stay meaningful on a machine shared with other work; the save also gives its wall time.
 """
 import os
 import sys
@@ -46,8 +46,11 @@ def main(d):
     big = Image.open(os.path.join(d, "grad_4316x4326_v1.png"))
     big.load()
     out = os.path.join(d, "saved.png")
-    print("png save 4316x4326: %.3f s, %d bytes" % (cpu(lambda: big.save(out), 1)[0],
-                                                  os.path.getsize(out)))
+    wall = time.perf_counter()
+    save_cpu = cpu(lambda: big.save(out), 1)[0]
+    wall = time.perf_counter() - wall
+    print("png save 4316x4326: %.3f s (wall %.3f s), %d bytes" % (save_cpu, wall,
+                                                                os.path.getsize(out)))
 
 
 if __name__ == "__main__":

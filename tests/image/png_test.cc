@@ -2,11 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <thread>
 
 #include <cstring>
 #include <fstream>
 
+#include <spng.h>
+#include <zlib.h>
+
 #include "image/image.h"
+#include "image/png_options.h"
 #include "test_images.h"
 #include "test_support.h"
 
@@ -40,6 +45,92 @@ TEST(ImagePng, RoundTripKeepsEveryByte) {
     EXPECT_EQ(img::ToRgba(back), im) << w << "x" << h;
   }
   EXPECT_THROW(img::EncodePng(img::Create(0, 3)), ImageError);
+}
+
+void Put(Image& im, int x, int y, Rgba c) {
+  uint8_t* p = im.Row(y) + size_t(x) * 4;
+  p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+}
+
+// The joined IDAT data of a PNG written by EncodePng.
+std::vector<uint8_t> IdatData(const std::vector<uint8_t>& png) {
+  std::vector<uint8_t> z;
+  for (size_t pos = 8; pos + 12 <= png.size();) {
+    const size_t len = size_t{png[pos]} << 24 | size_t{png[pos + 1]} << 16 |
+                       size_t{png[pos + 2]} << 8 | png[pos + 3];
+    if (std::memcmp(&png[pos + 4], "IDAT", 4) == 0) {
+      z.insert(z.end(), png.begin() + pos + 8, png.begin() + pos + 8 + len);
+    }
+    pos += len + 12;
+  }
+  return z;
+}
+
+// Decodes with libspng (which checks the Adler-32 through zlib) to RGBA bytes.
+std::vector<uint8_t> SpngRgba(const std::vector<uint8_t>& png) {
+  std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(0), &spng_ctx_free);
+  std::vector<uint8_t> out;
+  size_t size = 0;
+  if (spng_set_png_buffer(ctx.get(), png.data(), png.size()) != 0 ||
+      spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size) != 0) {
+    return out;
+  }
+  out.resize(size);
+  if (spng_decode_image(ctx.get(), out.data(), size, SPNG_FMT_RGBA8, 0) != 0) out.clear();
+  return out;
+}
+
+TEST(ImagePng, TwoPartDeflateRoundTripsWithEveryDecoder) {
+  // Forced through the two-thread path from the smallest sizes up: the join falls
+  // after different rows and inside or between blocks; random rows give stored
+  // blocks, smooth rows Huffman-coded ones.
+  std::vector<std::pair<int, int>> sizes = {{1, 2}, {2, 2}, {1, 3}, {5, 7}, {64, 64}, {301, 203}};
+  for (int h = 2; h <= 40; h += 3) sizes.push_back({17, h});
+  for (auto [w, h] : sizes) {
+    for (bool smooth : {false, true}) {
+      Image im = imgtest::RandomImage(w, h, w * 7 + h, {0, 255, 77});
+      if (smooth) {
+        for (int y = 0; y < h; ++y) {
+          for (int x = 0; x < w; ++x)
+            Put(im, x, y, {uint8_t(x), uint8_t(y * 3), uint8_t(x + y), 255});
+        }
+      }
+      const std::string what =
+          std::to_string(w) + "x" + std::to_string(h) + (smooth ? " smooth" : "");
+      const std::vector<uint8_t> png = img::EncodePng(im, 6, 2, 0);
+      EXPECT_NE(png, img::EncodePng(im, 6, 1)) << what << ": not joined from two parts";
+      EXPECT_EQ(img::ToRgba(img::DecodePng(png)), im) << what;
+      const std::vector<uint8_t> rgba = SpngRgba(png);
+      EXPECT_TRUE(rgba.size() == im.px.size() &&
+                  std::memcmp(rgba.data(), im.px.data(), rgba.size()) == 0)
+          << what << ": libspng";
+      const std::vector<uint8_t> z = IdatData(png);
+      std::vector<uint8_t> rows(size_t(w * 4 + 1) * h + 1);
+      uLongf n = static_cast<uLongf>(rows.size());
+      EXPECT_EQ(uncompress(rows.data(), &n, z.data(), static_cast<uLong>(z.size())), Z_OK) << what;
+      EXPECT_EQ(n, rows.size() - 1) << what;
+    }
+  }
+}
+
+TEST(ImagePng, LargeImagesKeepTheirBytesAndNearlyTheirSize) {
+  // Over the two-part threshold by default; the join costs little size.
+  Image im = img::Create(1100, 1000);
+  for (int y = 0; y < im.height; ++y) {
+    for (int x = 0; x < im.width; ++x) {
+      Put(im, x, y, {uint8_t(x ^ (y >> 2)), uint8_t(y), uint8_t((x * y) >> 6), uint8_t(x + y)});
+    }
+  }
+  const std::vector<uint8_t> two = img::EncodePng(im);
+  const std::vector<uint8_t> one = img::EncodePng(im, 6, 1);
+  if (std::thread::hardware_concurrency() > 1) {
+    EXPECT_NE(two, one) << "not joined from two parts";
+  }
+  EXPECT_EQ(img::ToRgba(img::DecodePng(two)), im);
+  const std::vector<uint8_t> rgba = SpngRgba(two);
+  EXPECT_TRUE(rgba.size() == im.px.size() &&
+              std::memcmp(rgba.data(), im.px.data(), rgba.size()) == 0);
+  EXPECT_LT(double(two.size()), double(one.size()) * 1.02) << one.size() << " -> " << two.size();
 }
 
 TEST(ImagePng, DecodesEachColourTypeAndDepth) {

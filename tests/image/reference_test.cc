@@ -9,6 +9,7 @@
 #include <map>
 
 #include "image/image.h"
+#include "image/png_options.h"
 #include "test_images.h"
 #include "test_support.h"
 
@@ -241,6 +242,31 @@ TEST(ImageReference, LoadMatchesEveryColourTypeAndDepth) {
     img::Picture pic = img::LoadPicture(f);
     EXPECT_EQ(ModeName(pic.mode), mode) << f;
     EXPECT_TRUE(img::ToRgba(pic) == img::LoadRgba(ref_png)) << f << " (" << mode << ")";
+  }
+}
+
+TEST(ImageReference, OpensOurTwoPartPngs) {
+  // PNGs whose rows were deflated in two joined parts, from tiny to several blocks.
+  REQUIRE_SHARED_DIR(shared);
+  testsupport::TempDir tmp;
+  std::vector<std::pair<fs::path, Image>> saved;
+  std::vector<std::vector<std::string>> args;
+  for (auto [w, h] : {std::pair{1, 2}, {3, 5}, {40, 31}, {257, 190}}) {
+    Image im = imgtest::RandomImage(w, h, w + h * 5, {0, 128, 255});
+    if (h > 100) {  // smooth lower rows: Huffman blocks after stored ones
+      for (size_t i = im.px.size() / 3; i < im.px.size(); ++i)
+        im.px[i] = static_cast<uint8_t>(i / 97);
+    }
+    const fs::path f = tmp.path() / ("two_" + std::to_string(w) + "x" + std::to_string(h) + ".png");
+    const std::vector<uint8_t> b = img::EncodePng(im, 6, 2, 0);
+    std::ofstream(f, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    args.push_back({"convert", f.string(), f.string() + ".ref.png"});
+    saved.emplace_back(f, std::move(im));
+  }
+  RunReference(shared, tmp.path(), args);
+  for (const auto& [f, im] : saved) {
+    EXPECT_TRUE(img::LoadRgba(f.string() + ".ref.png") == im) << f;
   }
 }
 
