@@ -1,4 +1,4 @@
-// Starts the toolkit once for the painting tab's window tests.
+// main() of the window test programs: starts the toolkit once for all their tests.
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/image.h>
