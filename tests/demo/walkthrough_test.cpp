@@ -1,7 +1,8 @@
 // The walk-through of docs/walkthrough.md, followed through the window on the demo
 // data: the working folder prepared by the launcher, a painting merged and saved,
 // the saved pixels checked against a picture composed here from the demo's own
-// layer pictures and hand-computed paste points. Screenshots of each step go to
+// layer pictures and hand-computed paste points; then faces spliced onto a painting,
+// from the face bundle and from a picture. Screenshots of each step go to
 // $VREN_SCREENSHOT_DIR (the `walkthrough_screenshots` target points it at
 // docs/screenshots), or to walkthrough/ in the build's bin folder.
 #include <gtest/gtest.h>
@@ -22,7 +23,9 @@
 #include "app/startup.h"
 #include "app/work_frame.h"
 #include "demo/demo_data.h"
+#include "demo/etc2_encode.h"
 #include "face/paintingface_frame.h"
+#include "image/etc.h"
 #include "painting/painting_frame.h"
 #include "preview/release_preview.h"
 #include "test_support.h"
@@ -298,6 +301,71 @@ TEST_F(Walkthrough, PaintingMerge) {
   const std::string settings = ReadFile("VRENConfigs.yml");
   EXPECT_NE(settings.find("importPaintingPath: " + (demo_ / "images").string()), std::string::npos)
       << settings;
+}
+
+TEST_F(Walkthrough, FaceSplicing) {
+  frame_->PanelBook->SetSelection(1);
+  PaintingfaceFrame& f = *frame_->PaintingfacePanel;
+  const auto select_face = [&f](int n) {
+    f.FaceListBox->SetSelection(n);
+    wxCommandEvent ev(wxEVT_LISTBOX, f.FaceListBox->GetId());
+    ev.SetInt(n);
+    f.FaceListBox->GetEventHandler()->ProcessEvent(ev);
+  };
+
+  chooser_.answers = {demo_ / demo::kPaintingDir / demo::kFaced};
+  Click(f.LoadFileButton);
+  EXPECT_EQ(chooser_.asks.back().dir, (demo_ / demo::kPaintingDir).string());
+  ASSERT_TRUE(f.Sub_Painting->IsEnabled()) << Str(f.ProcessInfo->GetValue());
+  EXPECT_EQ(Str(f.StatusLabel->GetLabel()), "不需要");
+  Shot("4-face-imported");
+
+  chooser_.answers = {demo_ / demo::kImagesDir / "cedar.png"};
+  Click(f.LoadPaintingButton);
+  EXPECT_EQ(chooser_.asks.back().dir, (demo_ / demo::kImagesDir).string());
+  EXPECT_TRUE(chooser_.asks.back().wildcard.starts_with("Required Files (cedar*.png)|"));
+  ASSERT_TRUE(f.LoadFaceFileButton->IsEnabled());
+
+  chooser_.answers = {demo_ / demo::kFaceBundleDir / demo::kFaced};
+  Click(f.LoadFaceFileButton);
+  EXPECT_EQ(chooser_.asks.back().dir, (demo_ / demo::kFaceBundleDir).string());
+  ASSERT_EQ(f.FaceListBox->GetCount(), static_cast<unsigned>(demo::kFaceCount))
+      << Str(f.FaceProcessInfo->GetValue());
+  for (int n = 0; n < demo::kFaceCount; ++n) {
+    EXPECT_EQ(Str(f.FaceListBox->GetString(n)), std::to_string(n + 1));
+  }
+  select_face(1);
+  Shot("5-face-bundle");
+  ASSERT_TRUE(f.SaveButton->IsEnabled());
+  Click(f.SaveButton);
+
+  // The face node's box begins 112 pixels from the left and 258 from the bottom of
+  // the 320 x 420 main painting; the general correction, ticked by default, adds 1
+  // to each, which puts the face's top-left corner at (113, 65). The face comes back
+  // from its ETC2 texture (stored bottom row first).
+  const fs::path out = demo_ / demo::kImagesDir / "cedar_exp.png";
+  const img::Image face2 = img::FlipTopBottom(
+      img::DecodeEtc(demo::EncodeEtc2Rgba8(img::FlipTopBottom(demo::DrawFace(2))), demo::kFaceSize,
+                     demo::kFaceSize, img::EtcFormat::kEtc2Rgba8));
+  img::Image want = Picture("cedar");
+  LayOver(want, face2, 113, 65);
+  img::Image saved = img::LoadRgba(out);
+  ASSERT_EQ(saved.width, 320);
+  ASSERT_EQ(saved.height, 420);
+  EXPECT_EQ(CountDifferences(saved, want, 2), 0);
+
+  // One face from a picture instead.
+  chooser_.answers = {demo_ / demo::kFacesDir / demo::kFacePicture};
+  Click(f.LoadFace2DButton);
+  EXPECT_EQ(chooser_.asks.back().dir, (demo_ / demo::kFacesDir).string());
+  ASSERT_EQ(f.FaceListBox->GetCount(), 1u);
+  EXPECT_EQ(Str(f.FaceListBox->GetString(0)), demo::kFacePicture);
+  Shot("6-face-picture");
+  Click(f.SaveButton);
+  want = Picture("cedar");
+  LayOver(want, img::LoadRgba(demo_ / demo::kFacesDir / demo::kFacePicture), 113, 65);
+  saved = img::LoadRgba(out);
+  EXPECT_EQ(CountDifferences(saved, want, 2), 0);
 }
 
 }  // namespace
