@@ -1,5 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds and starts the program in its working folder ./run.
+# The launcher copies the demo data (built into build/demo) to ./run/demo, writes
+# ./run/VRENConfigs.yml from app/VRENConfigs.yml with its folders pointing there
+# (only when that file does not exist yet), puts build/bin first on PATH (our
+# WebExtract and binary2text) and starts build/bin/vren in ./run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
@@ -7,16 +11,11 @@ scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)"
 
-mkdir -p run
-if [ ! -e run/VRENConfigs.yml ]; then
-  cp app/VRENConfigs.yml run/VRENConfigs.yml
-fi
-# Our WebExtract and binary2text are found on the search path.
-export PATH="$top/build/bin:$PATH"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found. To run the window on a virtual screen:" >&2
   echo "  xvfb-run -a -s \"-screen 0 1600x900x24\" scripts/run.sh" >&2
   exit 1
 fi
-cd run
-exec "$top/build/bin/vren"
+VREN_BIN="$top/build/bin" VREN_DEMO="$top/build/demo" \
+  VREN_SETTINGS_TEMPLATE="$top/app/VRENConfigs.yml" \
+  exec packaging/vren-launch "$top/run"
