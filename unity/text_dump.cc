@@ -1,6 +1,9 @@
 #include "unity/text_dump.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -32,6 +35,7 @@ const ByteTexts kBytes;
 class Out {
  public:
   explicit Out(std::FILE* f) : file_(f) {}
+  explicit Out(int fd) : fd_(fd) {}
   explicit Out(std::string* s) : str_(s) {}
 
   void Put(std::string_view s) {
@@ -71,14 +75,28 @@ class Out {
   void Flush() {
     if (str_) {
       str_->append(buf_.get(), len_);
-    } else if (len_ && std::fwrite(buf_.get(), 1, len_, file_) != len_) {
-      throw std::runtime_error("cannot write the text dump");
+    } else if (file_) {
+      if (len_ && std::fwrite(buf_.get(), 1, len_, file_) != len_) {
+        throw std::runtime_error("cannot write the text dump");
+      }
+    } else {
+      size_t done = 0;
+      while (done < len_) {
+        ssize_t n = ::write(fd_, buf_.get() + done, len_ - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+          throw std::runtime_error(std::string("cannot write the text dump: ") +
+                                   std::strerror(n < 0 ? errno : ENOSPC));
+        }
+        done += static_cast<size_t>(n);
+      }
     }
     len_ = 0;
   }
 
  private:
   std::FILE* file_ = nullptr;
+  int fd_ = -1;
   std::string* str_ = nullptr;
   std::unique_ptr<char[]> buf_;
   size_t len_ = 0, cap_ = 0;
@@ -293,6 +311,11 @@ void Dump(const SerializedFile& file, Out& o) {
 
 void WriteTextDump(const SerializedFile& file, std::FILE* out) {
   Out o(out);
+  Dump(file, o);
+}
+
+void WriteTextDump(const SerializedFile& file, int fd) {
+  Out o(fd);
   Dump(file, o);
 }
 
