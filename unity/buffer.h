@@ -1,7 +1,6 @@
 // Bytes: an owning, move-only byte buffer that is never zero-filled. Large buffers
-// (4 MiB and up) are aligned to 2 MiB and advised to use transparent huge pages, so
-// that filling 16 MiB of fresh memory costs a handful of page faults instead of
-// thousands. Used for whole input files and decompressed archive data.
+// (2 MiB and up) are aligned to 2 MiB and advised to use transparent huge pages, so
+// that filling 16 MiB of fresh memory costs eight page faults instead of 4096. Used for whole input files and decompressed archive data.
 #pragma once
 
 #include <sys/mman.h>
@@ -73,7 +72,7 @@ class Bytes {
 
   static uint8_t* Allocate(size_t n) {
     void* p = nullptr;
-    if (n >= 2 * kHugePage) {
+    if (n >= kHugePage) {
       const size_t rounded = (n + kHugePage - 1) / kHugePage * kHugePage;
       p = std::aligned_alloc(kHugePage, rounded);
       if (p) ::madvise(p, rounded, MADV_HUGEPAGE);  // advice only: failure is harmless

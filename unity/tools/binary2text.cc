@@ -23,6 +23,20 @@ namespace fs = std::filesystem;
 
 namespace {
 std::string Why() { return std::strerror(errno); }
+
+// Moves the finished dump `temp` to `output` in one step. A plain rename over an
+// existing file makes ext4 write the new file's data out before the rename returns;
+// swapping the two names and then removing the old file gives the same result (the
+// name always holds a whole dump, old or new) without that wait.
+void Replace(const std::string& temp, const std::string& output) {
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, output.c_str(), RENAME_EXCHANGE) == 0) {
+    ::unlink(temp.c_str());  // the old dump; the new one is already in place
+    return;
+  }
+  if (::rename(temp.c_str(), output.c_str()) != 0) {
+    throw std::runtime_error("cannot write '" + output + "': " + Why());
+  }
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,8 +76,7 @@ int main(int argc, char** argv) {
     if (::close(std::exchange(out, -1)) != 0) {
       throw std::runtime_error("cannot write '" + output + "': " + Why());
     }
-    fs::rename(temp, output, ec);
-    if (ec) throw std::runtime_error("cannot write '" + output + "': " + ec.message());
+    Replace(temp, output);
     return 0;
   } catch (const std::exception& e) {
     if (out >= 0) ::close(out);
