@@ -1,12 +1,15 @@
 #include "unity/archive.h"
 
+#include <fcntl.h>
 #include <lz4.h>
 #include <lzma.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <set>
 
 #include "unity/byte_reader.h"
@@ -40,8 +43,7 @@ std::string CompressionName(uint32_t c) {
 
 // Appends exactly `out_size` decoded bytes to `out`. The buffer grows as output
 // really appears, so a size that lies costs no more memory than the data gives.
-void DecodeLzma(std::span<const uint8_t> in, size_t out_size, std::vector<uint8_t>& out,
-                const char* what) {
+void DecodeLzma(std::span<const uint8_t> in, size_t out_size, Bytes& out, const char* what) {
   if (in.size() < 5) throw FormatError(std::string(what) + ": LZMA data shorter than its header");
   lzma_filter filters[2];
   filters[0].id = LZMA_FILTER_LZMA1;
@@ -72,7 +74,7 @@ void DecodeLzma(std::span<const uint8_t> in, size_t out_size, std::vector<uint8_
   strm.avail_in = in.size() - 5;
   lzma_ret ret = LZMA_OK;
   for (;;) {
-    out.resize(base + cap);
+    out.Resize(base + cap);
     strm.next_out = out.data() + base + produced;
     strm.avail_out = cap - produced;
     ret = lzma_code(&strm, LZMA_FINISH);
@@ -86,7 +88,7 @@ void DecodeLzma(std::span<const uint8_t> in, size_t out_size, std::vector<uint8_
     }
   }
   lzma_end(&strm);
-  out.resize(base + produced);
+  out.Resize(base + produced);
   if (produced != out_size) {
     throw FormatError(
         std::string(what) + ": LZMA data decodes to " +
@@ -98,15 +100,19 @@ void DecodeLzma(std::span<const uint8_t> in, size_t out_size, std::vector<uint8_
 }
 
 // Decodes `in` into exactly `out_size` bytes appended to `out`.
-void Decode(uint32_t compression, std::span<const uint8_t> in, uint32_t out_size,
-            std::vector<uint8_t>& out, const char* what) {
+void Decode(uint32_t compression, std::span<const uint8_t> in, uint32_t out_size, Bytes& out,
+            const char* what) {
   switch (compression) {
     case 0:
       if (in.size() != out_size) {
         throw FormatError(std::string(what) + ": stored block of " + std::to_string(in.size()) +
                           " bytes declares " + std::to_string(out_size));
       }
-      out.insert(out.end(), in.begin(), in.end());
+      if (!in.empty()) {
+        size_t base = out.size();
+        out.Resize(base + in.size());
+        std::memcpy(out.data() + base, in.data(), in.size());
+      }
       return;
     case 1: {
       DecodeLzma(in, out_size, out, what);
@@ -120,7 +126,7 @@ void Decode(uint32_t compression, std::span<const uint8_t> in, uint32_t out_size
                           " bytes from " + std::to_string(in.size()));
       }
       size_t base = out.size();
-      out.resize(base + out_size);
+      out.Resize(base + out_size);
       int n = LZ4_decompress_safe(reinterpret_cast<const char*>(in.data()),
                                   reinterpret_cast<char*>(out.data() + base),
                                   static_cast<int>(in.size()), static_cast<int>(out_size));
@@ -149,7 +155,7 @@ bool IsSafeEntryName(const std::string& name) {
   return true;
 }
 
-Archive ReadArchive(std::span<const uint8_t> data, const ArchiveLimits& limits) {
+ArchiveData ReadArchiveData(std::span<const uint8_t> data, const ArchiveLimits& limits) {
   if (!IsArchive(data)) throw FormatError("not a UnityFS archive (bad signature)");
   ByteReader r(data, /*big_endian=*/true, "UnityFS header");
   r.Skip(sizeof(kSignature));
@@ -188,11 +194,11 @@ Archive ReadArchive(std::span<const uint8_t> data, const ArchiveLimits& limits) 
     throw FormatError("block table declares " + std::to_string(table_usize) +
                       " bytes, more than any archive needs");
   }
-  std::vector<uint8_t> table;
+  Bytes table;
   Decode(a.flags & kArchiveCompressionMask, data.subspan(table_pos, table_csize), table_usize,
          table, "block table");
 
-  ByteReader t(table, /*big_endian=*/true, "block table");
+  ByteReader t(table.span(), /*big_endian=*/true, "block table");
   t.Skip(16);  // hash of the uncompressed data
   int32_t block_count = t.I32();
   if (block_count < 0 || static_cast<uint64_t>(block_count) * 10 > t.remaining()) {
@@ -227,14 +233,13 @@ Archive ReadArchive(std::span<const uint8_t> data, const ArchiveLimits& limits) 
     throw FormatError("block table: impossible entry count " + std::to_string(entry_count));
   }
   std::set<std::string> names;
-  std::vector<uint64_t> sizes;
   for (int32_t i = 0; i < entry_count; ++i) {
     ArchiveEntry e;
     e.offset = t.U64();
-    uint64_t size = t.U64();
+    e.size = t.U64();
     e.flags = t.U32();
     e.name = t.CString();
-    if (e.offset > total || size > total - e.offset) {
+    if (e.offset > total || e.size > total - e.offset) {
       throw FormatError("entry '" + e.name + "' lies outside the archive's data");
     }
     if (!IsSafeEntryName(e.name)) {
@@ -243,7 +248,6 @@ Archive ReadArchive(std::span<const uint8_t> data, const ArchiveLimits& limits) 
     }
     if (!names.insert(e.name).second) throw FormatError("duplicate entry name '" + e.name + "'");
     a.entries.push_back(std::move(e));
-    sizes.push_back(size);
   }
 
   // The data blocks, decoded one after the other into one buffer.
@@ -257,8 +261,8 @@ Archive ReadArchive(std::span<const uint8_t> data, const ArchiveLimits& limits) 
                              : uint64_t{b.compressed_size} * kLz4MaxRatio + 16;
     plausible += std::min<uint64_t>(most, b.uncompressed_size);
   }
-  std::vector<uint8_t> payload;
-  payload.reserve(static_cast<size_t>(plausible));
+  Bytes payload;
+  payload.Reserve(static_cast<size_t>(plausible));
   size_t pos = data_pos;
   for (size_t i = 0; i < a.blocks.size(); ++i) {
     const ArchiveBlock& b = a.blocks[i];
@@ -267,34 +271,62 @@ Archive ReadArchive(std::span<const uint8_t> data, const ArchiveLimits& limits) 
            b.uncompressed_size, payload, what.c_str());
     pos += b.compressed_size;
   }
-  for (size_t i = 0; i < a.entries.size(); ++i) {
-    ArchiveEntry& e = a.entries[i];
-    if (a.entries.size() == 1 && e.offset == 0 && sizes[i] == payload.size()) {
-      e.bytes = std::move(payload);
-    } else {
-      e.bytes.assign(payload.begin() + static_cast<ptrdiff_t>(e.offset),
-                     payload.begin() + static_cast<ptrdiff_t>(e.offset + sizes[i]));
-    }
+  ArchiveData out;
+  out.archive = std::move(a);
+  out.payload = std::move(payload);
+  return out;
+}
+
+std::span<const uint8_t> ArchiveData::EntryBytes(const ArchiveEntry& e) const {
+  return payload.span().subspan(static_cast<size_t>(e.offset), static_cast<size_t>(e.size));
+}
+
+Archive ReadArchive(std::span<const uint8_t> data, const ArchiveLimits& limits) {
+  ArchiveData d = ReadArchiveData(data, limits);
+  for (ArchiveEntry& e : d.archive.entries) {
+    std::span<const uint8_t> b = d.EntryBytes(e);
+    e.bytes.assign(b.begin(), b.end());
   }
-  return a;
+  return std::move(d.archive);
 }
 
 }  // namespace unity
 
 namespace unity {
 
-std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw FormatError("cannot open '" + path.string() + "'");
-  in.seekg(0, std::ios::end);
-  std::streamoff n = in.tellg();
-  if (n < 0) throw FormatError("cannot read '" + path.string() + "'");
-  in.seekg(0);
-  std::vector<uint8_t> data(static_cast<size_t>(n));
-  if (n > 0 && !in.read(reinterpret_cast<char*>(data.data()), n)) {
-    throw FormatError("cannot read '" + path.string() + "'");
+Bytes ReadFile(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw FormatError("cannot open '" + path.string() + "': " + std::strerror(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    throw FormatError("cannot read '" + path.string() + "': " + std::strerror(errno));
   }
+  // A regular file is read at its size, plus one spare byte that shows the end was
+  // reached; anything else (a pipe), or a file that grew meanwhile, grows as it reads.
+  size_t want = S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : size_t{1} << 16;
+  Bytes data(want + 1);
+  size_t got = 0;
+  for (;;) {
+    if (got == data.size()) data.Resize(data.size() * 2);
+    ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw FormatError("cannot read '" + path.string() + "': " + std::strerror(errno));
+    }
+    got += static_cast<size_t>(n);
+  }
+  data.Resize(got);
   return data;
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path) {
+  Bytes b = ReadFile(path);
+  return std::vector<uint8_t>(b.data(), b.data() + b.size());
 }
 
 }  // namespace unity

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "unity/buffer.h"
 #include "unity/error.h"
 
 namespace unity {
@@ -51,7 +52,8 @@ struct ArchiveEntry {
   std::string name;
   uint32_t flags = 0;
   uint64_t offset = 0;  // inside the concatenated uncompressed blocks
-  std::vector<uint8_t> bytes;
+  uint64_t size = 0;
+  std::vector<uint8_t> bytes;  // filled by ReadArchive, left empty by ReadArchiveData
 };
 
 struct Archive {
@@ -75,7 +77,17 @@ bool IsArchive(std::span<const uint8_t> data);
 // Parses and decompresses a whole archive. Raises FormatError.
 Archive ReadArchive(std::span<const uint8_t> data, const ArchiveLimits& limits = {});
 
+// The same without copying: the archive with every entry's `bytes` left empty, and
+// the decoded blocks in one buffer, where each entry's bytes lie.
+struct ArchiveData {
+  Archive archive;
+  Bytes payload;
+  std::span<const uint8_t> EntryBytes(const ArchiveEntry& entry) const;
+};
+ArchiveData ReadArchiveData(std::span<const uint8_t> data, const ArchiveLimits& limits = {});
+
 // Reads a file whole into memory. Raises FormatError when it cannot be read.
+Bytes ReadFile(const std::filesystem::path& path);
 std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path);
 
 // An entry name that may be written into a flat folder: not empty, not "." or "..",

@@ -128,11 +128,15 @@ bool LooksLikeSerializedFile(std::span<const uint8_t> data) {
   return version >= kMinVersion && version <= kMaxVersion;
 }
 
-SerializedFile ParseSerializedFile(std::vector<uint8_t> bytes) {
+SerializedFile ParseSerializedFile(std::span<const uint8_t> data) {
+  return ParseSerializedFile(Bytes::Copy(data));
+}
+
+SerializedFile ParseSerializedFile(Bytes bytes) {
   SerializedFile f;
-  auto shared = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+  auto shared = std::make_shared<const Bytes>(std::move(bytes));
   f.data = shared;
-  std::span<const uint8_t> data(*shared);
+  std::span<const uint8_t> data = shared->span();
   ByteReader r(data, /*big_endian=*/true, "SerializedFile");
   uint32_t metadata_size = r.U32();
   uint32_t file_size = r.U32();
@@ -242,7 +246,7 @@ std::span<const uint8_t> SerializedFile::ObjectBytes(const ObjectInfo& object) c
       object.byte_size > data->size() - object.byte_start) {
     throw FormatError("object " + std::to_string(object.path_id) + " lies outside the file");
   }
-  return std::span<const uint8_t>(*data).subspan(object.byte_start, object.byte_size);
+  return data->span().subspan(object.byte_start, object.byte_size);
 }
 
 const SerializedType* SerializedFile::TypeOf(const ObjectInfo& object) const {

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "unity/buffer.h"
 #include "unity/error.h"
 
 namespace unity {
@@ -100,7 +101,7 @@ struct SerializedFile {
   std::vector<SerializedType> ref_types;
   std::string user_info;
   // The whole file; objects are read from here.
-  std::shared_ptr<const std::vector<uint8_t>> data;
+  std::shared_ptr<const Bytes> data;
 
   std::span<const uint8_t> ObjectBytes(const ObjectInfo& object) const;
   // The object's type, or nullptr.
@@ -114,7 +115,8 @@ struct SerializedFile {
 bool LooksLikeSerializedFile(std::span<const uint8_t> data);
 
 // Parses the header and metadata. Raises FormatError.
-SerializedFile ParseSerializedFile(std::vector<uint8_t> data);
+SerializedFile ParseSerializedFile(Bytes data);
+SerializedFile ParseSerializedFile(std::span<const uint8_t> data);  // copies the bytes
 
 // Unity's common string table, as one buffer of NUL-terminated strings; type tree
 // string offsets with the high bit set index into it.

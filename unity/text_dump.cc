@@ -1,6 +1,9 @@
 #include "unity/text_dump.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -14,13 +17,16 @@ namespace {
 constexpr size_t kValuesPerLine = 25;
 constexpr size_t kFlushAt = 1 << 20;
 
-// "0".."255" with their lengths, for the byte arrays that make up most of a dump.
+// " 0".." 255" (a space, then the value) with their lengths, for the byte arrays
+// that make up most of a dump: each fits in four bytes, so one value is one store.
 struct ByteTexts {
   char text[256][4];
   uint8_t len[256];
   ByteTexts() {
     for (int i = 0; i < 256; ++i) {
-      auto r = std::to_chars(text[i], text[i] + 4, i);
+      text[i][0] = ' ';
+      auto r = std::to_chars(text[i] + 1, text[i] + 4, i);
+      for (char* p = r.ptr; p < text[i] + 4; ++p) *p = ' ';
       len[i] = static_cast<uint8_t>(r.ptr - text[i]);
     }
   }
@@ -32,6 +38,7 @@ const ByteTexts kBytes;
 class Out {
  public:
   explicit Out(std::FILE* f) : file_(f) {}
+  explicit Out(int fd) : fd_(fd) {}
   explicit Out(std::string* s) : str_(s) {}
 
   void Put(std::string_view s) {
@@ -55,33 +62,45 @@ class Out {
   void Truncate(size_t n) { len_ = n; }
   // Room for n more bytes at the end; write there, then Commit the new end.
   char* Room(size_t n) {
-    if (len_ + n > cap_) {
-      size_t cap = std::max(len_ + n, std::max<size_t>(cap_ * 2, kFlushAt + 4096));
-      std::unique_ptr<char[]> b(new char[cap]);
-      if (len_) std::memcpy(b.get(), buf_.get(), len_);
-      buf_ = std::move(b);
-      cap_ = cap;
-    }
-    return buf_.get() + len_;
+    if (len_ + n > buf_.size()) buf_.Resize(std::max(len_ + n, kFlushAt * 2));
+    return reinterpret_cast<char*>(buf_.data()) + len_;
   }
-  void Commit(char* end) { len_ = static_cast<size_t>(end - buf_.get()); }
+  void Commit(char* end) { len_ = static_cast<size_t>(end - Base()); }
   void MaybeFlush() {
     if (len_ >= kFlushAt) Flush();
   }
   void Flush() {
     if (str_) {
-      str_->append(buf_.get(), len_);
-    } else if (len_ && std::fwrite(buf_.get(), 1, len_, file_) != len_) {
-      throw std::runtime_error("cannot write the text dump");
+      str_->append(Base(), len_);
+    } else if (file_) {
+      if (len_ && std::fwrite(Base(), 1, len_, file_) != len_) {
+        throw std::runtime_error("cannot write the text dump");
+      }
+    } else {
+      size_t done = 0;
+      while (done < len_) {
+        ssize_t n = ::write(fd_, Base() + done, len_ - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+          throw std::runtime_error(std::string("cannot write the text dump: ") +
+                                   std::strerror(n < 0 ? errno : ENOSPC));
+        }
+        done += static_cast<size_t>(n);
+      }
     }
     len_ = 0;
   }
 
  private:
   std::FILE* file_ = nullptr;
+  int fd_ = -1;
   std::string* str_ = nullptr;
-  std::unique_ptr<char[]> buf_;
-  size_t len_ = 0, cap_ = 0;
+  char* Base() { return reinterpret_cast<char*>(buf_.data()); }
+
+  // Its size is the room available; len_ bytes of it are text. On huge pages: the
+  // buffer is reused for every chunk, so it is faulted in once.
+  Bytes buf_;
+  size_t len_ = 0;
 };
 
 bool IsInlineKind(const std::string& type) {
@@ -228,10 +247,9 @@ class DumpVisitor : public ObjectVisitor {
       o_.Put(':');
       if (bytes) {
         // Hand-rolled: the hot path for pixel data.
-        char* p = o_.Room((last - first) * 4 + 4);
+        char* p = o_.Room((last - first) * 4);
         for (size_t k = first; k < last; ++k) {
           uint8_t v = raw[k];
-          *p++ = ' ';
           std::memcpy(p, kBytes.text[v], 4);
           p += kBytes.len[v];
         }
@@ -293,6 +311,11 @@ void Dump(const SerializedFile& file, Out& o) {
 
 void WriteTextDump(const SerializedFile& file, std::FILE* out) {
   Out o(out);
+  Dump(file, o);
+}
+
+void WriteTextDump(const SerializedFile& file, int fd) {
+  Out o(fd);
   Dump(file, o);
 }
 

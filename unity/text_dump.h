@@ -28,6 +28,8 @@ namespace unity {
 // Writes the whole dump of `file` to `out`. Raises FormatError for objects that do
 // not fit their type trees, std::runtime_error when writing fails.
 void WriteTextDump(const SerializedFile& file, std::FILE* out);
+// The same, written to a file descriptor in large chunks, without stdio.
+void WriteTextDump(const SerializedFile& file, int fd);
 
 // The dump as a string (for tests and small files).
 std::string TextDump(const SerializedFile& file);

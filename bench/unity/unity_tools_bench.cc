@@ -1,15 +1,17 @@
 // Our WebExtract and binary2text on a painting-sized texture bundle.
 //
 // The bundle holds one 2048x2048 RGBA32 texture inline (16 MiB of pixels, whose
-// dump is about 60 MB of text), stored LZ4 or LZMA. Each tool runs as its own
+// dump is about 77 MB of text), stored LZ4 or LZMA. Each tool runs as its own
 // process, as the program runs it. References, on the same data in the same run:
 // `lz4 -d` of the CAB file (as an LZ4 frame) and `cat` of the dump, both to
 // /dev/null. Targets: the dump is written at 300 MB/s or more, and WebExtract
 // plus binary2text on the LZ4 bundle take at most 3x the two references.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -34,6 +36,29 @@ struct Data {
 void Sh(const std::string& cmd) {
   if (std::system(cmd.c_str()) != 0) throw std::runtime_error("failed: " + cmd);
 }
+
+// CPU time (user + system) used so far by finished child processes, in seconds.
+double ChildCpu() {
+  rusage u{};
+  getrusage(RUSAGE_CHILDREN, &u);
+  auto sec = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
+  return sec(u.ru_utime) + sec(u.ru_stime);
+}
+
+// Reports the children's CPU time per iteration (ms) beside the wall time: on a
+// loaded machine the wall time includes waiting for a core, the CPU time does not.
+class CpuCounter {
+ public:
+  explicit CpuCounter(benchmark::State& st) : st_(st), start_(ChildCpu()) {}
+  ~CpuCounter() {
+    st_.counters["cpu_ms"] = benchmark::Counter(
+        (ChildCpu() - start_) * 1e3 / static_cast<double>(std::max<int64_t>(1, st_.iterations())));
+  }
+
+ private:
+  benchmark::State& st_;
+  double start_;
+};
 
 std::string Tool(const char* name) { return (fs::path(VREN_BIN_DIR) / name).string(); }
 
@@ -86,6 +111,7 @@ const Data& Get() {
 void BM_WebExtract(benchmark::State& st) {
   const Data& d = Get();
   const fs::path& b = d.bundle[st.range(0)];
+  CpuCounter cpu(st);
   for (auto _ : st) {
     Sh(Tool("WebExtract") + " " + b.string() + " > /dev/null");
     st.PauseTiming();
@@ -101,6 +127,7 @@ BENCHMARK(BM_WebExtract)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseReal
 void BM_Binary2Text(benchmark::State& st) {
   const Data& d = Get();
   fs::path out = d.dir / "b2t.txt";
+  CpuCounter cpu(st);
   for (auto _ : st) Sh(Tool("binary2text") + " " + d.cab.string() + " " + out.string());
   st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * d.dump_size));
 }
@@ -111,6 +138,7 @@ void BM_WebExtractThenBinary2Text_Lz4(benchmark::State& st) {
   const Data& d = Get();
   std::string folder = d.bundle[0].string() + "_data";
   std::string cab = folder + "/" + d.cab.filename().string();
+  CpuCounter cpu(st);
   for (auto _ : st) {
     st.PauseTiming();
     fs::remove_all(folder);
@@ -124,6 +152,7 @@ BENCHMARK(BM_WebExtractThenBinary2Text_Lz4)->Unit(benchmark::kMillisecond)->UseR
 // References: lz4 -d of the CAB plus cat of the dump, both to /dev/null.
 void BM_Reference_Lz4dThenCat(benchmark::State& st) {
   const Data& d = Get();
+  CpuCounter cpu(st);
   for (auto _ : st) {
     Sh("lz4 -d -q -c " + d.cab_lz4.string() + " > /dev/null");
     Sh("cat " + d.dump.string() + " > /dev/null");
@@ -133,6 +162,7 @@ BENCHMARK(BM_Reference_Lz4dThenCat)->Unit(benchmark::kMillisecond)->UseRealTime(
 
 void BM_Reference_Lz4d(benchmark::State& st) {
   const Data& d = Get();
+  CpuCounter cpu(st);
   for (auto _ : st) Sh("lz4 -d -q -c " + d.cab_lz4.string() + " > /dev/null");
   st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * d.cab_size));
 }
@@ -140,6 +170,7 @@ BENCHMARK(BM_Reference_Lz4d)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Reference_Cat(benchmark::State& st) {
   const Data& d = Get();
+  CpuCounter cpu(st);
   for (auto _ : st) Sh("cat " + d.dump.string() + " > /dev/null");
   st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * d.dump_size));
 }

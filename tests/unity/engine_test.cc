@@ -1,9 +1,12 @@
 // The bundle engine as a library: archives and SerializedFiles built here with every
 // layout and compression, and the real Unity bundles beside the project.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "dump_tree.h"
 #include "synth.h"
@@ -66,6 +69,68 @@ TEST(UnityArchive, EveryLayoutAndCompressionGivesTheEntriesBack) {
     }
     EXPECT_GE(a.blocks.size(), 4u);
   }
+}
+
+// Entries of several MiB: the decoded data lands on huge pages, and LZMA data that
+// compresses far better than the first guess makes the buffer grow while decoding.
+TEST(UnityArchive, LargeEntriesComeBackWholeFromEveryCompression) {
+  std::vector<uint8_t> sparse(5u << 20);
+  for (size_t i = 0; i < sparse.size(); i += 4099) sparse[i] = static_cast<uint8_t>(i >> 12);
+  std::vector<uint8_t> noisy(1u << 20);
+  uint32_t r = 1;
+  for (auto& b : noisy) b = static_cast<uint8_t>((r = r * 1103515245u + 12345u) >> 24);
+  std::vector<synth::Entry> entries = {{"CAB-big", sparse, 0}, {"CAB-big.resS", noisy, 0}};
+  for (uint32_t c : {0u, 1u, 2u}) {
+    SCOPED_TRACE("compression " + std::to_string(c));
+    synth::ArchiveOptions o;
+    o.block_compression = c;
+    o.block_size = 4u << 20;
+    std::vector<uint8_t> bytes = synth::Archive(entries, o);
+    unity::ArchiveData d = unity::ReadArchiveData(bytes);
+    ASSERT_EQ(d.archive.entries.size(), 2u);
+    EXPECT_EQ(d.payload.size(), sparse.size() + noisy.size());
+    for (size_t i = 0; i < 2; ++i) {
+      std::span<const uint8_t> got = d.EntryBytes(d.archive.entries[i]);
+      EXPECT_TRUE(std::equal(got.begin(), got.end(), entries[i].bytes.begin(),
+                             entries[i].bytes.end()))
+          << entries[i].name;
+      EXPECT_TRUE(d.archive.entries[i].bytes.empty());
+    }
+    EXPECT_TRUE(unity::ReadArchive(bytes).entries[1].bytes == noisy);
+  }
+}
+
+// Whole files come back byte for byte: empty, small, on huge pages, and from a pipe
+// (no size known in advance); what cannot be read raises FormatError.
+TEST(UnityArchive, ReadFileReadsFilesAndPipesWhole) {
+  testsupport::TempDir tmp;
+  for (size_t n : {size_t{0}, size_t{1}, size_t{65537}, size_t{3} << 20}) {
+    SCOPED_TRACE(n);
+    std::vector<uint8_t> data(n);
+    for (size_t i = 0; i < n; ++i) data[i] = static_cast<uint8_t>(i * 31 + (i >> 8));
+    auto path = tmp.path() / ("f" + std::to_string(n));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(n));
+    unity::Bytes got = unity::ReadFile(path);
+    EXPECT_TRUE(std::equal(got.data(), got.data() + got.size(), data.begin(), data.end()));
+    EXPECT_TRUE(unity::ReadWholeFile(path) == data);
+  }
+  {
+    std::vector<uint8_t> data(300000);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i ^ (i >> 11));
+    auto fifo = tmp.path() / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] {
+      std::ofstream(fifo, std::ios::binary)
+          .write(reinterpret_cast<const char*>(data.data()),
+                 static_cast<std::streamsize>(data.size()));
+    });
+    unity::Bytes got = unity::ReadFile(fifo);
+    writer.join();
+    EXPECT_TRUE(std::equal(got.data(), got.data() + got.size(), data.begin(), data.end()));
+  }
+  EXPECT_THROW(unity::ReadFile(tmp.path() / "missing"), unity::FormatError);
+  EXPECT_THROW(unity::ReadFile(tmp.path()), unity::FormatError);
 }
 
 TEST(UnityArchive, RefusesHostileArchives) {

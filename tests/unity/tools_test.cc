@@ -183,6 +183,14 @@ TEST(UnityTools, Binary2TextWritesBesideTheFileOrToOut) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Slurp(tmp.path() / "other name.txt"), text);
   EXPECT_EQ(Listing(tmp.path()), (std::vector<std::string>{"b", "b_data", "other name.txt"}));
+  // An existing dump is replaced whole, with no temporary file left beside it.
+  {
+    std::ofstream(tmp.path() / "other name.txt") << std::string(100000, 'x');
+  }
+  r = RunTool("binary2text", {"b_data/CAB-1", "other name.txt"}, tmp.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Slurp(tmp.path() / "other name.txt"), text);
+  EXPECT_EQ(Listing(tmp.path()), (std::vector<std::string>{"b", "b_data", "other name.txt"}));
   // A device is written to, never replaced.
   r = RunTool("binary2text", {"b_data/CAB-1", "/dev/null"}, tmp.path());
   EXPECT_EQ(r.status, 0) << r.err;
@@ -220,6 +228,12 @@ TEST(UnityTools, Binary2TextFailsCleanlyOnHostileFiles) {
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.starts_with("binary2text: CAB-1: ")) << r.err;
     EXPECT_EQ(Listing(tmp.path()), std::vector<std::string>{"CAB-1"});
+    // A dump already there survives a failed run untouched.
+    Save(tmp.path() / "CAB-1.txt", {'o', 'l', 'd'});
+    r = RunTool("binary2text", {"CAB-1"}, tmp.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Slurp(tmp.path() / "CAB-1.txt"), "old");
+    EXPECT_EQ(Listing(tmp.path()), (std::vector<std::string>{"CAB-1", "CAB-1.txt"}));
   }
 }
 

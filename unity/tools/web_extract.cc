@@ -1,7 +1,12 @@
 // WebExtract BUNDLE: unpacks a UnityFS archive into the flat folder BUNDLE_data
 // (or BUNDLE_data_2, ... when that exists), one file per archive entry.
 // On failure: a message on standard error, exit status 1, nothing left behind.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -23,12 +28,27 @@ std::string CreateFreshFolder(const std::string& base) {
   throw std::runtime_error("no free folder name for '" + base + "'");
 }
 
-void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wbx");
-  if (!f) throw std::runtime_error("cannot create '" + path.string() + "'");
-  bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok) throw std::runtime_error("cannot write '" + path.string() + "'");
+// Creates `path` (which must not exist) holding `bytes`, written straight from
+// memory with as few system calls as the kernel allows.
+void WriteFile(const fs::path& path, std::span<const uint8_t> bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    throw std::runtime_error("cannot create '" + path.string() + "': " + std::strerror(errno));
+  }
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      int err = n < 0 ? errno : ENOSPC;
+      ::close(fd);
+      throw std::runtime_error("cannot write '" + path.string() + "': " + std::strerror(err));
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0) {
+    throw std::runtime_error("cannot write '" + path.string() + "': " + std::strerror(errno));
+  }
 }
 
 }  // namespace
@@ -41,9 +61,10 @@ int main(int argc, char** argv) {
   const std::string bundle = argv[1];
   std::string folder;
   try {
-    unity::Archive a = unity::ReadArchive(unity::ReadWholeFile(bundle));
+    unity::ArchiveData d = unity::ReadArchiveData(unity::ReadFile(bundle).span());
+    const unity::Archive& a = d.archive;
     folder = CreateFreshFolder(bundle + "_data");
-    for (const auto& e : a.entries) WriteFile(fs::path(folder) / e.name, e.bytes);
+    for (const auto& e : a.entries) WriteFile(fs::path(folder) / e.name, d.EntryBytes(e));
     std::printf(
         "Extracting file '%s'...\n"
         "  stream version: %u\n"
