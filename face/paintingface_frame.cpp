@@ -22,7 +22,7 @@ PaintingfaceFrame::PaintingfaceFrame(wxWindow* parent, const TabEnv& env)
   FileNoteBook = new wxNotebook(Sub_TaskFile, wxID_ANY, wxPoint(13, 62), wxSize(357, 178));
   ProcessInfo = new wxTextCtrl(FileNoteBook, wxID_ANY, wxEmptyString, wxDefaultPosition,
                                wxDefaultSize, wxTE_READONLY | wxTE_MULTILINE | wxTE_NO_VSCROLL);
-  ProcessInfoLog = TextCtrlLog(ProcessInfo);
+  ProcessInfoLog = LiveTextLog(ProcessInfo);
   auto* SpinPanel = new wxPanel(FileNoteBook);
   CorrectCheckBox = new wxCheckBox(SpinPanel, wxID_ANY, U8("一般补正"), wxPoint(12, 12));
   CorrectCheckBox->SetValue(PaintingfaceConfigs.IsCorrection.value_or(false));
@@ -56,7 +56,7 @@ PaintingfaceFrame::PaintingfaceFrame(wxWindow* parent, const TabEnv& env)
   FaceProcessInfo = new wxTextCtrl(InfoNotebook, wxID_ANY, wxEmptyString, wxDefaultPosition,
                                    wxDefaultSize,
                                    wxTE_READONLY | wxTE_MULTILINE | wxTE_NO_VSCROLL);
-  FaceProcessInfoLog = TextCtrlLog(FaceProcessInfo);
+  FaceProcessInfoLog = LiveTextLog(FaceProcessInfo);
   FaceListBox = new preview::ColourListBox(InfoNotebook);
   InfoNotebook->AddPage(FaceProcessInfo, U8("处理日志"));
   InfoNotebook->AddPage(FaceListBox, U8("差分列表"));

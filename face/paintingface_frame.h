@@ -24,13 +24,16 @@
 
 #include <istream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/tab_env.h"
-#include "app/text_log.h"
+#include "face/core/face_analysis.h"
+#include "face/core/face_bundle.h"
+#include "face/live_log.h"
 #include "image/image.h"
 #include "layout/rect_transform.h"
 #include "preview/colour_list_box.h"
@@ -85,7 +88,7 @@ class PaintingfaceFrame : public wxPanel {
   wxStaticText* StatusLabel = nullptr;
   wxNotebook* FileNoteBook = nullptr;
   wxTextCtrl* ProcessInfo = nullptr;  // analysis log
-  TextCtrlLog ProcessInfoLog;         // ProcessInfo as the unpacker's log sink
+  LiveTextLog ProcessInfoLog;         // ProcessInfo as the unpacker's log sink
   wxCheckBox* CorrectCheckBox = nullptr;
   wxCheckBox* GroupCorrectCB = nullptr;
   wxCheckBox* ExtraCorrectCB = nullptr;
@@ -97,7 +100,7 @@ class PaintingfaceFrame : public wxPanel {
   wxButton* LoadFace2DButton = nullptr;
   wxNotebook* InfoNotebook = nullptr;
   wxTextCtrl* FaceProcessInfo = nullptr;  // face log
-  TextCtrlLog FaceProcessInfoLog;         // FaceProcessInfo as a log sink
+  LiveTextLog FaceProcessInfoLog;         // FaceProcessInfo as a log sink
   preview::ColourListBox* FaceListBox = nullptr;
   wxNotebook* PreviewBook = nullptr;
   wxPanel* PreviewPanel = nullptr;
@@ -113,8 +116,8 @@ class PaintingfaceFrame : public wxPanel {
   std::string Texture2DPath;
   std::string cacheTextAssetPath;
   std::string cacheTexture2DPath;
-  std::optional<layout::RectTransform> MainRect;  // the main node
-  std::optional<layout::RectTransform> FaceRect;  // its child "face"
+  std::unique_ptr<layout::RectTransform> MainRect;  // the main node
+  std::unique_ptr<layout::RectTransform> FaceRect;  // its child "face"
   std::vector<const layout::RectTransform*> RectList;  // MainRect, then FaceRect
   std::pair<int, int> FacePastePoint{0, 0};  // (x from the left, y from the bottom)
   std::vector<bool> CheckList;               // main painting loaded, faces loaded
@@ -125,11 +128,19 @@ class PaintingfaceFrame : public wxPanel {
   img::Image MainPainting;                   // bottom-up raster
   std::vector<img::Picture> FaceList;        // bottom-up raster, scaled
   std::vector<std::string> FaceNameList;
-  std::vector<img::Image> PaintingWithFaceList;
-  std::map<std::string, img::Image> FaceNamePaintingDict;
+  // Compositions in normal orientation, shared between the list and the map.
+  std::vector<std::shared_ptr<const img::Image>> PaintingWithFaceList;
+  std::map<std::string, std::shared_ptr<const img::Image>> FaceNamePaintingDict;
   img::Image PaintingWithFace;
 
  private:
+  // The correction controls as they stand, enabled or not.
+  face::Corrections CurrentCorrections() const;
+  // The face node's scale (x, y).
+  face::FaceScale FaceScale() const;
+  // Replaces the faces and their names by what a face bundle import reached.
+  void AdoptFaces(face::FaceBundleState& state);
+
   FileChooser& chooser_;
   preview::Launcher& launcher_;
 };
