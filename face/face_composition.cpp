@@ -34,8 +34,7 @@ int PaintingfaceFrame::LoadPainting(wxCommandEvent&) {
   if (!MainRect) throw bundle::HandlerError("no main node has been analysed");
   const img::Picture picture = img::LoadPicture(preview::PathFromUtf8(ToU8(*path)));
   const layout::Vec& size = MainRect->Size.get();
-  MainPainting = face::MainPaintingCanvas(picture,
-                                          WholePixels(layout::Component(size, 0, "Size")),
+  MainPainting = face::MainPaintingCanvas(picture, WholePixels(layout::Component(size, 0, "Size")),
                                           WholePixels(layout::Component(size, 1, "Size")));
   PaintingConfigs.Update(std::nullopt, FolderOf(*path));
   FileName = JoinOutputPath(PaintingConfigs.paintingPath.value_or(""), ABBasename + "_exp.png");
@@ -86,8 +85,8 @@ int PaintingfaceFrame::LoadPaintingface_2D(wxCommandEvent&) {
 int PaintingfaceFrame::PasteFace() {
   PaintingWithFaceList.clear();
   for (const img::Picture& f : FaceList) {
-    PaintingWithFaceList.push_back(std::make_shared<const img::Image>(face::ComposeFace(
-        MainPainting, f, {FacePastePoint.first, FacePastePoint.second})));
+    PaintingWithFaceList.push_back(std::make_shared<const img::Image>(
+        face::ComposeFace(MainPainting, f, {FacePastePoint.first, FacePastePoint.second})));
   }
   if (FaceList.empty()) {
     PaintingWithFace = img::FlipTopBottom(MainPainting);

@@ -6,9 +6,8 @@
 #include "face/paintingface_frame.h"
 
 int PaintingfaceFrame::LoadPaintingface_File(wxCommandEvent&) {
-  const std::optional<wxString> path =
-      chooser_.ChooseFile(this, U8("导入差分表情文件"), FolderArg(PaintingfaceConfigs.faceFilePath),
-                          WildCard_FaceFile);
+  const std::optional<wxString> path = chooser_.ChooseFile(
+      this, U8("导入差分表情文件"), FolderArg(PaintingfaceConfigs.faceFilePath), WildCard_FaceFile);
   if (!path) return 0;
   PaintingfaceConfigs.Update(std::nullopt, std::nullopt, FolderOf(*path));
   InfoNotebook->SetSelection(0);

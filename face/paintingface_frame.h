@@ -116,17 +116,17 @@ class PaintingfaceFrame : public wxPanel {
   std::string Texture2DPath;
   std::string cacheTextAssetPath;
   std::string cacheTexture2DPath;
-  std::unique_ptr<layout::RectTransform> MainRect;  // the main node
-  std::unique_ptr<layout::RectTransform> FaceRect;  // its child "face"
+  std::unique_ptr<layout::RectTransform> MainRect;     // the main node
+  std::unique_ptr<layout::RectTransform> FaceRect;     // its child "face"
   std::vector<const layout::RectTransform*> RectList;  // MainRect, then FaceRect
-  std::pair<int, int> FacePastePoint{0, 0};  // (x from the left, y from the bottom)
-  std::vector<bool> CheckList;               // main painting loaded, faces loaded
-  std::optional<std::string> FileName;       // output path, UTF-8
+  std::pair<int, int> FacePastePoint{0, 0};            // (x from the left, y from the bottom)
+  std::vector<bool> CheckList;                         // main painting loaded, faces loaded
+  std::optional<std::string> FileName;                 // output path, UTF-8
   wxString WildCard_Painting;
   wxString WildCard_Face2D;
   wxString WildCard_FaceFile;
-  img::Image MainPainting;                   // bottom-up raster
-  std::vector<img::Picture> FaceList;        // bottom-up raster, scaled
+  img::Image MainPainting;             // bottom-up raster
+  std::vector<img::Picture> FaceList;  // bottom-up raster, scaled
   std::vector<std::string> FaceNameList;
   // Compositions in normal orientation, shared between the list and the map.
   std::vector<std::shared_ptr<const img::Image>> PaintingWithFaceList;

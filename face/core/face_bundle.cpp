@@ -22,8 +22,7 @@ fs::path PathOf(const std::string& utf8) {
 
 int Coordinate(int64_t v, const char* what) {
   if (v < INT32_MIN || v > INT32_MAX) {
-    throw img::ImageError(std::string("face box ") + what + " out of range: " +
-                          std::to_string(v));
+    throw img::ImageError(std::string("face box ") + what + " out of range: " + std::to_string(v));
   }
   return static_cast<int>(v);
 }
@@ -48,8 +47,8 @@ img::Image ScaleTexture(img::Image texture, const FaceScale& scale) {
   return img::Resize(texture, width, height);
 }
 
-img::Image TextureFromResS(const std::string& folder, const std::string& pathId,
-                           std::istream& resS, const FaceScale& scale) {
+img::Image TextureFromResS(const std::string& folder, const std::string& pathId, std::istream& resS,
+                           const FaceScale& scale) {
   const TextureFields f = ReadTextureFields(bundle::ReadObjectDump(folder, pathId));
   const std::vector<uint8_t> bytes = ReadByteRange(resS, f.offset, f.size);
   return ScaleTexture(TextureToImage(bytes, f.width, f.height), scale);

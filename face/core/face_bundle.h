@@ -30,8 +30,8 @@ img::Image ScaleTexture(img::Image texture, const FaceScale& scale);
 // ends first), taken as raw RGBA when there are at least width x height x 4 of them,
 // else as ETC. Throws bundle::HandlerError for a missing dump or a field that does not
 // read, img::ImageError for pixels that cannot be made (see TextureToImage).
-img::Image TextureFromResS(const std::string& folder, const std::string& pathId,
-                           std::istream& resS, const FaceScale& scale);
+img::Image TextureFromResS(const std::string& folder, const std::string& pathId, std::istream& resS,
+                           const FaceScale& scale);
 // The same with the bytes of the dump's "data" lines (TextureDataError for a line
 // that holds no bytes).
 img::Image TextureFromDump(const std::string& folder, const std::string& pathId,

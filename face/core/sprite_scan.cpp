@@ -149,8 +149,7 @@ bool IsCutting(const SpriteScan& scan) {
   return distinct.size() != scan.names.size();
 }
 
-std::vector<FaceSource> FaceSources(const SpriteScan& scan,
-                                    std::span<const NumberedName> sorted) {
+std::vector<FaceSource> FaceSources(const SpriteScan& scan, std::span<const NumberedName> sorted) {
   std::map<std::string, std::string, std::less<>> texture_of;
   std::map<std::string, SpriteBox, std::less<>> box_of;
   for (size_t i = 0; i < std::min(scan.names.size(), scan.texture_ids.size()); ++i) {
