@@ -83,11 +83,8 @@ int PaintingfaceFrame::LoadPaintingface_2D(wxCommandEvent&) {
 }
 
 int PaintingfaceFrame::PasteFace() {
-  PaintingWithFaceList.clear();
-  for (const img::Picture& f : FaceList) {
-    PaintingWithFaceList.push_back(std::make_shared<const img::Image>(
-        face::ComposeFace(MainPainting, f, {FacePastePoint.first, FacePastePoint.second})));
-  }
+  PaintingWithFaceList =
+      face::ComposeFaces(MainPainting, FaceList, {FacePastePoint.first, FacePastePoint.second});
   if (FaceList.empty()) {
     PaintingWithFace = img::FlipTopBottom(MainPainting);
   } else {
@@ -99,7 +96,7 @@ int PaintingfaceFrame::PasteFace() {
     if (selected < 0 || static_cast<size_t>(selected) >= PaintingWithFaceList.size()) {
       throw bundle::HandlerError("the selected face has no composition");
     }
-    PaintingWithFace = *PaintingWithFaceList[static_cast<size_t>(selected)];
+    PaintingWithFace = PaintingWithFaceList[static_cast<size_t>(selected)].Render();
     InfoNotebook->SetSelection(1);
   }
   if (CheckList.size() == 2 && CheckList[0] && CheckList[1]) SaveButton->Enable();
@@ -114,7 +111,7 @@ int PaintingfaceFrame::SwitchPreview() {
   if (it == FaceNamePaintingDict.end()) {
     throw bundle::HandlerError("no composition for the face \"" + ToU8(selected) + "\"");
   }
-  PaintingWithFace = *it->second;
+  PaintingWithFace = it->second.Render();
   PreviewImage = preview::ReleasePreview(PaintingWithFace);
   PreviewPanel->Refresh();
   return 0;

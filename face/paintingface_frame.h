@@ -128,9 +128,10 @@ class PaintingfaceFrame : public wxPanel {
   img::Image MainPainting;             // bottom-up raster
   std::vector<img::Picture> FaceList;  // bottom-up raster, scaled
   std::vector<std::string> FaceNameList;
-  // Compositions in normal orientation, shared between the list and the map.
-  std::vector<std::shared_ptr<const img::Image>> PaintingWithFaceList;
-  std::map<std::string, std::shared_ptr<const img::Image>> FaceNamePaintingDict;
+  // Compositions in normal orientation, each made whole by Render() when shown or
+  // saved; copies share their pixels.
+  std::vector<face::Composition> PaintingWithFaceList;
+  std::map<std::string, face::Composition> FaceNamePaintingDict;
   img::Image PaintingWithFace;
 
  private:

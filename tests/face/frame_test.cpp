@@ -324,7 +324,7 @@ TEST_F(FaceTab, ImportLoadFacesCorrectSwitchSaveAndReload) {
   // Switch to "10" and save it: the face's middle shows skin at (307 + 50, 499 + 30)
   // and its mouth has the colour of "10".
   Select(2);
-  EXPECT_EQ(t.PaintingWithFace, *t.FaceNamePaintingDict.at("10"));
+  EXPECT_EQ(t.PaintingWithFace, t.FaceNamePaintingDict.at("10").Render());
   Click(t.SaveButton, {});
   const img::Image saved = img::LoadRgba(out);
   EXPECT_EQ(saved, t.PaintingWithFace);
