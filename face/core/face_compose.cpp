@@ -55,19 +55,22 @@ img::Image ComposeFace(const img::Image& main_painting, const img::Picture& face
 
 namespace {
 
-// The blended rectangle of a face laid at `at` over the bottom-up main painting, flipped
-// to normal orientation, with its top-left corner in the flipped picture; no patch
-// when the face lies off the canvas. Over leaves every pixel where the face layer is
-// transparent exactly as the painting has it, so only this rectangle changes.
-Composition MakeComposition(std::shared_ptr<const img::Image> flipped_main,
-                            const img::Image& main_painting, const img::Image& face_rgba,
-                            Point at) {
+// The blended rectangle of a face laid at `at` over the bottom-up main painting,
+// flipped to normal orientation, and its top-left corner in the flipped picture;
+// no patch when the face lies off the canvas. Over leaves every pixel where the face
+// layer is transparent exactly as the painting has it, so only this rectangle changes.
+struct Patch {
+  std::shared_ptr<const img::Image> pixels;
+  int x = 0, y = 0;
+};
+
+Patch FacePatch(const img::Image& main_painting, const img::Image& face_rgba, Point at) {
   const int width = main_painting.width, height = main_painting.height;
   const int64_t left = std::max<int64_t>(at.x, 0);
   const int64_t bottom = std::max<int64_t>(at.y, 0);
   const int64_t right = std::min<int64_t>(int64_t{at.x} + face_rgba.width, width);
   const int64_t top = std::min<int64_t>(int64_t{at.y} + face_rgba.height, height);
-  if (left >= right || bottom >= top) return Composition(std::move(flipped_main), nullptr, 0, 0);
+  if (left >= right || bottom >= top) return {};
 
   const int l = static_cast<int>(left), b = static_cast<int>(bottom);
   const int r = static_cast<int>(right), t = static_cast<int>(top);
@@ -76,9 +79,8 @@ Composition MakeComposition(std::shared_ptr<const img::Image> flipped_main,
       img::Crop(face_rgba, static_cast<int>(left - at.x), static_cast<int>(bottom - at.y),
                 static_cast<int>(right - at.x), static_cast<int>(top - at.y));
   // Rows b..t-1 of the bottom-up canvas are rows height-t..height-1-b once flipped.
-  return Composition(std::move(flipped_main),
-                     std::make_shared<const img::Image>(img::FlipTopBottom(img::Over(under, over))),
-                     l, height - t);
+  return {std::make_shared<const img::Image>(img::FlipTopBottom(img::Over(under, over))), l,
+          height - t};
 }
 
 }  // namespace
@@ -91,8 +93,10 @@ img::Image Composition::Render() const {
 }
 
 img::Image ComposeFace(const img::Image& main_painting, const img::Image& face_rgba, Point at) {
-  auto flipped = std::make_shared<const img::Image>(FlippedCopy(main_painting));
-  return MakeComposition(std::move(flipped), main_painting, face_rgba, at).Render();
+  img::Image result = FlippedCopy(main_painting);
+  const Patch patch = FacePatch(main_painting, face_rgba, at);
+  if (patch.pixels) img::Paste(result, *patch.pixels, patch.x, patch.y);
+  return result;
 }
 
 std::vector<Composition> ComposeFaces(const img::Image& main_painting,
@@ -102,7 +106,8 @@ std::vector<Composition> ComposeFaces(const img::Image& main_painting,
   out.reserve(faces.size());
   auto flipped = std::make_shared<const img::Image>(FlippedCopy(main_painting));
   for (const img::Picture& f : faces) {
-    out.push_back(MakeComposition(flipped, main_painting, img::ToRgba(f), at));
+    Patch patch = FacePatch(main_painting, img::ToRgba(f), at);
+    out.emplace_back(flipped, std::move(patch.pixels), patch.x, patch.y);
   }
   return out;
 }
