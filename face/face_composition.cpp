@@ -32,10 +32,21 @@ int PaintingfaceFrame::LoadPainting(wxCommandEvent&) {
   if (!path) return 0;
   wxBusyCursor busy;
   if (!MainRect) throw bundle::HandlerError("no main node has been analysed");
-  const img::Picture picture = img::LoadPicture(preview::PathFromUtf8(ToU8(*path)));
   const layout::Vec& size = MainRect->Size.get();
-  MainPainting = face::MainPaintingCanvas(picture, WholePixels(layout::Component(size, 0, "Size")),
-                                          WholePixels(layout::Component(size, 1, "Size")));
+  img::Picture picture;
+  img::Image canvas;
+  try {
+    picture = img::LoadPicture(preview::PathFromUtf8(ToU8(*path)));
+    canvas = face::MainPaintingCanvas(picture, WholePixels(layout::Component(size, 0, "Size")),
+                                      WholePixels(layout::Component(size, 1, "Size")));
+  } catch (const img::ImageError& e) {
+    // Shown where the user looks; the handler still ends here, nothing changed.
+    FaceProcessInfoLog.AppendText(
+        "\nERROR: Main painting cannot be used: " + std::string(e.what()) + "\n");
+    InfoNotebook->SetSelection(0);
+    throw;
+  }
+  MainPainting = std::move(canvas);
   PaintingConfigs.Update(std::nullopt, FolderOf(*path));
   FileName = JoinOutputPath(PaintingConfigs.paintingPath.value_or(""), ABBasename + "_exp.png");
   CheckList.at(0) = true;

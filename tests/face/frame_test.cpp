@@ -402,6 +402,12 @@ TEST_F(FaceTab, FailuresShowInTheLogs) {
     std::ofstream(huge, std::ios::binary)
         .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
   }
+  Click(t.LoadPaintingButton, huge);
+  EXPECT_TRUE(
+      Str(t.FaceProcessInfo->GetValue()).starts_with("\nERROR: Main painting cannot be used: "))
+      << Str(t.FaceProcessInfo->GetValue());
+  EXPECT_EQ(t.MainPainting.width, 200);  // unchanged
+  t.FaceProcessInfo->Clear();
   Click(t.LoadFace2DButton, huge);
   EXPECT_TRUE(
       Str(t.FaceProcessInfo->GetValue()).starts_with("\nERROR: Face image cannot be used: "))
