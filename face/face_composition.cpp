@@ -11,12 +11,12 @@
 
 namespace {
 
-// A whole pixel count from a node size: the fraction dropped toward zero, clamped to
-// the int range (a canvas that large is refused when it is made).
-int WholePixels(const layout::Decimal& size) {
-  const int64_t v = size.Truncate();
-  return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
+// A value clamped to the int range (spin ranges; a canvas that large is refused when
+// it is made).
+int ClampedInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+// A whole pixel count from a node size: the fraction dropped toward zero.
+int WholePixels(const layout::Decimal& size) { return ClampedInt(size.Truncate()); }
 
 }  // namespace
 
@@ -54,8 +54,8 @@ int PaintingfaceFrame::LoadPainting(wxCommandEvent&) {
   GroupCorrectCB->Enable();
   // The extra correction may move the face's corner anywhere over the image itself.
   const auto [px, py] = FacePastePoint;
-  ExtraSpinX->SetRange(0 - px, picture.width - px);
-  ExtraSpinY->SetRange(0 - py, picture.height - py);
+  ExtraSpinX->SetRange(ClampedInt(0 - int64_t{px}), ClampedInt(picture.width - int64_t{px}));
+  ExtraSpinY->SetRange(ClampedInt(0 - int64_t{py}), ClampedInt(picture.height - int64_t{py}));
   ExtraCorrectCB->Enable();
   LoadFace2DButton->Enable();
   LoadFaceFileButton->Enable();
