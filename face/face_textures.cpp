@@ -1,22 +1,55 @@
 // Faces decoded from a face bundle.
-#include <stdexcept>
+#include <wx/utils.h>
+
+#include <fstream>
 
 #include "face/paintingface_frame.h"
 
 int PaintingfaceFrame::LoadPaintingface_File(wxCommandEvent&) {
-  FaceProcessInfo->AppendText("\nERROR: Face bundles are not part of this build yet.\n");
-  return 0;
+  const std::optional<wxString> path = chooser_.ChooseFile(
+      this, U8("导入差分表情文件"), FolderArg(PaintingfaceConfigs.faceFilePath), WildCard_FaceFile);
+  if (!path) return 0;
+  PaintingfaceConfigs.Update(std::nullopt, std::nullopt, FolderOf(*path));
+  InfoNotebook->SetSelection(0);
+  return PaintingfaceTexture2D(ToU8(*path));
 }
 
-int PaintingfaceFrame::PaintingfaceTexture2D(const std::string&) {
-  FaceProcessInfo->AppendText("\nERROR: Face bundles are not part of this build yet.\n");
-  return -1;
+void PaintingfaceFrame::AdoptFaces(face::FaceBundleState& state) {
+  cacheTexture2DPath = state.cache_path;
+  if (!state.replaced) return;
+  FaceNameList = std::move(state.names);
+  FaceList.clear();
+  for (img::Image& f : state.faces) FaceList.push_back(img::FromImage(std::move(f)));
+  state.faces.clear();
 }
 
-img::Image PaintingfaceFrame::Texture2DFromResS(const std::string&, std::istream&) {
-  throw std::runtime_error("face textures are not part of this build yet");
+int PaintingfaceFrame::PaintingfaceTexture2D(const std::string& path) {
+  wxBusyCursor busy;
+  const face::FaceBundleRequest request{path, Texture2DPath, ABBasename, FaceScale()};
+  face::FaceBundleState state;
+  int rc = 0;
+  try {
+    rc = face::BuildFaces(request, FaceProcessInfoLog, state);
+  } catch (...) {
+    AdoptFaces(state);  // the faces built so far, as the steps reached them
+    throw;
+  }
+  AdoptFaces(state);
+  if (rc != 0) return -1;
+
+  std::vector<wxString> items;
+  for (const std::string& name : FaceNameList) items.push_back(U8(name));
+  FaceListBox->Set(items);
+  FaceListBox->SetSelection(0);
+  CheckList.at(1) = true;
+  FaceProcessInfoLog.AppendText("\nDone!\n");
+  return PasteFace();
 }
 
-img::Image PaintingfaceFrame::Texture2DFromString(const std::string&) {
-  throw std::runtime_error("face textures are not part of this build yet");
+img::Image PaintingfaceFrame::Texture2DFromResS(const std::string& pathId, std::istream& resS) {
+  return face::TextureFromResS(cacheTexture2DPath, pathId, resS, FaceScale());
+}
+
+img::Image PaintingfaceFrame::Texture2DFromString(const std::string& pathId) {
+  return face::TextureFromDump(cacheTexture2DPath, pathId, FaceScale());
 }

@@ -45,17 +45,16 @@ PaintingfaceFrame::PaintingfaceFrame(wxWindow* parent, const TabEnv& env)
 
   Sub_Painting =
       new wxStaticBox(this, wxID_ANY, U8("差分表情导入"), wxPoint(16, 273), wxSize(384, 255));
-  LoadPaintingButton = new wxButton(Sub_Painting, wxID_ANY, U8("导入主立绘"), wxPoint(16, 22),
+  LoadPaintingButton =
+      new wxButton(Sub_Painting, wxID_ANY, U8("导入主立绘"), wxPoint(16, 22), wxSize(109, 30));
+  LoadFaceFileButton = new wxButton(Sub_Painting, wxID_ANY, U8("导入差分 - 文件"), wxPoint(137, 22),
                                     wxSize(109, 30));
-  LoadFaceFileButton = new wxButton(Sub_Painting, wxID_ANY, U8("导入差分 - 文件"),
-                                    wxPoint(137, 22), wxSize(109, 30));
-  LoadFace2DButton = new wxButton(Sub_Painting, wxID_ANY, U8("导入差分 - 图片"),
-                                  wxPoint(258, 22), wxSize(109, 30));
+  LoadFace2DButton = new wxButton(Sub_Painting, wxID_ANY, U8("导入差分 - 图片"), wxPoint(258, 22),
+                                  wxSize(109, 30));
   InfoNotebook = new wxNotebook(Sub_Painting, wxID_ANY, wxPoint(13, 66), wxSize(357, 174));
   InfoNotebook->SetBackgroundColour(wxColour("#FFFFFF"));
   FaceProcessInfo = new wxTextCtrl(InfoNotebook, wxID_ANY, wxEmptyString, wxDefaultPosition,
-                                   wxDefaultSize,
-                                   wxTE_READONLY | wxTE_MULTILINE | wxTE_NO_VSCROLL);
+                                   wxDefaultSize, wxTE_READONLY | wxTE_MULTILINE | wxTE_NO_VSCROLL);
   FaceProcessInfoLog = TextCtrlLog(FaceProcessInfo);
   FaceListBox = new preview::ColourListBox(InfoNotebook);
   InfoNotebook->AddPage(FaceProcessInfo, U8("处理日志"));
@@ -79,15 +78,13 @@ PaintingfaceFrame::PaintingfaceFrame(wxWindow* parent, const TabEnv& env)
   auto correction = [this](wxCommandEvent& e) {
     RunHandler("ApplyCorrection", [&] { ApplyCorrection(e); });
   };
-  PreviewPanel->Bind(wxEVT_ERASE_BACKGROUND, [this](wxEraseEvent& e) {
-    RunHandler("DoNothing", [&] { DoNothing(e); });
-  });
+  PreviewPanel->Bind(wxEVT_ERASE_BACKGROUND,
+                     [this](wxEraseEvent& e) { RunHandler("DoNothing", [&] { DoNothing(e); }); });
   PreviewPanel->Bind(wxEVT_PAINT, [this](wxPaintEvent& e) {
     RunHandler("RefreshPreview", [&] { RefreshPreview(e); });
   });
-  LoadFileButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {
-    RunHandler("LoadFile", [&] { LoadFile(e); });
-  });
+  LoadFileButton->Bind(wxEVT_BUTTON,
+                       [this](wxCommandEvent& e) { RunHandler("LoadFile", [&] { LoadFile(e); }); });
   CorrectCheckBox->Bind(wxEVT_CHECKBOX, correction);
   GroupCorrectCB->Bind(wxEVT_CHECKBOX, correction);
   ExtraCorrectCB->Bind(wxEVT_CHECKBOX, correction);
@@ -103,17 +100,15 @@ PaintingfaceFrame::PaintingfaceFrame(wxWindow* parent, const TabEnv& env)
   FaceListBox->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) {
     RunHandler("SwitchPreview", [&] { SwitchPreview(); });
   });
-  SaveButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {
-    RunHandler("SaveTo", [&] { SaveTo(e); });
-  });
+  SaveButton->Bind(wxEVT_BUTTON,
+                   [this](wxCommandEvent& e) { RunHandler("SaveTo", [&] { SaveTo(e); }); });
   OpenFolderButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {
     RunHandler("OpenFolder", [&] { OpenFolder(e); });
   });
   // Value changes and Enter of the spin controls travel up to the panel.
   Bind(wxEVT_TEXT_ENTER, correction);
-  Bind(wxEVT_SPINCTRL, [this](wxSpinEvent& e) {
-    RunHandler("ApplyCorrection", [&] { ApplyCorrection(e); });
-  });
+  Bind(wxEVT_SPINCTRL,
+       [this](wxSpinEvent& e) { RunHandler("ApplyCorrection", [&] { ApplyCorrection(e); }); });
 }
 
 int PaintingfaceFrame::LoadFile(wxCommandEvent&) {

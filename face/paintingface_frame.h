@@ -24,12 +24,15 @@
 
 #include <istream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/tab_env.h"
+#include "face/core/face_analysis.h"
+#include "face/core/face_bundle.h"
 #include "app/text_log.h"
 #include "image/image.h"
 #include "layout/rect_transform.h"
@@ -113,23 +116,32 @@ class PaintingfaceFrame : public wxPanel {
   std::string Texture2DPath;
   std::string cacheTextAssetPath;
   std::string cacheTexture2DPath;
-  std::optional<layout::RectTransform> MainRect;  // the main node
-  std::optional<layout::RectTransform> FaceRect;  // its child "face"
+  std::unique_ptr<layout::RectTransform> MainRect;     // the main node
+  std::unique_ptr<layout::RectTransform> FaceRect;     // its child "face"
   std::vector<const layout::RectTransform*> RectList;  // MainRect, then FaceRect
-  std::pair<int, int> FacePastePoint{0, 0};  // (x from the left, y from the bottom)
-  std::vector<bool> CheckList;               // main painting loaded, faces loaded
-  std::optional<std::string> FileName;       // output path, UTF-8
+  std::pair<int, int> FacePastePoint{0, 0};            // (x from the left, y from the bottom)
+  std::vector<bool> CheckList;                         // main painting loaded, faces loaded
+  std::optional<std::string> FileName;                 // output path, UTF-8
   wxString WildCard_Painting;
   wxString WildCard_Face2D;
   wxString WildCard_FaceFile;
-  img::Image MainPainting;                   // bottom-up raster
-  std::vector<img::Picture> FaceList;        // bottom-up raster, scaled
+  img::Image MainPainting;             // bottom-up raster
+  std::vector<img::Picture> FaceList;  // bottom-up raster, scaled
   std::vector<std::string> FaceNameList;
-  std::vector<img::Image> PaintingWithFaceList;
-  std::map<std::string, img::Image> FaceNamePaintingDict;
+  // Compositions in normal orientation, each made whole by Render() when shown or
+  // saved; copies share their pixels.
+  std::vector<face::Composition> PaintingWithFaceList;
+  std::map<std::string, face::Composition> FaceNamePaintingDict;
   img::Image PaintingWithFace;
 
  private:
+  // The correction controls as they stand, enabled or not.
+  face::Corrections CurrentCorrections() const;
+  // The face node's scale (x, y).
+  face::FaceScale FaceScale() const;
+  // Replaces the faces and their names by what a face bundle import reached.
+  void AdoptFaces(face::FaceBundleState& state);
+
   FileChooser& chooser_;
   preview::Launcher& launcher_;
 };

@@ -28,17 +28,34 @@ void BM_ComposeOneFace(benchmark::State& state) {
 }
 BENCHMARK(BM_ComposeOneFace)->Unit(benchmark::kMillisecond);
 
-// A bundle's worth: 12 faces of 512 x 512 onto a 2048 x 2048 main painting.
+// A bundle's worth as the tab does it: 12 faces of 512 x 512 composed onto a
+// 2048 x 2048 main painting, and the selected composition made whole for the preview.
 void BM_ComposeTwelveFaces(benchmark::State& state) {
   const img::Image main = Noise(2048, 2048, 1);
   std::vector<img::Picture> faces;
   for (uint32_t i = 0; i < 12; ++i) faces.push_back(img::FromImage(Noise(512, 512, 10 + i)));
   for (auto _ : state) {
-    std::vector<img::Image> out = face::ComposeFaces(main, faces, {700, 900});
-    benchmark::DoNotOptimize(out.data());
+    std::vector<face::Composition> out = face::ComposeFaces(main, faces, {700, 900});
+    img::Image shown = out[0].Render();
+    benchmark::DoNotOptimize(shown.px.data());
   }
 }
 BENCHMARK(BM_ComposeTwelveFaces)->Unit(benchmark::kMillisecond);
+
+// The same with all twelve pictures made whole, as twelve full compositions.
+void BM_RenderTwelveFaces(benchmark::State& state) {
+  const img::Image main = Noise(2048, 2048, 1);
+  std::vector<img::Picture> faces;
+  for (uint32_t i = 0; i < 12; ++i) faces.push_back(img::FromImage(Noise(512, 512, 10 + i)));
+  for (auto _ : state) {
+    std::vector<img::Image> pictures;
+    for (const face::Composition& c : face::ComposeFaces(main, faces, {700, 900})) {
+      pictures.push_back(c.Render());
+    }
+    benchmark::DoNotOptimize(pictures.data());
+  }
+}
+BENCHMARK(BM_RenderTwelveFaces)->Unit(benchmark::kMillisecond);
 
 // The "data" lines of a texture dump of about 60 MB (25 values a line).
 void BM_TextureDataFromDump(benchmark::State& state) {

@@ -53,17 +53,24 @@ img::Image ComposeFace(const img::Image& main_painting, const img::Picture& face
   return ComposeFace(main_painting, img::ToRgba(face), at);
 }
 
-img::Image ComposeFace(const img::Image& main_painting, const img::Image& face_rgba, Point at) {
-  // Over leaves every pixel where the layer is transparent exactly as the painting
-  // has it, so only the face's rectangle (clipped to the canvas) is blended; the
-  // rest of the result is the flipped painting.
+namespace {
+
+// The blended rectangle of a face laid at `at` over the bottom-up main painting,
+// flipped to normal orientation, and its top-left corner in the flipped picture;
+// no patch when the face lies off the canvas. Over leaves every pixel where the face
+// layer is transparent exactly as the painting has it, so only this rectangle changes.
+struct Patch {
+  std::shared_ptr<const img::Image> pixels;
+  int x = 0, y = 0;
+};
+
+Patch FacePatch(const img::Image& main_painting, const img::Image& face_rgba, Point at) {
   const int width = main_painting.width, height = main_painting.height;
-  img::Image result = FlippedCopy(main_painting);
   const int64_t left = std::max<int64_t>(at.x, 0);
   const int64_t bottom = std::max<int64_t>(at.y, 0);
   const int64_t right = std::min<int64_t>(int64_t{at.x} + face_rgba.width, width);
   const int64_t top = std::min<int64_t>(int64_t{at.y} + face_rgba.height, height);
-  if (left >= right || bottom >= top) return result;
+  if (left >= right || bottom >= top) return {};
 
   const int l = static_cast<int>(left), b = static_cast<int>(bottom);
   const int r = static_cast<int>(right), t = static_cast<int>(top);
@@ -72,15 +79,36 @@ img::Image ComposeFace(const img::Image& main_painting, const img::Image& face_r
       img::Crop(face_rgba, static_cast<int>(left - at.x), static_cast<int>(bottom - at.y),
                 static_cast<int>(right - at.x), static_cast<int>(top - at.y));
   // Rows b..t-1 of the bottom-up canvas are rows height-t..height-1-b once flipped.
-  img::Paste(result, img::FlipTopBottom(img::Over(under, over)), l, height - t);
+  return {std::make_shared<const img::Image>(img::FlipTopBottom(img::Over(under, over))), l,
+          height - t};
+}
+
+}  // namespace
+
+img::Image Composition::Render() const {
+  if (!base_) return {};
+  img::Image out = *base_;
+  if (patch_) img::Paste(out, *patch_, x_, y_);
+  return out;
+}
+
+img::Image ComposeFace(const img::Image& main_painting, const img::Image& face_rgba, Point at) {
+  img::Image result = FlippedCopy(main_painting);
+  const Patch patch = FacePatch(main_painting, face_rgba, at);
+  if (patch.pixels) img::Paste(result, *patch.pixels, patch.x, patch.y);
   return result;
 }
 
-std::vector<img::Image> ComposeFaces(const img::Image& main_painting,
-                                     std::span<const img::Picture> faces, Point at) {
-  std::vector<img::Image> out;
+std::vector<Composition> ComposeFaces(const img::Image& main_painting,
+                                      std::span<const img::Picture> faces, Point at) {
+  std::vector<Composition> out;
+  if (faces.empty()) return out;
   out.reserve(faces.size());
-  for (const img::Picture& f : faces) out.push_back(ComposeFace(main_painting, f, at));
+  auto flipped = std::make_shared<const img::Image>(FlippedCopy(main_painting));
+  for (const img::Picture& f : faces) {
+    Patch patch = FacePatch(main_painting, img::ToRgba(f), at);
+    out.emplace_back(flipped, std::move(patch.pixels), patch.x, patch.y);
+  }
   return out;
 }
 

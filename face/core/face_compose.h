@@ -7,7 +7,9 @@
 // imaging library for the same steps (see image/image.h).
 #pragma once
 
+#include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "bundle/handler_error.h"
@@ -49,8 +51,31 @@ img::Picture FaceFromPicture(const img::Picture& picture, int width, int height)
 img::Image ComposeFace(const img::Image& main_painting, const img::Picture& face, Point at);
 img::Image ComposeFace(const img::Image& main_painting, const img::Image& face_rgba, Point at);
 
-// One composition per face, in the order of `faces`, all at the same point.
-std::vector<img::Image> ComposeFaces(const img::Image& main_painting,
-                                     std::span<const img::Picture> faces, Point at);
+// One composition kept in two parts: the main painting flipped to normal orientation,
+// shared by every composition of one run, and the face's blended rectangle with its
+// place. Copies are cheap; Render() makes the whole picture, equal to ComposeFace.
+class Composition {
+ public:
+  Composition() = default;
+  Composition(std::shared_ptr<const img::Image> base, std::shared_ptr<const img::Image> patch,
+              int x, int y)
+      : base_(std::move(base)), patch_(std::move(patch)), x_(x), y_(y) {}
+
+  // The picture in normal orientation, the size of the main painting.
+  img::Image Render() const;
+  int width() const { return base_ ? base_->width : 0; }
+  int height() const { return base_ ? base_->height : 0; }
+
+ private:
+  std::shared_ptr<const img::Image> base_;   // flipped main painting
+  std::shared_ptr<const img::Image> patch_;  // blended face rectangle, normal orientation;
+                                             // null when the face lies off the canvas
+  int x_ = 0, y_ = 0;                        // its top-left corner in the picture
+};
+
+// One composition per face, in the order of `faces`, all at the same point. The main
+// painting is flipped once for all of them; each face costs only its rectangle.
+std::vector<Composition> ComposeFaces(const img::Image& main_painting,
+                                      std::span<const img::Picture> faces, Point at);
 
 }  // namespace face

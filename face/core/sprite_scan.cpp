@@ -119,18 +119,28 @@ void ScanSprite(const bundle::Lines& sprite_dump, SpriteScan& scan) {
   scan.boxes.push_back(scan.current);
 }
 
-std::optional<std::vector<std::string>> SortedFaceNames(std::span<const std::string> names) {
-  std::vector<PlainNumber> numbers;
+std::optional<std::vector<NumberedName>> SortFaceNames(std::span<const std::string> names) {
+  std::vector<std::pair<PlainNumber, size_t>> numbers;
   numbers.reserve(names.size());
-  for (const std::string& name : names) {
-    std::optional<PlainNumber> n = ReadWholeNumber(name);
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::optional<PlainNumber> n = ReadWholeNumber(names[i]);
     if (!n) return std::nullopt;
-    numbers.push_back(std::move(*n));
+    numbers.emplace_back(std::move(*n), i);
   }
-  std::stable_sort(numbers.begin(), numbers.end());
-  std::vector<std::string> out;
+  std::stable_sort(numbers.begin(), numbers.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<NumberedName> out;
   out.reserve(numbers.size());
-  for (const PlainNumber& n : numbers) out.push_back(n.Text());
+  for (const auto& [n, i] : numbers) out.push_back({n.Text(), i});
+  return out;
+}
+
+std::optional<std::vector<std::string>> SortedFaceNames(std::span<const std::string> names) {
+  std::optional<std::vector<NumberedName>> sorted = SortFaceNames(names);
+  if (!sorted) return std::nullopt;
+  std::vector<std::string> out;
+  out.reserve(sorted->size());
+  for (NumberedName& n : *sorted) out.push_back(std::move(n.plain));
   return out;
 }
 
@@ -139,8 +149,7 @@ bool IsCutting(const SpriteScan& scan) {
   return distinct.size() != scan.names.size();
 }
 
-std::vector<FaceSource> FaceSources(const SpriteScan& scan,
-                                    std::span<const std::string> sorted_names) {
+std::vector<FaceSource> FaceSources(const SpriteScan& scan, std::span<const NumberedName> sorted) {
   std::map<std::string, std::string, std::less<>> texture_of;
   std::map<std::string, SpriteBox, std::less<>> box_of;
   for (size_t i = 0; i < std::min(scan.names.size(), scan.texture_ids.size()); ++i) {
@@ -150,14 +159,15 @@ std::vector<FaceSource> FaceSources(const SpriteScan& scan,
     box_of[scan.names[i]] = scan.boxes[i];
   }
   std::vector<FaceSource> out;
-  out.reserve(sorted_names.size());
-  for (const std::string& name : sorted_names) {
-    const auto texture = texture_of.find(name);
-    const auto box = box_of.find(name);
+  out.reserve(sorted.size());
+  for (const NumberedName& n : sorted) {
+    const std::string& own = scan.names.at(n.index);
+    const auto texture = texture_of.find(own);
+    const auto box = box_of.find(own);
     if (texture == texture_of.end() || box == box_of.end()) {
-      throw bundle::HandlerError("face \"" + name + "\" has no texture");
+      throw bundle::HandlerError("face \"" + own + "\" has no texture");
     }
-    out.push_back({name, texture->second, box->second});
+    out.push_back({n.plain, texture->second, box->second});
   }
   return out;
 }

@@ -62,21 +62,31 @@ std::optional<std::vector<std::string>> SortedFaceNames(std::span<const std::str
 // PathIDs differs from the number of names.
 bool IsCutting(const SpriteScan& scan);
 
-// One face to build: its name, its texture and its box.
+// A name of the scan as its number: the plain form it is listed under, and its
+// position among the scan's names (its own text is scan.names[index]).
+struct NumberedName {
+  std::string plain;
+  size_t index = 0;
+};
+
+// The names in ascending order of their numbers (equal numbers keep their scan
+// order), as SortedFaceNames reads them. Nothing when a name is not a number.
+std::optional<std::vector<NumberedName>> SortFaceNames(std::span<const std::string> names);
+
+// One face to build: the name it is listed under, its texture and its box.
 struct FaceSource {
   std::string name;
   std::string texture_id;
   SpriteBox box;
 };
 
-// For each of `sorted_names`, the texture and box paired with it: the scan's names
-// are paired by position with its texture PathIDs and with its boxes, each pairing
-// stopping at the end of the shorter list, a name that occurs twice keeping its
-// later partner. Throws bundle::HandlerError for a name that finds no partner (a
-// name whose plain form differs from its text, such as "07", or one left without
-// partner).
-std::vector<FaceSource> FaceSources(const SpriteScan& scan,
-                                    std::span<const std::string> sorted_names);
+// For each of `sorted` (from SortFaceNames(scan.names)), the texture and box paired
+// with the sprite's own name: the scan's names are paired by position with its
+// texture PathIDs and with its boxes, each pairing stopping at the end of the shorter
+// list, a name that occurs twice keeping its later partner. So "07" finds the
+// texture of "07" and is listed as "7". Throws bundle::HandlerError for a name left
+// without partner (fewer texture references than names).
+std::vector<FaceSource> FaceSources(const SpriteScan& scan, std::span<const NumberedName> sorted);
 
 // ---------------------------------------------------------------------------------
 // Textures.

@@ -156,11 +156,15 @@ TEST(ComposeFaces, OneCompositionPerFaceInOrder) {
   const img::Image main = Noise(30, 20, 31);
   const std::vector<img::Picture> faces = {img::FromImage(Noise(5, 4, 32)), RgbPicture(7, 3, 33),
                                            img::FromImage(Noise(2, 9, 34))};
-  const std::vector<img::Image> out = face::ComposeFaces(main, faces, {-1, 14});
+  const std::vector<face::Composition> out = face::ComposeFaces(main, faces, {-1, 14});
   ASSERT_EQ(out.size(), faces.size());
   for (size_t i = 0; i < faces.size(); ++i) {
-    EXPECT_EQ(out[i], ReferenceCompose(main, img::ToRgba(faces[i]), {-1, 14})) << i;
+    EXPECT_EQ(out[i].width(), 30);
+    EXPECT_EQ(out[i].Render(), ReferenceCompose(main, img::ToRgba(faces[i]), {-1, 14})) << i;
   }
+  // A face wholly off the canvas leaves the flipped painting.
+  const std::vector<face::Composition> off = face::ComposeFaces(main, faces, {30, 0});
+  EXPECT_EQ(off[0].Render(), img::FlipTopBottom(main));
   EXPECT_TRUE(face::ComposeFaces(main, {}, {0, 0}).empty());
 }
 

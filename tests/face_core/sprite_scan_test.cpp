@@ -79,27 +79,37 @@ TEST(SortedFaceNames, SortsByNumberAndWritesNamesPlainly) {
 
 TEST(FaceSources, PairsNamesByPositionLaterPartnerWinning) {
   face::SpriteScan scan;
-  scan.names = {"1", "0", "1", "07"};
-  scan.texture_ids = {"a", "b", "c", "d"};
-  scan.boxes = {{1, 1, 1, 1}, {2, 2, 2, 2}, {3, 3, 3, 3}, {4, 4, 4, 4}};
+  scan.names = {"1", "0", "1", "07", "+3"};
+  scan.texture_ids = {"a", "b", "c", "d", "e"};
+  scan.boxes = {{1, 1, 1, 1}, {2, 2, 2, 2}, {3, 3, 3, 3}, {4, 4, 4, 4}, {5, 5, 5, 5}};
   EXPECT_TRUE(face::IsCutting({{"1", "2"}, {"a", "a"}, {}, {}}));
   EXPECT_FALSE(face::IsCutting({{"1", "2"}, {"a", "b"}, {}, {}}));
   EXPECT_TRUE(face::IsCutting({{"1", "2", "3"}, {"a", "a", "b"}, {}, {}}));
   EXPECT_FALSE(face::IsCutting(scan));
 
-  const std::vector<std::string> names = {"0", "1", "1"};
-  const std::vector<face::FaceSource> sources = face::FaceSources(scan, names);
-  ASSERT_EQ(sources.size(), 3u);
-  EXPECT_EQ(sources[0].texture_id, "b");
-  EXPECT_EQ(sources[0].box, (face::SpriteBox{2, 2, 2, 2}));
-  EXPECT_EQ(sources[1].texture_id, "c");  // "1" occurs twice: the later partner
-  EXPECT_EQ(sources[2].texture_id, "c");
-  // "07" was paired under its own text; its plain form "7" finds nothing.
-  EXPECT_THROW(face::FaceSources(scan, std::vector<std::string>{"7"}), bundle::HandlerError);
+  const auto sorted = face::SortFaceNames(scan.names);
+  ASSERT_TRUE(sorted);
+  const std::vector<face::FaceSource> sources = face::FaceSources(scan, *sorted);
+  struct Want {
+    std::string name, texture;
+    face::SpriteBox box;
+  };
+  // "1" occurs twice: both take the later partner. "07" and "+3" keep their own
+  // textures and boxes and are listed under their plain numbers.
+  const Want want[] = {{"0", "b", {2, 2, 2, 2}},
+                       {"1", "c", {3, 3, 3, 3}},
+                       {"1", "c", {3, 3, 3, 3}},
+                       {"3", "e", {5, 5, 5, 5}},
+                       {"7", "d", {4, 4, 4, 4}}};
+  ASSERT_EQ(sources.size(), std::size(want));
+  for (size_t i = 0; i < sources.size(); ++i) {
+    EXPECT_EQ(sources[i].name, want[i].name) << i;
+    EXPECT_EQ(sources[i].texture_id, want[i].texture) << i;
+    EXPECT_EQ(sources[i].box, want[i].box) << i;
+  }
   // Fewer texture references than names: the last name has no texture.
-  scan.texture_ids.pop_back();
-  scan.names.back() = "9";
-  EXPECT_THROW(face::FaceSources(scan, std::vector<std::string>{"9"}), bundle::HandlerError);
+  scan.texture_ids.resize(3);
+  EXPECT_THROW(face::FaceSources(scan, *sorted), bundle::HandlerError);
 }
 
 TEST(ReadTextureFields, SizeAndStreamPlace) {

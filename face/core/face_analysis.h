@@ -1,0 +1,90 @@
+// The analysis of a painting bundle for its face node, the face paste point with
+// its corrections, and the filters of the tab's load dialogs. No toolkit code.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "bundle/unpacker.h"
+#include "face/core/face_compose.h"
+#include "layout/rect_transform.h"
+
+namespace face {
+
+// Where the tab keeps its cache: the folders TextAsset and Texture2D go below it.
+inline constexpr const char* kFaceCache = "./cache/paintigface";
+
+// What a successful analysis leaves for loading and composing.
+struct FaceAnalysis {
+  std::string ab_basename;            // the bundle's file name
+  std::string text_asset_path;        // <cache>/TextAsset
+  std::string texture2d_path;         // <cache>/Texture2D
+  std::string cache_text_asset_path;  // text_asset_path/ab_basename: the object dumps
+  // The main node (no parent, Size = SizeDelta, LocalScale forced to 1, 1, 1) and
+  // its child "face" (sized inside the main node, its own LocalScale). The face
+  // node's parent link points at *main, so the two stay together.
+  std::unique_ptr<layout::RectTransform> main;
+  std::unique_ptr<layout::RectTransform> face;
+  // A child named "layers" or "paint": the painting must be merged first.
+  bool grouped = false;
+};
+
+struct FaceAnalysisOutcome {
+  // The analysis, or nothing when it gave up (the reason is in the log).
+  std::optional<FaceAnalysis> analysis;
+  // The analysis got as far as building nodes: the tab's faces are to be dropped.
+  bool building_nodes = false;
+};
+
+// Analyses the painting bundle at bundle_path (UTF-8). Empties TextAsset and
+// Texture2D below cache_root (creating what is missing), unpacks the bundle into
+// TextAsset/<file name> with `log` as log sink, and finds the main node and its
+// last child named exactly "face". Expected failures are written to `log`:
+//   the unpacker's own message; "\nERROR: Invalid Unity web file.\n" (no main
+//   object); "\nERROR: Useless Unity web file.\n" (no child named "face").
+// Throws bundle::HandlerError (or a filesystem error) where the analysis cannot go
+// on: no RectTransform among the main object's components, a missing dump, a node
+// without a field that it needs.
+FaceAnalysisOutcome AnalyseFace(const std::string& bundle_path, bundle::LogSink& log,
+                                const std::string& cache_root = kFaceCache);
+
+// The correction controls as they stand.
+struct Corrections {
+  bool general = false;  // "一般补正": 1 on both axes
+  bool group = false;    // "合并补正": 1 on both axes
+  bool extra = false;    // "额外补正:": (extra_x, extra_y)
+  int extra_x = 0;
+  int extra_y = 0;
+};
+
+// Where every face's bottom-left corner goes on the main painting's canvas (bottom-up
+// raster): the face node's corner offset inside the main node's size, rounded half
+// to even once, plus one per ticked correction box and the extra correction while it
+// is ticked. Throws bundle::HandlerError when a member is absent or the point leaves
+// the int range.
+Point FacePastePoint(const layout::RectTransform& main, const layout::RectTransform& face,
+                     const Corrections& corrections);
+
+// The part of a bundle file name before its second "_" ("a_b_c_d" -> "a_b"); a name
+// with fewer than two "_" whole.
+std::string ShortBundleName(std::string_view ab_basename);
+
+// `text` with every "{name}" replaced by `name` (replaced text is not searched again).
+std::string ReplaceName(std::string_view text, std::string_view name);
+
+// The filters of the three load dialogs (wxWidgets filter strings: description and
+// pattern pairs joined by "|"), from the patterns of the settings.
+struct DialogFilters {
+  std::string painting;   // main painting: required files, then all PNG files
+  std::string face_2d;    // face image: required files, then all PNG files
+  std::string face_file;  // face bundle: required files for the short name, for the
+                          // whole name, then all files
+};
+DialogFilters MakeDialogFilters(const std::string& ab_basename,
+                                const std::string& painting_wildcard,
+                                const std::string& face_2d_wildcard,
+                                const std::string& face_file_wildcard);
+
+}  // namespace face

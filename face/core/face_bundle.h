@@ -1,0 +1,72 @@
+// Faces from a face bundle: unpacking, the sprite scan, numeric order, decoding each
+// texture (raw RGBA or ETC, from the resource file or the dump's "data" lines),
+// scaling by the face node's scale, and cutting faces out of shared textures. No
+// toolkit code.
+#pragma once
+
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "bundle/unpacker.h"
+#include "image/image.h"
+#include "layout/decimal.h"
+
+namespace face {
+
+// The face node's scale, x and y (its LocalScale).
+struct FaceScale {
+  layout::Decimal x{1};
+  layout::Decimal y{1};
+};
+
+// A texture resized (Lanczos) to its size times the scale, each product rounded half
+// to even; unchanged when that is its size. Throws img::ImageError when a scaled side
+// is below 1 pixel or too large, bundle::HandlerError when it leaves the int range.
+img::Image ScaleTexture(img::Image texture, const FaceScale& scale);
+
+// The texture whose dump is `<folder>/<pathId>.txt`, scaled: its pixel bytes read from
+// the open resource file at the dump's stream offset and count (fewer when the file
+// ends first), taken as raw RGBA when there are at least width x height x 4 of them,
+// else as ETC. Throws bundle::HandlerError for a missing dump or a field that does not
+// read, img::ImageError for pixels that cannot be made (see TextureToImage).
+img::Image TextureFromResS(const std::string& folder, const std::string& pathId, std::istream& resS,
+                           const FaceScale& scale);
+// The same with the bytes of the dump's "data" lines (TextureDataError for a line
+// that holds no bytes).
+img::Image TextureFromDump(const std::string& folder, const std::string& pathId,
+                           const FaceScale& scale);
+
+struct FaceBundleRequest {
+  std::string bundle_path;     // the face bundle, UTF-8
+  std::string texture2d_path;  // the tab's Texture2D cache folder
+  std::string ab_basename;     // the painting bundle's file name: names the dump folder
+  FaceScale scale;
+};
+
+// What an import has reached; kept by the caller even when BuildFaces throws.
+struct FaceBundleState {
+  std::string cache_path;  // texture2d_path/ab_basename: the face bundle's object dumps
+  // The bundle was unpacked: the caller's faces are replaced by `names` and `faces`.
+  bool replaced = false;
+  // The sprite names as read, then (once they all read as numbers) sorted and
+  // rewritten plainly; one face per name once the import succeeds.
+  std::vector<std::string> names;
+  std::vector<img::Image> faces;  // bottom-up raster, RGBA, scaled; built so far
+  bool cutting = false;           // faces cut from shared textures
+};
+
+// Imports the face bundle: clears `log`, empties texture2d_path, unpacks the bundle
+// into state.cache_path in Texture2D mode and, when that gives up, in TextAsset mode,
+// scans its sprites and builds one face per sprite, in ascending order of the
+// numbers. Returns 0, or -1 after writing to `log` one of
+//   "\nERROR: Invalid paintingface AssetBundle.\n" (both unpack attempts gave up),
+//   "\nERROR: Invalid paintingface file.\n" (no sprite name, or a name that is no
+//   whole number).
+// A texture whose pixels cannot be made (too large, too few bytes for ETC as well)
+// is reported in `log` as "\nERROR: ..." and the img::ImageError is rethrown. Throws
+// bundle::HandlerError for a name without texture, a missing dump or a field that
+// does not read.
+int BuildFaces(const FaceBundleRequest& request, bundle::LogSink& log, FaceBundleState& state);
+
+}  // namespace face
