@@ -1,4 +1,4 @@
-// The walk-through of docs/walkthrough.md, followed through the window on the demo
+// The README's walk-through, followed through the window on the demo
 // data: the working folder prepared by the launcher, a painting merged and saved,
 // the saved pixels checked against a picture composed here from the demo's own
 // layer pictures and hand-computed paste points; then faces spliced onto a painting,
