@@ -155,18 +155,4 @@ void BM_Save(benchmark::State& state) {
 }
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
-// The image library's general PNG writer (level 6, a filter chosen per row), for
-// comparison.
-void BM_SaveGeneralEncoder(benchmark::State& state) {
-  const img::Image merged = *Shared().set.Compose();
-  const auto file = std::filesystem::temp_directory_path() / "vren_bench_group_general.png";
-  for (auto _ : state) img::SavePng(merged, file);
-  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file));
-  std::filesystem::remove(file);
-}
-BENCHMARK(BM_SaveGeneralEncoder)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime();
-
 }  // namespace
