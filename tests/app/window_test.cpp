@@ -20,6 +20,7 @@
 #include "preview/placeholder.h"
 #include "preview/release_preview.h"
 #include "test_support.h"
+#include "wx_test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -61,12 +62,7 @@ const img::Image& Placeholder() {
   return image;
 }
 
-void Settle() {
-  for (int i = 0; i < 5; ++i) {
-    wxYield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-}
+using testsupport::Settle;
 
 // A main window on settings read from `settings`, in a scratch working folder.
 class Window {
@@ -120,7 +116,7 @@ const char* const kSettings =
     "  wildCard_2D: \"{name}*.png\"\n"
     "  wildCard_File: \"{name}*\"\n";
 
-std::string Str(const wxString& s) { return std::string(s.utf8_str()); }
+using testsupport::Str;
 
 TEST(MainWindow, FrameAndNotebook) {
   Window w(kSettings);

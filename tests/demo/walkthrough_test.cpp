@@ -29,12 +29,15 @@
 #include "painting/painting_frame.h"
 #include "preview/release_preview.h"
 #include "test_support.h"
+#include "wx_test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Str(const wxString& s) { return std::string(s.utf8_str()); }
+using testsupport::NoLauncher;
+using testsupport::Settle;
+using testsupport::Str;
 
 // Answers the file dialogs in the user's place, one queued answer per dialog, and
 // keeps what each dialog asked.
@@ -55,17 +58,6 @@ class ScriptedChooser : public FileChooser {
   std::vector<Ask> asks;
 };
 
-class NoLauncher : public preview::Launcher {
- public:
-  void Start(const std::string&, const std::vector<std::string>&) override {}
-};
-
-void Settle() {
-  for (int i = 0; i < 5; ++i) {
-    wxYield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-}
 
 std::string ReadFile(const fs::path& p) {
   std::ifstream in(p);

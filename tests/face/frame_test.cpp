@@ -17,40 +17,18 @@
 #include "face_makers.h"
 #include "preview/release_preview.h"
 #include "test_support.h"
+#include "wx_test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace uw = face_test::uw;
 
-class ScriptedChooser : public FileChooser {
- public:
-  std::optional<wxString> ChooseFile(wxWindow*, const wxString& message, const wxString& dir,
-                                     const wxString& wildcard) override {
-    asked.push_back({std::string(message.utf8_str()), std::string(dir.utf8_str()),
-                     std::string(wildcard.utf8_str())});
-    return answer;
-  }
-  struct Ask {
-    std::string message, dir, wildcard;
-  };
-  std::vector<Ask> asked;
-  std::optional<wxString> answer;
-};
+using testsupport::NoLauncher;
+using testsupport::ScriptedChooser;
+using testsupport::Settle;
+using testsupport::Str;
 
-class NoLauncher : public preview::Launcher {
- public:
-  void Start(const std::string&, const std::vector<std::string>&) override {}
-};
-
-std::string Str(const wxString& s) { return std::string(s.utf8_str()); }
-
-void Settle() {
-  for (int i = 0; i < 5; ++i) {
-    wxYield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-}
 
 img::Rgba Px(int r, int g, int b, int a = 255) {
   return {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b),

@@ -14,32 +14,16 @@
 #include "painting_makers.h"
 #include "preview/release_preview.h"
 #include "test_support.h"
+#include "wx_test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class ScriptedChooser : public FileChooser {
- public:
-  std::optional<wxString> ChooseFile(wxWindow*, const wxString& message, const wxString& dir,
-                                     const wxString& wildcard) override {
-    asked.push_back({std::string(message.utf8_str()), std::string(dir.utf8_str()),
-                     std::string(wildcard.utf8_str())});
-    return answer;
-  }
-  struct Ask {
-    std::string message, dir, wildcard;
-  };
-  std::vector<Ask> asked;
-  std::optional<wxString> answer;
-};
-
-class NoLauncher : public preview::Launcher {
- public:
-  void Start(const std::string&, const std::vector<std::string>&) override {}
-};
-
-std::string Str(const wxString& s) { return std::string(s.utf8_str()); }
+using testsupport::NoLauncher;
+using testsupport::ScriptedChooser;
+using testsupport::Settle;
+using testsupport::Str;
 
 constexpr img::Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255},
     kWhite{255, 255, 255, 255};

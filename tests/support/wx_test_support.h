@@ -1,0 +1,50 @@
+// Helpers for the test programs that drive the window: a file dialog answered in the
+// user's place, a launcher that starts nothing, and letting pending events run.
+#pragma once
+
+#include <wx/app.h>
+#include <wx/string.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/file_chooser.h"
+#include "preview/open_folder.h"
+
+namespace testsupport {
+
+inline std::string Str(const wxString& s) { return std::string(s.utf8_str()); }
+
+// Answers every file dialog with `answer` (nothing: cancelled) and keeps what each
+// dialog asked.
+class ScriptedChooser : public FileChooser {
+ public:
+  struct Ask {
+    std::string message, dir, wildcard;
+  };
+  std::optional<wxString> ChooseFile(wxWindow*, const wxString& message, const wxString& dir,
+                                     const wxString& wildcard) override {
+    asked.push_back({Str(message), Str(dir), Str(wildcard)});
+    return answer;
+  }
+  std::vector<Ask> asked;
+  std::optional<wxString> answer;
+};
+
+class NoLauncher : public preview::Launcher {
+ public:
+  void Start(const std::string&, const std::vector<std::string>&) override {}
+};
+
+// Lets the toolkit handle pending events (repaints, sizes) for a moment.
+inline void Settle() {
+  for (int i = 0; i < 5; ++i) {
+    wxYield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+}  // namespace testsupport
