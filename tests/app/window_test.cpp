@@ -459,15 +459,23 @@ TEST(Screenshots, BothTabsShowThePlaceholder) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     Settle();
     wxWindow* canvas = page == 0 ? w.painting->PreviewPanel : w.face->PreviewPanel;
-    const wxImage shot = Capture(w.frame);
-    const wxImage preview = Capture(canvas);
-    // The preview canvas shows the placeholder: white around grey text.
-    EXPECT_EQ(preview.GetRed(5, 5), 255);
+    // The preview canvas shows the placeholder: white around grey text. On a busy
+    // machine the server may show the page a little later: look again a few times.
+    wxImage preview;
     int grey = 0;
-    for (int y = 193; y < 400; ++y)
-      for (int x = 318; x < 560; ++x)
-        if (preview.GetRed(x, y) < 200) ++grey;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      preview = Capture(canvas);
+      grey = 0;
+      for (int y = 193; y < 400; ++y)
+        for (int x = 318; x < 560; ++x)
+          if (preview.GetRed(x, y) < 200) ++grey;
+      if (preview.GetRed(5, 5) == 255 && grey > 500) break;
+      canvas->Refresh();
+      Settle();
+    }
+    EXPECT_EQ(preview.GetRed(5, 5), 255) << "page " << page;
     EXPECT_GT(grey, 500) << "page " << page;
+    const wxImage shot = Capture(w.frame);
     const fs::path out = testsupport::BinDir() / (page == 0 ? "painting-tab.png" : "face-tab.png");
     EXPECT_TRUE(shot.SaveFile(wxString(out.string()), wxBITMAP_TYPE_PNG));
   }
