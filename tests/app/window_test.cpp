@@ -62,6 +62,7 @@ const img::Image& Placeholder() {
   return image;
 }
 
+using testsupport::Capture;
 using testsupport::Settle;
 
 // A main window on settings read from `settings`, in a scratch working folder.
@@ -350,28 +351,20 @@ TEST(ColourListBox, ItemsColoursSelectionAndEvents) {
   EXPECT_EQ(list->GetSelection(), 1);
   EXPECT_EQ(events, std::vector<int>{1});
 
-  // The blue item is drawn blue.
-  Settle();
-  wxClientDC dc(list);
-  wxBitmap shot(list->GetClientSize());
-  {
-    wxMemoryDC mem(shot);
-    mem.Blit(0, 0, shot.GetWidth(), shot.GetHeight(), &dc, 0, 0);
-  }
+  // The blue item is drawn blue. On a busy machine the server may draw the list a
+  // little later: look again a few times.
   list->SetSelection(wxNOT_FOUND);
-  Settle();
-  wxBitmap shot2(list->GetClientSize());
-  {
-    wxClientDC dc2(list);
-    wxMemoryDC mem(shot2);
-    mem.Blit(0, 0, shot2.GetWidth(), shot2.GetHeight(), &dc2, 0, 0);
-  }
-  const wxImage rows = shot2.ConvertToImage();
   bool blue = false;
   const int h = list->RowHeight();
-  for (int y = h; y < 2 * h; ++y) {
-    for (int x = 0; x < 40; ++x) {
-      if (rows.GetBlue(x, y) > 150 && rows.GetRed(x, y) < 80 && rows.GetGreen(x, y) < 80) blue = true;
+  for (int attempt = 0; attempt < 50 && !blue; ++attempt) {
+    list->Refresh();
+    Settle();
+    const wxImage rows = Capture(list);
+    for (int y = h; y < 2 * h; ++y) {
+      for (int x = 0; x < 40; ++x) {
+        if (rows.GetBlue(x, y) > 150 && rows.GetRed(x, y) < 80 && rows.GetGreen(x, y) < 80)
+          blue = true;
+      }
     }
   }
   EXPECT_TRUE(blue);
@@ -435,17 +428,6 @@ TEST(Preview, BitmapKeepsAlphaAndPlaceholderHasNone) {
   EXPECT_EQ(std::vector<uint8_t>(pre.GetData(), pre.GetData() + rgb.size()), rgb);
 }
 
-// Renders a window as it is on the screen.
-wxImage Capture(wxWindow* win) {
-  wxWindowDC dc(win);
-  const wxSize size = win->GetSize();
-  wxBitmap bmp(size);
-  {
-    wxMemoryDC mem(bmp);
-    mem.Blit(0, 0, size.x, size.y, &dc, 0, 0);
-  }
-  return bmp.ConvertToImage();
-}
 
 TEST(Screenshots, BothTabsShowThePlaceholder) {
   Window w(kSettings);

@@ -169,17 +169,7 @@ class FaceTab : public ::testing::Test {
   PaintingfaceFrame* tab_ = nullptr;
 };
 
-// Renders a window as it is on the screen.
-wxImage Capture(wxWindow* win) {
-  wxWindowDC dc(win);
-  const wxSize size = win->GetSize();
-  wxBitmap bmp(size);
-  {
-    wxMemoryDC mem(bmp);
-    mem.Blit(0, 0, size.x, size.y, &dc, 0, 0);
-  }
-  return bmp.ConvertToImage();
-}
+using testsupport::Capture;
 
 TEST_F(FaceTab, ImportLoadFacesCorrectSwitchSaveAndReload) {
   PaintingfaceFrame& t = *tab_;

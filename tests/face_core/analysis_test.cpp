@@ -15,15 +15,8 @@ using face_test::uw::PaintingNode;
 using layout::Decimal;
 using layout::Vec;
 
-struct StringLog : bundle::LogSink {
-  void AppendText(const std::string& t) override { text += t; }
-  void Clear() override { text.clear(); }
-  std::string text;
-};
-
-constexpr const char* kUnpacked =
-    "Unpacking AssetBundle...\nReading unpacked CAB File...\nSpliting AssetBundle data...\n"
-    "Creating cache files...\n";
+using face_test::kUnpacked;
+using face_test::StringLog;
 
 Decimal D(const char* text) { return Decimal::Parse(text); }
 

@@ -19,15 +19,8 @@ using face_test::Sprite;
 using face_test::Texture;
 using layout::Decimal;
 
-struct StringLog : bundle::LogSink {
-  void AppendText(const std::string& t) override { text += t; }
-  void Clear() override { text.clear(); }
-  std::string text;
-};
-
-constexpr const char* kUnpacked =
-    "Unpacking AssetBundle...\nReading unpacked CAB File...\nSpliting AssetBundle data...\n"
-    "Creating cache files...\n";
+using face_test::kUnpacked;
+using face_test::StringLog;
 const std::string kBuilt = std::string(kUnpacked) + "Building Paintingface images...\n";
 
 using Names = std::vector<std::string>;

@@ -12,12 +12,25 @@
 #include <string>
 #include <vector>
 
+#include "bundle/unpacker.h"
 #include "image/etc.h"
 #include "image/image.h"
 #include "test_support.h"
 #include "unity/writer/painting_bundles.h"
 
 namespace face_test {
+
+// A log sink that keeps what it is given.
+struct StringLog : bundle::LogSink {
+  void AppendText(const std::string& t) override { text += t; }
+  void Clear() override { text.clear(); }
+  std::string text;
+};
+
+constexpr const char* kUnpacked =
+    "Unpacking AssetBundle...\nReading unpacked CAB File...\nSpliting AssetBundle data...\n"
+    "Creating cache files...\n";
+
 
 namespace fs = std::filesystem;
 namespace uw = unity::writer;

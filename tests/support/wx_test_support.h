@@ -1,8 +1,13 @@
 // Helpers for the test programs that drive the window: a file dialog answered in the
-// user's place, a launcher that starts nothing, and letting pending events run.
+// user's place, a launcher that starts nothing, letting pending events run, and
+// capturing what a window shows.
 #pragma once
 
 #include <wx/app.h>
+#include <wx/bitmap.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
 #include <wx/string.h>
 
 #include <chrono>
@@ -45,6 +50,18 @@ inline void Settle() {
     wxYield();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+}
+
+// Renders a window as it is on the screen.
+inline wxImage Capture(wxWindow* win) {
+  wxWindowDC dc(win);
+  const wxSize size = win->GetSize();
+  wxBitmap bmp(size);
+  {
+    wxMemoryDC mem(bmp);
+    mem.Blit(0, 0, size.x, size.y, &dc, 0, 0);
+  }
+  return bmp.ConvertToImage();
 }
 
 }  // namespace testsupport
