@@ -9,16 +9,18 @@
 #include <optional>
 #include <vector>
 
-#include "app/settings.h"
 #include "image/image.h"
+#include "ui/settings.h"
+
+namespace app {
 
 // The process-wide objects that exist before the toolkit does.
 struct StartupState {
   img::Image InitImg;                 // the placeholder picture
   std::vector<uint8_t> InitImgData;   // its colour bytes, RGB
   YAML::Node configFile;              // the settings file as read
-  std::unique_ptr<PaintingSetting> PaintingConfigs;
-  std::unique_ptr<PaintingfaceSetting> PaintingfaceConfigs;
+  std::unique_ptr<ui::PaintingSetting> PaintingConfigs;
+  std::unique_ptr<ui::PaintingfaceSetting> PaintingfaceConfigs;
 };
 
 // Start-up steps before the toolkit, in order, relative to `workDir`:
@@ -42,4 +44,7 @@ void EmptyCacheRoot(const std::filesystem::path& cacheRoot);
 // all the same), folds both sections into `configFile` and writes VRENConfigs.yml.
 // A failed write throws SettingsError; the old file is then left whole.
 void RunCloseSteps(const std::filesystem::path& workDir, YAML::Node& configFile,
-                   const PaintingSetting& painting, const PaintingfaceSetting& paintingface);
+                   const ui::PaintingSetting& painting,
+                   const ui::PaintingfaceSetting& paintingface);
+
+}  // namespace app

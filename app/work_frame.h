@@ -9,14 +9,20 @@
 
 #include <yaml-cpp/yaml.h>
 
-#include "app/tab_env.h"
+#include "ui/tab_env.h"
 
+namespace painting {
 class PaintingFrame;
+}
+namespace face {
 class PaintingfaceFrame;
+}
+
+namespace app {
 
 // What the main window works with; all of it outlives the window.
 struct Shell {
-  TabEnv env;
+  ui::TabEnv env;
   YAML::Node& configFile;
   std::filesystem::path workDir;  // where "cache" and VRENConfigs.yml live
 };
@@ -29,9 +35,11 @@ class WorkFrame : public wxFrame {
   int OnClose(wxCloseEvent& event);
 
   wxNotebook* PanelBook = nullptr;
-  PaintingFrame* PaintingPanel = nullptr;
-  PaintingfaceFrame* PaintingfacePanel = nullptr;
+  painting::PaintingFrame* PaintingPanel = nullptr;
+  face::PaintingfaceFrame* PaintingfacePanel = nullptr;
 
  private:
   Shell shell_;
 };
+
+}  // namespace app

@@ -17,9 +17,9 @@ std::string Quote(std::string_view line) {
 
 Lines ReadDump(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
-  if (!in) throw HandlerError("object dump not found or unreadable: " + file.string());
+  if (!in) throw base::DataError("object dump not found or unreadable: " + file.string());
   std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw HandlerError("cannot read " + file.string());
+  if (in.bad()) throw base::DataError("cannot read " + file.string());
   Lines lines;
   size_t start = 0;
   while (start < data.size()) {
@@ -56,7 +56,8 @@ bool IsClass(const Lines& dump, std::string_view className) {
 
 std::string ScalarToken(std::string_view line) {
   size_t first = line.find(' ');
-  if (first == std::string_view::npos) throw HandlerError("no scalar token in line " + Quote(line));
+  if (first == std::string_view::npos)
+    throw base::DataError("no scalar token in line " + Quote(line));
   std::string_view rest = line.substr(first + 1);
   size_t second = rest.find(' ');
   return std::string(second == std::string_view::npos ? rest : rest.substr(0, second));
@@ -64,28 +65,30 @@ std::string ScalarToken(std::string_view line) {
 
 std::string QuotedValue(std::string_view line) {
   size_t first = line.find('"');
-  if (first == std::string_view::npos) throw HandlerError("no quoted value in line " + Quote(line));
+  if (first == std::string_view::npos)
+    throw base::DataError("no quoted value in line " + Quote(line));
   std::string_view rest = line.substr(first + 1);
   size_t second = rest.find('"');
   return std::string(second == std::string_view::npos ? rest : rest.substr(0, second));
 }
 
-std::vector<layout::Decimal> VectorValue(std::string_view line) {
+std::vector<base::Decimal> VectorValue(std::string_view line) {
   size_t open = line.find('(');
-  if (open == std::string_view::npos) throw HandlerError("no vector value in line " + Quote(line));
+  if (open == std::string_view::npos)
+    throw base::DataError("no vector value in line " + Quote(line));
   std::string_view inner = line.substr(open + 1);
   inner = inner.substr(0, std::min(inner.find(')'), inner.find('(')));
-  std::vector<layout::Decimal> out;
+  std::vector<base::Decimal> out;
   size_t start = 0;
   for (;;) {
     size_t sp = inner.find(' ', start);
     std::string_view field = inner.substr(start, sp == std::string_view::npos ? sp : sp - start);
-    auto d = layout::Decimal::TryParse(field);
+    auto d = base::Decimal::TryParse(field);
     // An empty field (two spaces in a row) is no number; white space around a
     // number (the line end after the last one) is ignored, as in a scalar token.
     if (!d) {
-      throw HandlerError("vector value of line " + Quote(line) + " has a part that is no number: \"" +
-                         std::string(field) + "\"");
+      throw base::DataError("vector value of line " + Quote(line) +
+                            " has a part that is no number: \"" + std::string(field) + "\"");
     }
     out.push_back(*d);
     if (sp == std::string_view::npos) break;
@@ -104,12 +107,12 @@ int64_t WholeNumber(std::string_view token) {
     neg = s.front() == '-';
     s.remove_prefix(1);
   }
-  if (s.empty()) throw HandlerError("not a whole number: " + Quote(token));
+  if (s.empty()) throw base::DataError("not a whole number: " + Quote(token));
   uint64_t v = 0;
   for (char c : s) {
-    if (c < '0' || c > '9') throw HandlerError("not a whole number: " + Quote(token));
+    if (c < '0' || c > '9') throw base::DataError("not a whole number: " + Quote(token));
     if (v > (static_cast<uint64_t>(INT64_MAX) - static_cast<uint64_t>(c - '0')) / 10)
-      throw HandlerError("whole number too large: " + Quote(token));
+      throw base::DataError("whole number too large: " + Quote(token));
     v = v * 10 + static_cast<uint64_t>(c - '0');
   }
   return neg ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
@@ -119,7 +122,7 @@ size_t LinePosition(const Lines& dump, std::string_view line) {
   for (size_t i = 0; i < dump.size(); ++i) {
     if (dump[i] == line) return i;
   }
-  throw HandlerError("line not in its dump: " + Quote(line));
+  throw base::DataError("line not in its dump: " + Quote(line));
 }
 
 std::span<const std::string> Window(const Lines& dump, std::string_view line, size_t n) {
@@ -180,14 +183,15 @@ std::vector<std::string> DependencyNames(const Lines& info) {
     }
     if (!Contains(l, "m_Dependencies")) continue;
     size_t p = LinePosition(info, l);
-    if (p + 1 >= info.size()) throw HandlerError("dependency count line missing");
+    if (p + 1 >= info.size()) throw base::DataError("dependency count line missing");
     int64_t n = WholeNumber(ScalarToken(info[p + 1]));
     if (n <= 0) continue;
     size_t last = std::min(info.size() - 1, p + 1 + static_cast<size_t>(n));
     for (size_t i = p + 2; i <= last; ++i) {
       std::string q = QuotedValue(info[i]);
       size_t slash = q.find('/');
-      if (slash == std::string::npos) throw HandlerError("dependency without \"/\": " + Quote(q));
+      if (slash == std::string::npos)
+        throw base::DataError("dependency without \"/\": " + Quote(q));
       std::string rest = q.substr(slash + 1);
       names.push_back(rest.substr(0, rest.find('/')));
     }

@@ -14,7 +14,7 @@
 // so dumps read from disk compare equal whatever their line ends. The last line of
 // a file may lack a line end.
 //
-// Every failure throws HandlerError: a dump that does not exist, a line without the
+// Every failure throws DataError: a dump that does not exist, a line without the
 // part a lookup cuts out, a whole number or decimal that does not read as one.
 #pragma once
 
@@ -27,8 +27,8 @@
 #include <string_view>
 #include <vector>
 
-#include "bundle/handler_error.h"
-#include "layout/decimal.h"
+#include "base/data_error.h"
+#include "base/decimal.h"
 
 namespace bundle {
 
@@ -56,7 +56,7 @@ std::string QuotedValue(std::string_view line);
 // The numbers in the line's first parentheses: the text after the first "(" up to
 // the first ")" or the next "(" (or the end), split at single spaces, each read as
 // an exact decimal. Throws when there is no "(" or a part is not a number.
-std::vector<layout::Decimal> VectorValue(std::string_view line);
+std::vector<base::Decimal> VectorValue(std::string_view line);
 // A scalar token read as a whole number: optional sign and decimal digits,
 // surrounding white space (such as the line end) ignored. Throws otherwise.
 int64_t WholeNumber(std::string_view token);

@@ -64,13 +64,13 @@ void WriteWholeFile(const std::string& path, const std::vector<std::string_view>
     }
   }
   Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (fd.get() < 0) throw HandlerError("cannot create " + path + ": " + ErrnoText());
+  if (fd.get() < 0) throw base::DataError("cannot create " + path + ": " + ErrnoText());
   size_t first = 0;
   while (first < iov.size()) {
     ssize_t n = ::writev(fd.get(), iov.data() + first, static_cast<int>(iov.size() - first));
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw HandlerError("cannot write " + path + ": " + ErrnoText());
+      throw base::DataError("cannot write " + path + ": " + ErrnoText());
     }
     auto left = static_cast<size_t>(n);
     while (first < iov.size() && left >= iov[first].iov_len) left -= iov[first++].iov_len;
@@ -79,7 +79,8 @@ void WriteWholeFile(const std::string& path, const std::vector<std::string_view>
       iov[first].iov_len -= left;
     }
   }
-  if (::close(fd.release()) != 0) throw HandlerError("cannot write " + path + ": " + ErrnoText());
+  if (::close(fd.release()) != 0)
+    throw base::DataError("cannot write " + path + ": " + ErrnoText());
 }
 
 bool IsSignedDecimal(std::string_view s) {
@@ -98,22 +99,22 @@ class WholeFile {
  public:
   explicit WholeFile(const fs::path& path) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) throw HandlerError("cannot open " + path.string() + ": " + ErrnoText());
+    if (fd.get() < 0) throw base::DataError("cannot open " + path.string() + ": " + ErrnoText());
     struct stat st;
-    if (::fstat(fd.get(), &st) != 0) throw HandlerError("cannot read " + path.string());
-    if (!S_ISREG(st.st_mode)) throw HandlerError("not a file: " + path.string());
+    if (::fstat(fd.get(), &st) != 0) throw base::DataError("cannot read " + path.string());
+    if (!S_ISREG(st.st_mode)) throw base::DataError("not a file: " + path.string());
     size_t want = static_cast<size_t>(st.st_size);
     if (want == 0) return;
     constexpr size_t kHuge = size_t{2} << 20;
     capacity_ = (want + kHuge - 1) / kHuge * kHuge;
     void* p = ::mmap(nullptr, capacity_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) throw HandlerError("out of memory reading " + path.string());
+    if (p == MAP_FAILED) throw base::DataError("out of memory reading " + path.string());
     ::madvise(p, capacity_, MADV_HUGEPAGE);
     data_ = static_cast<char*>(p);
     while (size_ < want) {
       ssize_t n = ::read(fd.get(), data_ + size_, want - size_);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw HandlerError("cannot read " + path.string() + ": " + ErrnoText());
+      if (n < 0) throw base::DataError("cannot read " + path.string() + ": " + ErrnoText());
       if (n == 0) break;  // the file shrank meanwhile
       size_ += static_cast<size_t>(n);
     }
@@ -177,7 +178,7 @@ void Walk(const std::string& folder, WalkState& st) {
 void RemoveTree(const fs::path& folder) {
   std::error_code ec;
   fs::remove_all(folder, ec);
-  if (ec) throw HandlerError("cannot remove " + folder.string() + ": " + ec.message());
+  if (ec) throw base::DataError("cannot remove " + folder.string() + ": " + ec.message());
 }
 
 std::string ParentFolder(const std::string& file) {
@@ -229,7 +230,7 @@ std::string RunTool(const std::string& name, const std::string& arg) {
 
 void SplitTextDump(const fs::path& textDump, const std::string& cacheSavePath) {
   if (!fs::is_directory(cacheSavePath)) {
-    throw HandlerError("cache folder does not exist: " + cacheSavePath);
+    throw base::DataError("cache folder does not exist: " + cacheSavePath);
   }
   WholeFile file(textDump);
   const char* p = file.data();
@@ -261,12 +262,12 @@ void SplitTextDump(const fs::path& textDump, const std::string& cacheSavePath) {
     if (line.size() >= 3 && line.compare(0, 3, "ID:") == 0) {
       size_t s1 = line.find(' ');
       if (s1 == std::string_view::npos) {
-        throw HandlerError("ID line without a PathID: " + std::string(line));
+        throw base::DataError("ID line without a PathID: " + std::string(line));
       }
       size_t s2 = line.find(' ', s1 + 1);
       std::string_view id = line.substr(s1 + 1, s2 == std::string_view::npos ? s2 : s2 - s1 - 1);
       if (!IsSignedDecimal(id)) {
-        throw HandlerError("ID line whose PathID is not a number: " + std::string(line));
+        throw base::DataError("ID line whose PathID is not a number: " + std::string(line));
       }
       std::string_view class_text = line.substr(line.rfind(' ') + 1);
       if (current == "0") {
@@ -282,7 +283,7 @@ void SplitTextDump(const fs::path& textDump, const std::string& cacheSavePath) {
     }
     if (current != "0") add(line);
   }
-  if (!latest) throw HandlerError("text dump holds no object: " + textDump.string());
+  if (!latest) throw base::DataError("text dump holds no object: " + textDump.string());
   flush(*latest);
 }
 
@@ -310,7 +311,7 @@ UnpackResult ExtractAssetBundle(const std::string& ABPath, const std::string& ca
   }
   size_t q1 = creating->find('\'');
   if (q1 == std::string::npos) {
-    throw HandlerError("WebExtract named no folder: " + *creating);
+    throw base::DataError("WebExtract named no folder: " + *creating);
   }
   size_t q2 = creating->find('\'', q1 + 1);
   std::string folder = creating->substr(q1 + 1, q2 == std::string::npos ? q2 : q2 - q1 - 1);
@@ -320,19 +321,19 @@ UnpackResult ExtractAssetBundle(const std::string& ABPath, const std::string& ca
   Walk(folder, walk);
 
   if (texture && !walk.saw_resource) {
-    if (!walk.last_file) throw HandlerError("unpacked folder holds no file: " + folder);
+    if (!walk.last_file) throw base::DataError("unpacked folder holds no file: " + folder);
     RemoveTree(ParentFolder(*walk.last_file));
     return UnpackResult::GaveUp();
   }
 
   Reflect.AppendText("Reading unpacked CAB File...\n");
-  if (!walk.cab) throw HandlerError("unpacked folder holds no serialized file: " + folder);
+  if (!walk.cab) throw base::DataError("unpacked folder holds no serialized file: " + folder);
   RunTool("binary2text", *walk.cab);
 
   Reflect.AppendText("Spliting AssetBundle data...\n");
   fs::path text_dump = *walk.cab + ".txt";
   if (!fs::is_regular_file(text_dump)) {
-    throw HandlerError("binary2text wrote no text dump: " + text_dump.string());
+    throw base::DataError("binary2text wrote no text dump: " + text_dump.string());
   }
   Reflect.AppendText("Creating cache files...\n");
   SplitTextDump(text_dump, cacheSavePath);
@@ -343,7 +344,7 @@ UnpackResult ExtractAssetBundle(const std::string& ABPath, const std::string& ca
     result = cacheSavePath + "/" + src.filename().string();
     std::error_code ec;
     fs::copy_file(src, result, fs::copy_options::overwrite_existing, ec);
-    if (ec) throw HandlerError("cannot copy " + src.string() + ": " + ec.message());
+    if (ec) throw base::DataError("cannot copy " + src.string() + ": " + ec.message());
   }
   RemoveTree(ParentFolder(*walk.cab));
   return UnpackResult::Text(result);

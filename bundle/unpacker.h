@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "bundle/handler_error.h"
+#include "base/data_error.h"
 
 namespace bundle {
 
@@ -46,9 +46,9 @@ class UnpackResult {
   static UnpackResult Text(std::string text) { return UnpackResult(false, std::move(text)); }
 
   bool gave_up() const { return gave_up_; }
-  // The text; throws HandlerError when the result is "gave up".
+  // The text; throws DataError when the result is "gave up".
   const std::string& text() const {
-    if (gave_up_) throw HandlerError("unpack result read as text, but the unpacker gave up");
+    if (gave_up_) throw base::DataError("unpack result read as text, but the unpacker gave up");
     return text_;
   }
   bool operator==(const UnpackResult&) const = default;
@@ -70,7 +70,7 @@ inline constexpr std::string_view kTexture2D = "Texture2D";
 // "creating folder" line), or "Reading unpacked CAB File...\n",
 // "Spliting AssetBundle data...\n", "Creating cache files...\n".
 // In Texture2D mode a bundle without a ".resS" file gives up silently after
-// removing the unpacked folder. Throws HandlerError (leaving the unpacked folder
+// removing the unpacked folder. Throws DataError (leaving the unpacked folder
 // and the dumps written so far) when: the "creating folder" line has no quote, the
 // folder holds no file (Texture2D) or no file without suffix, the text dump is
 // missing, the text dump has no ID line or an ID line whose PathID is not a signed
@@ -83,7 +83,7 @@ UnpackResult ExtractAssetBundle(const std::string& ABPath, const std::string& ca
 // Empty lines (nothing but "\n" or "\r\n") are dropped, lines of spaces or tabs
 // kept; lines are written as they stand, line ends included. Lines before the first
 // ID line belong to no object; an ID line repeating the current PathID continues
-// that object. Throws HandlerError when the dump cannot be read, holds no ID line,
+// that object. Throws DataError when the dump cannot be read, holds no ID line,
 // has an ID line without a second field or whose PathID is not a signed decimal
 // number (it would name a file outside cacheSavePath), or a dump cannot be written.
 void SplitTextDump(const std::filesystem::path& textDump, const std::string& cacheSavePath);

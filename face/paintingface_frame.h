@@ -30,17 +30,19 @@
 #include <utility>
 #include <vector>
 
-#include "app/tab_env.h"
 #include "face/core/face_analysis.h"
 #include "face/core/face_bundle.h"
-#include "app/text_log.h"
 #include "image/image.h"
 #include "layout/rect_transform.h"
 #include "preview/colour_list_box.h"
+#include "ui/tab_env.h"
+#include "ui/text_log.h"
+
+namespace face {
 
 class PaintingfaceFrame : public wxPanel {
  public:
-  PaintingfaceFrame(wxWindow* parent, const TabEnv& env);
+  PaintingfaceFrame(wxWindow* parent, const ui::TabEnv& env);
 
   // Import button: asks for a painting bundle, shows its name, remembers its folder,
   // brings the face log to the front and runs the analysis. 0 when cancelled.
@@ -77,8 +79,8 @@ class PaintingfaceFrame : public wxPanel {
   int DoNothing(wxEraseEvent& event);
 
   // Shared objects (TabEnv).
-  PaintingSetting& PaintingConfigs;
-  PaintingfaceSetting& PaintingfaceConfigs;
+  ui::PaintingSetting& PaintingConfigs;
+  ui::PaintingfaceSetting& PaintingfaceConfigs;
   const img::Image& InitImg;
   const wxBitmap& InitImgPre;
 
@@ -88,7 +90,7 @@ class PaintingfaceFrame : public wxPanel {
   wxStaticText* StatusLabel = nullptr;
   wxNotebook* FileNoteBook = nullptr;
   wxTextCtrl* ProcessInfo = nullptr;  // analysis log
-  TextCtrlLog ProcessInfoLog;         // ProcessInfo as the unpacker's log sink
+  ui::TextCtrlLog ProcessInfoLog;     // ProcessInfo as the unpacker's log sink
   wxCheckBox* CorrectCheckBox = nullptr;
   wxCheckBox* GroupCorrectCB = nullptr;
   wxCheckBox* ExtraCorrectCB = nullptr;
@@ -100,7 +102,7 @@ class PaintingfaceFrame : public wxPanel {
   wxButton* LoadFace2DButton = nullptr;
   wxNotebook* InfoNotebook = nullptr;
   wxTextCtrl* FaceProcessInfo = nullptr;  // face log
-  TextCtrlLog FaceProcessInfoLog;         // FaceProcessInfo as a log sink
+  ui::TextCtrlLog FaceProcessInfoLog;     // FaceProcessInfo as a log sink
   preview::ColourListBox* FaceListBox = nullptr;
   wxNotebook* PreviewBook = nullptr;
   wxPanel* PreviewPanel = nullptr;
@@ -142,6 +144,8 @@ class PaintingfaceFrame : public wxPanel {
   // Replaces the faces and their names by what a face bundle import reached.
   void AdoptFaces(face::FaceBundleState& state);
 
-  FileChooser& chooser_;
+  ui::FileChooser& chooser_;
   preview::Launcher& launcher_;
 };
+
+}  // namespace face

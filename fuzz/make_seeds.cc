@@ -2,7 +2,7 @@
 #include <fstream>
 #include <string>
 
-#include "synth.h"
+#include "tests/unity/synth.h"
 
 static void Save(const std::string& path, const std::vector<uint8_t>& b) {
   std::ofstream(path, std::ios::binary)

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "base/parallel_for.h"
 #include "image/image.h"
 #include "image/internal.h"
-#include "image/resample.h"
 
 namespace img {
 namespace {
@@ -139,7 +139,7 @@ Image Over(const Image& dst, const Image& src) {
   out.height = dst.height;
   out.px = detail::AllocUninit(dst.px.size(), "Over");
   const size_t row = static_cast<size_t>(dst.width) * 4;
-  detail::ParallelFor(dst.height, double(dst.px.size()) * 2, [&](int y0, int y1) {
+  base::ParallelFor(dst.height, double(dst.px.size()) * 2, [&](int y0, int y1) {
     const size_t off = row * y0;
     detail::OverPixels(dst.px.data() + off, src.px.data() + off, out.px.data() + off,
                        static_cast<size_t>(y1 - y0) * dst.width, true);

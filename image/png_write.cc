@@ -15,9 +15,9 @@
 
 #include "image/png_options.h"
 
+#include "base/parallel_for.h"
 #include "image/image.h"
 #include "image/internal.h"
-#include "image/resample.h"
 #include "image/zlib_stream.h"
 
 namespace img {
@@ -183,7 +183,7 @@ std::vector<uint8_t> EncodePng(const Image& image, int level, int threads, size_
     }
   };
   if (threads > 1) {
-    detail::ParallelFor(h, double(row) * h * 8, filter);
+    base::ParallelFor(h, double(row) * h * 8, filter);
   } else {
     filter(0, h);
   }
@@ -192,7 +192,7 @@ std::vector<uint8_t> EncodePng(const Image& image, int level, int threads, size_
   // smaller because its thread then scans its output for the join.
   std::vector<uint8_t> stream;
   const size_t total = filtered.size();
-  if (threads > 1 && h >= 2 && total >= two_part_min && detail::MaxThreads() > 1) {
+  if (threads > 1 && h >= 2 && total >= two_part_min && base::MaxThreads() > 1) {
     const int split_row = std::clamp(static_cast<int>(h * kFirstPartShare + 0.5), 1, h - 1);
     stream = detail::ZlibCompressInTwo(filtered.data(), total, stride * split_row, level);
   }

@@ -1,10 +1,9 @@
 #include "image/resample.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <thread>
 
+#include "base/parallel_for.h"
 #include "image/image.h"
 #include "image/internal.h"
 #include "image/resample_simd.h"
@@ -162,33 +161,13 @@ Kernel LanczosKernel(int in_size, int out_size) {
   return kr;
 }
 
-namespace {
-std::atomic<int> max_threads{2};
-}  // namespace
-
-void SetMaxThreads(int threads) { max_threads = threads < 2 ? 1 : 2; }
-
-int MaxThreads() { return std::thread::hardware_concurrency() < 2 ? 1 : max_threads.load(); }
-
-void ParallelFor(int n, double work, const std::function<void(int, int)>& fn) {
-  unsigned hw = std::thread::hardware_concurrency();
-  if (n < 2 || work < 4e6 || hw < 2 || max_threads < 2) {
-    fn(0, n);
-    return;
-  }
-  int mid = n / 2;
-  std::thread t([&] { fn(mid, n); });
-  fn(0, mid);
-  t.join();
-}
-
 void Resample8(const uint8_t* src, int w, int h, int channels, uint8_t* dst, int out_w,
                int out_h, bool premultiply) {
   premultiply = premultiply && channels == 4;
   const bool horiz = out_w != w, vert = out_h != h;
   if (horiz && !vert) {
     Kernel kx = LanczosKernel(w, out_w);
-    ParallelFor(h, double(h) * out_w * channels * kx.ksize, [&](int y0, int y1) {
+    base::ParallelFor(h, double(h) * out_w * channels * kx.ksize, [&](int y0, int y1) {
       Horizontal(src, w, channels, premultiply, kx,
                  dst + static_cast<size_t>(y0) * out_w * channels, y0, y1);
     });
@@ -203,7 +182,7 @@ void Resample8(const uint8_t* src, int w, int h, int channels, uint8_t* dst, int
   const size_t row = static_cast<size_t>(out_w) * channels;
   const int band = std::clamp(static_cast<int>(128.0 * out_h / h), 16, 256);
   const double work = double(out_h) * row * ky.ksize + (horiz ? double(h) * row * kx.ksize : 0);
-  ParallelFor(out_h, work, [&](int i0, int i1) {
+  base::ParallelFor(out_h, work, [&](int i0, int i1) {
     std::vector<uint8_t> buf;
     for (int b0 = i0; b0 < i1; b0 += band) {
       const int b1 = std::min(b0 + band, i1);

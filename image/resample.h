@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 namespace img::detail {
@@ -31,15 +30,5 @@ void Resample8(const uint8_t* src, int w, int h, int channels, uint8_t* dst, int
 // The same for 32-bit integer grey, with double weights and rounding half away
 // from zero after each pass (no clipping).
 void Resample32(const int32_t* src, int w, int h, int32_t* dst, int out_w, int out_h);
-
-// Runs fn(begin, end) over [0, n) split between up to two threads when `work`
-// (a rough count of multiply-adds) is large enough to pay for a thread.
-void ParallelFor(int n, double work, const std::function<void(int, int)>& fn);
-
-// Caps the threads ParallelFor uses (1 or 2; benchmarks measure one core with 1).
-void SetMaxThreads(int threads);
-
-// Threads the image operations may use now: 1, or 2 when allowed and the machine has them.
-int MaxThreads();
 
 }  // namespace img::detail

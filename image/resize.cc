@@ -1,6 +1,7 @@
 #include <array>
 #include <cstring>
 
+#include "base/parallel_for.h"
 #include "image/image.h"
 #include "image/internal.h"
 #include "image/resample.h"
@@ -67,7 +68,7 @@ Bytes ResampleAlpha(const uint8_t* src, int w, int h, int channels, int out_w,
   const size_t m = static_cast<size_t>(out_w) * out_h;
   Bytes out = detail::AllocUninit(m * channels, "Resize");
   detail::Resample8(src, w, h, channels, out.data(), out_w, out_h, channels == 4);
-  detail::ParallelFor(out_h, double(m) * 8, [&](int y0, int y1) {
+  base::ParallelFor(out_h, double(m) * 8, [&](int y0, int y1) {
     Unpremultiply(out.data() + static_cast<size_t>(y0) * out_w * channels,
                   static_cast<size_t>(y1 - y0) * out_w, channels);
   });

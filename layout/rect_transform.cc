@@ -4,8 +4,8 @@
 
 namespace layout {
 
+using base::DataError;
 using bundle::Contains;
-using bundle::HandlerError;
 using bundle::Lines;
 
 RectTransform::RectTransform(std::string filePath, std::string targetID)
@@ -103,16 +103,16 @@ Vec RectTransform::GeneralDataProcess(std::string_view dataLine) {
   return bundle::VectorValue(dataLine);
 }
 
-const Decimal& Component(const Vec& v, size_t k, const char* what) {
+const base::Decimal& Component(const Vec& v, size_t k, const char* what) {
   if (k >= v.size()) {
-    throw HandlerError(std::string(what) + " has " + std::to_string(v.size()) +
-                       " components, component " + std::to_string(k) + " was read");
+    throw base::DataError(std::string(what) + " has " + std::to_string(v.size()) +
+                          " components, component " + std::to_string(k) + " was read");
   }
   return v[k];
 }
 
 int RectTransform::CalculateRectSize() {
-  if (!linked_) throw HandlerError("node " + PathID + " sized before its parent was linked");
+  if (!linked_) throw base::DataError("node " + PathID + " sized before its parent was linked");
   const Vec& delta = SizeDelta.get();
   if (!FatherRect) {
     Size = delta;
@@ -123,7 +123,7 @@ int RectTransform::CalculateRectSize() {
   const Vec& psize = FatherRect->Size.get();
   Vec size;
   for (size_t k = 0; k < 2; ++k) {
-    Decimal span = Component(amax, k, "AnchorMax") - Component(amin, k, "AnchorMin");
+    base::Decimal span = Component(amax, k, "AnchorMax") - Component(amin, k, "AnchorMin");
     size.push_back(Component(delta, k, "SizeDelta") + span * Component(psize, k, "parent Size"));
   }
   Size = std::move(size);
@@ -141,13 +141,13 @@ Vec Corner(const RectTransform& c, const Vec& parentSize, const Vec* extra) {
   const Vec& scale = c.LocalScale.get();
   Vec out;
   for (size_t k = 0; k < 2; ++k) {
-    const Decimal& p = Component(parentSize, k, "parent size");
-    const Decimal& pv = Component(pivot, k, "Pivot");
-    Decimal t1 = (Component(amax, k, "AnchorMax") - Component(amin, k, "AnchorMin")) * p * pv;
-    Decimal t2 = Component(amin, k, "AnchorMin") * p;
-    const Decimal& t3 = Component(pos, k, "AnchoredPosition");
-    Decimal t4 = Component(size, k, "Size") * pv * Component(scale, k, "LocalScale");
-    Decimal v = (t1 + t2) + t3;
+    const base::Decimal& p = Component(parentSize, k, "parent size");
+    const base::Decimal& pv = Component(pivot, k, "Pivot");
+    base::Decimal t1 = (Component(amax, k, "AnchorMax") - Component(amin, k, "AnchorMin")) * p * pv;
+    base::Decimal t2 = Component(amin, k, "AnchorMin") * p;
+    const base::Decimal& t3 = Component(pos, k, "AnchoredPosition");
+    base::Decimal t4 = Component(size, k, "Size") * pv * Component(scale, k, "LocalScale");
+    base::Decimal v = (t1 + t2) + t3;
     if (extra) v = v + Component(*extra, k, "extra term");
     out.push_back(v - t4);
   }

@@ -4,7 +4,7 @@
 // GameObject's), its GameObject's component references, its children's PathIDs,
 // its parent's PathID, the sprite it shows and that sprite's raw size, and its
 // layout vectors (component 0 is x, 1 is y). Members that a dump does not provide
-// stay absent; reading an absent member throws bundle::HandlerError naming it,
+// stay absent; reading an absent member throws base::DataError naming it,
 // never a default value.
 //
 // Calling order: construct (reads the node's dump and its GameObject's), read
@@ -19,21 +19,21 @@
 #include <utility>
 #include <vector>
 
-#include "bundle/handler_error.h"
-#include "layout/decimal.h"
+#include "base/data_error.h"
+#include "base/decimal.h"
 
 namespace layout {
 
-using Vec = std::vector<Decimal>;
+using Vec = std::vector<base::Decimal>;
 
-// A value that may be absent. get() on an absent one throws bundle::HandlerError.
+// A value that may be absent. get() on an absent one throws base::DataError.
 template <class T>
 class Member {
  public:
   explicit Member(const char* name) : name_(name) {}
   bool has() const { return value_.has_value(); }
   const T& get() const {
-    if (!value_) throw bundle::HandlerError(std::string("member read while absent: ") + name_);
+    if (!value_) throw base::DataError(std::string("member read while absent: ") + name_);
     return *value_;
   }
   Member& operator=(T v) {
@@ -91,7 +91,7 @@ class RectTransform {
 };
 
 // Component k of a vector member; throws when the vector is shorter.
-const Decimal& Component(const Vec& v, size_t k, const char* what);
+const base::Decimal& Component(const Vec& v, size_t k, const char* what);
 
 // The bottom-left corner of node c, scaled about its pivot by its own LocalScale,
 // inside a parent of size parentSize, per axis k:

@@ -26,16 +26,18 @@
 #include <utility>
 #include <vector>
 
-#include "app/tab_env.h"
-#include "app/text_log.h"
 #include "image/image.h"
 #include "layout/rect_transform.h"
 #include "painting/core/analysis.h"
 #include "preview/colour_list_box.h"
+#include "ui/tab_env.h"
+#include "ui/text_log.h"
+
+namespace painting {
 
 class PaintingFrame : public wxPanel {
  public:
-  PaintingFrame(wxWindow* parent, const TabEnv& env);
+  PaintingFrame(wxWindow* parent, const ui::TabEnv& env);
 
   // Import button: asks for a painting bundle, shows its name, remembers its folder
   // and runs the analysis. Returns the analysis' result, 0 when cancelled.
@@ -60,8 +62,8 @@ class PaintingFrame : public wxPanel {
   int DoNothing(wxEraseEvent& event);
 
   // Shared objects (TabEnv).
-  PaintingSetting& PaintingConfigs;
-  PaintingfaceSetting& PaintingfaceConfigs;
+  ui::PaintingSetting& PaintingConfigs;
+  ui::PaintingfaceSetting& PaintingfaceConfigs;
   const img::Image& InitImg;
   const wxBitmap& InitImgPre;
 
@@ -70,7 +72,7 @@ class PaintingFrame : public wxPanel {
   wxStaticText* TaskLabel = nullptr;
   wxNotebook* FileNoteBook = nullptr;
   wxTextCtrl* ProcessInfo = nullptr;  // the log
-  TextCtrlLog ProcessInfoLog;         // ProcessInfo as the unpacker's log sink
+  ui::TextCtrlLog ProcessInfoLog;     // ProcessInfo as the unpacker's log sink
   preview::ColourListBox* DependenciesBox = nullptr;
   wxStaticBox* Sub_Painting = nullptr;
   wxButton* LoadPaintingButton = nullptr;
@@ -108,6 +110,8 @@ class PaintingFrame : public wxPanel {
   img::Image GroupedPainting;
 
  private:
-  FileChooser& chooser_;
+  ui::FileChooser& chooser_;
   preview::Launcher& launcher_;
 };
+
+}  // namespace painting

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/parallel_for.h"
 #include "image/image.h"
 #include "image/resample.h"
 
@@ -39,7 +40,7 @@ const img::Image& Big() {
 }
 
 void BM_Resize4096To2048(benchmark::State& state) {
-  img::detail::SetMaxThreads(static_cast<int>(state.range(0)));
+  base::SetMaxThreads(static_cast<int>(state.range(0)));
   const img::Image& big = Big();
   for (auto _ : state) benchmark::DoNotOptimize(img::Resize(big, 2048, 2048));
 }
@@ -47,7 +48,7 @@ BENCHMARK(BM_Resize4096To2048)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->M
 
 // Fitting a picture into the 864 x 540 preview: resize, then paste on a canvas.
 void BM_Fit4096(benchmark::State& state) {
-  img::detail::SetMaxThreads(static_cast<int>(state.range(0)));
+  base::SetMaxThreads(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     img::Image canvas = img::Create(864, 540);
     img::Paste(canvas, img::Resize(Big(), 540, 540), 162, 0);
@@ -57,7 +58,7 @@ void BM_Fit4096(benchmark::State& state) {
 BENCHMARK(BM_Fit4096)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_Over4096(benchmark::State& state) {
-  img::detail::SetMaxThreads(static_cast<int>(state.range(0)));
+  base::SetMaxThreads(static_cast<int>(state.range(0)));
   static const img::Image top = Gradient(4096, 4096, 3);
   const img::Image& big = Big();
   for (auto _ : state) benchmark::DoNotOptimize(img::Over(big, top));
@@ -72,7 +73,7 @@ BENCHMARK(BM_PngDecode4096)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTim
 
 // Arg(2): filters and deflate on two threads (the deflate in two joined parts).
 void BM_PngEncode4316x4326(benchmark::State& state) {
-  img::detail::SetMaxThreads(static_cast<int>(state.range(0)));
+  base::SetMaxThreads(static_cast<int>(state.range(0)));
   static const img::Image im = Gradient(4316, 4326, 1);
   size_t bytes = 0;
   for (auto _ : state) bytes = img::EncodePng(im).size();

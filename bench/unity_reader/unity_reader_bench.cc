@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "synth.h"
+#include "tests/unity/synth.h"
 #include "unity/archive.h"
 #include "unity/serialized_file.h"
 #include "unity/text_dump.h"

@@ -44,7 +44,7 @@ struct FaceAnalysisOutcome {
 // last child named exactly "face". Expected failures are written to `log`:
 //   the unpacker's own message; "\nERROR: Invalid Unity web file.\n" (no main
 //   object); "\nERROR: Useless Unity web file.\n" (no child named "face").
-// Throws bundle::HandlerError (or a filesystem error) where the analysis cannot go
+// Throws base::DataError (or a filesystem error) where the analysis cannot go
 // on: no RectTransform among the main object's components, a missing dump, a node
 // without a field that it needs.
 FaceAnalysisOutcome AnalyseFace(const std::string& bundle_path, bundle::LogSink& log,
@@ -62,7 +62,7 @@ struct Corrections {
 // Where every face's bottom-left corner goes on the main painting's canvas (bottom-up
 // raster): the face node's corner offset inside the main node's size, rounded half
 // to even once, plus one per ticked correction box and the extra correction while it
-// is ticked. Throws bundle::HandlerError when a member is absent or the point leaves
+// is ticked. Throws base::DataError when a member is absent or the point leaves
 // the int range.
 Point FacePastePoint(const layout::RectTransform& main, const layout::RectTransform& face,
                      const Corrections& corrections);

@@ -8,27 +8,27 @@
 #include <string>
 #include <vector>
 
+#include "base/decimal.h"
 #include "bundle/unpacker.h"
 #include "image/image.h"
-#include "layout/decimal.h"
 
 namespace face {
 
 // The face node's scale, x and y (its LocalScale).
 struct FaceScale {
-  layout::Decimal x{1};
-  layout::Decimal y{1};
+  base::Decimal x{1};
+  base::Decimal y{1};
 };
 
 // A texture resized (Lanczos) to its size times the scale, each product rounded half
 // to even; unchanged when that is its size. Throws img::ImageError when a scaled side
-// is below 1 pixel or too large, bundle::HandlerError when it leaves the int range.
+// is below 1 pixel or too large, base::DataError when it leaves the int range.
 img::Image ScaleTexture(img::Image texture, const FaceScale& scale);
 
 // The texture whose dump is `<folder>/<pathId>.txt`, scaled: its pixel bytes read from
 // the open resource file at the dump's stream offset and count (fewer when the file
 // ends first), taken as raw RGBA when there are at least width x height x 4 of them,
-// else as ETC. Throws bundle::HandlerError for a missing dump or a field that does not
+// else as ETC. Throws base::DataError for a missing dump or a field that does not
 // read, img::ImageError for pixels that cannot be made (see TextureToImage).
 img::Image TextureFromResS(const std::string& folder, const std::string& pathId, std::istream& resS,
                            const FaceScale& scale);
@@ -65,7 +65,7 @@ struct FaceBundleState {
 //   whole number).
 // A texture whose pixels cannot be made (too large, too few bytes for ETC as well)
 // is reported in `log` as "\nERROR: ..." and the img::ImageError is rethrown. Throws
-// bundle::HandlerError for a name without texture, a missing dump or a field that
+// base::DataError for a name without texture, a missing dump or a field that
 // does not read.
 int BuildFaces(const FaceBundleRequest& request, bundle::LogSink& log, FaceBundleState& state);
 

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "bundle/handler_error.h"
+#include "base/data_error.h"
+#include "base/decimal.h"
 #include "image/image.h"
-#include "layout/decimal.h"
 
 namespace face {
 
@@ -34,8 +34,8 @@ img::Image MainPaintingCanvas(const img::Picture& picture, int node_width, int n
 
 // A length in pixels times a face node's scale, rounded half to even (50.5 -> 50,
 // 51.5 -> 52): the size a face or texture is resized to. Throws
-// bundle::HandlerError when the result leaves the int range.
-int ScaledLength(int length, const layout::Decimal& scale);
+// base::DataError when the result leaves the int range.
+int ScaledLength(int length, const base::Decimal& scale);
 
 // A face from an image file, in bottom-up raster: `picture` flipped, then resized
 // (Lanczos) in its own pixel mode to width x height, the file's size times the face

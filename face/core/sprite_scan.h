@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/data_error.h"
 #include "bundle/dump.h"
-#include "bundle/handler_error.h"
 #include "image/image.h"
 
 namespace face {
@@ -49,7 +49,7 @@ struct SpriteScan {
 //     else one containing "y" sets y.
 // Sizes and offsets are exact decimals rounded half to even. The lines after a
 // line count from the first line of the dump identical to it. Throws
-// bundle::HandlerError when a line lacks the part that its lookup needs.
+// base::DataError when a line lacks the part that its lookup needs.
 void ScanSprite(const bundle::Lines& sprite_dump, SpriteScan& scan);
 
 // The names as whole numbers (an optional sign and digits, blanks around them
@@ -84,7 +84,7 @@ struct FaceSource {
 // with the sprite's own name: the scan's names are paired by position with its
 // texture PathIDs and with its boxes, each pairing stopping at the end of the shorter
 // list, a name that occurs twice keeping its later partner. So "07" finds the
-// texture of "07" and is listed as "7". Throws bundle::HandlerError for a name left
+// texture of "07" and is listed as "7". Throws base::DataError for a name left
 // without partner (fewer texture references than names).
 std::vector<FaceSource> FaceSources(const SpriteScan& scan, std::span<const NumberedName> sorted);
 
@@ -92,16 +92,16 @@ std::vector<FaceSource> FaceSources(const SpriteScan& scan, std::span<const Numb
 // Textures.
 
 // A "data" line that does not hold bytes in the expected form.
-class TextureDataError : public bundle::HandlerError {
+class TextureDataError : public base::DataError {
  public:
-  using bundle::HandlerError::HandlerError;
+  using base::DataError::DataError;
 };
 
 // A texture dump's size and where its pixel bytes lie in the resource file; 0 for
 // what the dump does not give. Lines are tried against "m_Width" (whole number),
 // "m_Height" (whole number), then "m_StreamData", whose two lines after it give the
 // offset (the one containing "offset") else the size (the one containing "size"),
-// non-negative whole numbers of up to 64 bits. Throws bundle::HandlerError when a
+// non-negative whole numbers of up to 64 bits. Throws base::DataError when a
 // value is not such a number.
 struct TextureFields {
   int64_t width = 0;
@@ -112,7 +112,7 @@ struct TextureFields {
 TextureFields ReadTextureFields(const bundle::Lines& texture_dump);
 
 // Up to `size` bytes of `file` from byte `offset`: fewer when the file ends first,
-// none when it ends before `offset`. Throws bundle::HandlerError on a read error.
+// none when it ends before `offset`. Throws base::DataError on a read error.
 std::vector<uint8_t> ReadByteRange(std::istream& file, uint64_t offset, uint64_t size);
 
 // Appends the bytes of one "data" line of a dump, such as

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/decimal.h"
 #include "bundle/unpacker.h"
-#include "layout/decimal.h"
 #include "layout/rect_transform.h"
 #include "painting/core/layer_image.h"
 
@@ -25,7 +25,7 @@ struct Point {
 struct PaintingAnalysis {
   std::string ab_basename;       // the bundle's file name
   std::string main_path;         // <cache>/Main
-  std::string dpdcies_path;      // <cache>/Dependencies
+  std::string dependencies_path;  // <cache>/Dependencies
   std::string cache_files_path;  // main_path/ab_basename: the bundle's object dumps
   // Layer keys ("<node name>_<index>") in layer order, the base layer first, and the
   // name each layer is listed under, parallel to them.
@@ -72,7 +72,7 @@ inline constexpr const char* kPaintingCache = "./cache/painting";
 // folders below cache_root, unpacks the bundle with `log` as log sink and each
 // texture bundle silently, and writes its progress and its expected failures to
 // `log`. painting_path is the folder the merged picture is saved in.
-// Throws bundle::HandlerError (or a filesystem error) where the analysis cannot go
+// Throws base::DataError (or a filesystem error) where the analysis cannot go
 // on; what was already written to the log and told to the observer stays.
 AnalysisOutcome AnalysePainting(const std::string& bundle_path, bundle::LogSink& log,
                                 const std::string& painting_path, AnalysisObserver& observer,

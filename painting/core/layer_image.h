@@ -3,26 +3,26 @@
 
 #include <array>
 
+#include "base/decimal.h"
 #include "image/image.h"
-#include "layout/decimal.h"
 
 namespace painting {
 
 // What loading needs of a layer: the sprite's raw size, the node's stretch size and
 // its scale (x, y), as exact decimals from the layout.
 struct LayerGeometry {
-  layout::Decimal raw_w, raw_h;
-  layout::Decimal stretch_w, stretch_h;
-  layout::Decimal scale_x = 1, scale_y = 1;
+  base::Decimal raw_w, raw_h;
+  base::Decimal stretch_w, stretch_h;
+  base::Decimal scale_x = 1, scale_y = 1;
 };
 
 // Margins around the base layer, in the order left, top, right, bottom; each >= 0.
 using Margins = std::array<int, 4>;
 
 // Per axis: the decimal size with its fraction dropped if it is at least n, else n.
-int AtLeast(const layout::Decimal& size, int n);
+int AtLeast(const base::Decimal& size, int n);
 // n times the scale (28-digit product), rounded half to even.
-int Scaled(int n, const layout::Decimal& scale);
+int Scaled(int n, const base::Decimal& scale);
 
 // The image (upright, RGBA) normalised to its layer:
 //  1. padded with transparent rows above and columns to the right up to the raw size;

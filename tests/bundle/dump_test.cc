@@ -2,13 +2,13 @@
 
 #include <fstream>
 
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
-using bundle::HandlerError;
+using base::DataError;
+using base::Decimal;
 using bundle::Lines;
-using layout::Decimal;
 
 TEST(Lookups, ScalarToken) {
   struct Case {
@@ -22,7 +22,7 @@ TEST(Lookups, ScalarToken) {
       {"a b", "b"},
   };
   for (const Case& c : cases) EXPECT_EQ(bundle::ScalarToken(c.line), c.token) << c.line;
-  EXPECT_THROW(bundle::ScalarToken("\t\tm_PathID\n"), HandlerError);
+  EXPECT_THROW(bundle::ScalarToken("\t\tm_PathID\n"), base::DataError);
 }
 
 TEST(Lookups, QuotedValue) {
@@ -36,7 +36,7 @@ TEST(Lookups, QuotedValue) {
       {"\tm_Name \"open\n", "open\n"},  // one quote: the rest, line end included
   };
   for (const Case& c : cases) EXPECT_EQ(bundle::QuotedValue(c.line), c.value) << c.line;
-  EXPECT_THROW(bundle::QuotedValue("\tm_Name face (string)\n"), HandlerError);
+  EXPECT_THROW(bundle::QuotedValue("\tm_Name face (string)\n"), base::DataError);
 }
 
 TEST(Lookups, VectorValue) {
@@ -58,7 +58,7 @@ TEST(Lookups, VectorValue) {
   for (const char* bad : {"\tm_Pivot 0.5 0.5\n", "\tm_Pivot (0.5  0.5) (Vector2f)\n",
                           "\tm_Pivot () (Vector2f)\n", "\tm_Pivot (a 1) (Vector2f)\n",
                           "\tm_Pivot (1\t2) (Vector2f)\n"}) {
-    EXPECT_THROW(bundle::VectorValue(bad), HandlerError) << bad;
+    EXPECT_THROW(bundle::VectorValue(bad), base::DataError) << bad;
   }
 }
 
@@ -67,7 +67,7 @@ TEST(Lookups, WholeNumber) {
   EXPECT_EQ(bundle::WholeNumber("-17"), -17);
   EXPECT_EQ(bundle::WholeNumber(" +3 "), 3);
   for (const char* bad : {"", "\n", "1.5", "x", "99999999999999999999", "-"}) {
-    EXPECT_THROW(bundle::WholeNumber(bad), HandlerError) << bad;
+    EXPECT_THROW(bundle::WholeNumber(bad), base::DataError) << bad;
   }
 }
 
@@ -102,7 +102,7 @@ TEST(Lookups, PositionsWindowsAndReferences) {
       "\t\tm_FileID 0 (int)\n",          // 16
   };
   EXPECT_EQ(bundle::LinePosition(d, d[11]), 8u);
-  EXPECT_THROW(bundle::LinePosition(d, "nowhere\n"), HandlerError);
+  EXPECT_THROW(bundle::LinePosition(d, "nowhere\n"), base::DataError);
   auto w = bundle::Window(d, d[15], 2);
   ASSERT_EQ(w.size(), 1u);  // the dump ends first
   EXPECT_EQ(w[0], d[16]);
@@ -188,11 +188,12 @@ TEST(BundleInfo, EdgeCases) {
                   .empty());
   EXPECT_THROW(bundle::DependencyNames(
                    InfoObject("\tm_Dependencies  (vector)\n\t\tsize 1 (int)\n\t\tdata \"flat\"\n")),
-               HandlerError);
-  EXPECT_THROW(bundle::DependencyNames(InfoObject("\tm_Dependencies  (vector)\n")), HandlerError);
-  EXPECT_THROW(bundle::DependencyNames(
-                   InfoObject("\tm_Dependencies  (vector)\n\t\tsize two (int)\n")),
-               HandlerError);
+               base::DataError);
+  EXPECT_THROW(bundle::DependencyNames(InfoObject("\tm_Dependencies  (vector)\n")),
+               base::DataError);
+  EXPECT_THROW(
+      bundle::DependencyNames(InfoObject("\tm_Dependencies  (vector)\n\t\tsize two (int)\n")),
+      base::DataError);
 }
 
 TEST(ReadDump, KeepsLineEndsAndReadsCrLfAsLf) {
@@ -204,7 +205,7 @@ TEST(ReadDump, KeepsLineEndsAndReadsCrLfAsLf) {
   Lines want = {"GameObject\n", "\tm_Name \"a\" (string)\n", "\t\n", "\tlast \"x\""};
   EXPECT_EQ(bundle::ReadObjectDump(dir.path().string(), "7"), want);
   EXPECT_EQ(bundle::ObjectDumpPath("c/d", "-5"), "c/d/-5.txt");
-  EXPECT_THROW(bundle::ReadObjectDump(dir.path().string(), "0"), HandlerError);
+  EXPECT_THROW(bundle::ReadObjectDump(dir.path().string(), "0"), base::DataError);
 }
 
 }  // namespace

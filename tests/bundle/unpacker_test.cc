@@ -8,12 +8,12 @@
 #include <map>
 #include <sstream>
 
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using bundle::HandlerError;
+using base::DataError;
 using bundle::UnpackResult;
 
 class RecordingSink : public bundle::LogSink {
@@ -148,7 +148,7 @@ TEST_F(Unpack, Texture2DModeWithoutResourceGivesUp) {
     Spit("dump.txt", kDump);
     UnpackResult r = Run(bundle::kTexture2D);
     EXPECT_TRUE(r.gave_up());
-    EXPECT_THROW(r.text(), HandlerError);
+    EXPECT_THROW(r.text(), base::DataError);
     EXPECT_EQ(sink_.log, "Unpacking AssetBundle...\n");
     EXPECT_TRUE(fs::is_empty("cache"));
     EXPECT_FALSE(fs::exists("unp"));
@@ -292,7 +292,7 @@ TEST_F(Unpack, FailuresThatEndTheHandler) {
     fs::create_directory("cache");
     Spit("dump.txt", kDump);
     c.prepare(*this);
-    EXPECT_THROW(Run(c.mode), HandlerError);
+    EXPECT_THROW(Run(c.mode), base::DataError);
     EXPECT_EQ(sink_.log, c.log);
     EXPECT_EQ(fs::exists("unp"), c.unpacked_stays);
   }
@@ -358,7 +358,7 @@ TEST(Split, RefusesIdLinesWithoutNumericPathId) {
     testsupport::TempDir dir;
     Spit(dir.path() / "dump.txt", std::string(id_line) + "\tfield\n");
     EXPECT_THROW(bundle::SplitTextDump(dir.path() / "dump.txt", dir.path().string()),
-                 HandlerError);
+                 base::DataError);
   }
 }
 

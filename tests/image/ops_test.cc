@@ -6,7 +6,7 @@
 
 #include "image/image.h"
 #include "image/internal.h"
-#include "test_images.h"
+#include "tests/image/test_images.h"
 
 namespace {
 

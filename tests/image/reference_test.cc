@@ -10,8 +10,8 @@
 
 #include "image/image.h"
 #include "image/png_options.h"
-#include "test_images.h"
-#include "test_support.h"
+#include "tests/image/test_images.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "image/image.h"
 #include "image/resample.h"
-#include "test_images.h"
+#include "tests/image/test_images.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include "bundle/dump.h"
 #include "bundle/unpacker.h"
 #include "layout/rect_transform.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
 #include "unity/writer/painting_bundles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using layout::Decimal;
+using base::Decimal;
 using layout::Vec;
 namespace w = unity::writer;
 

@@ -3,13 +3,13 @@
 #include <fstream>
 #include <map>
 
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using bundle::HandlerError;
-using layout::Decimal;
+using base::DataError;
+using base::Decimal;
 using layout::RectTransform;
 using layout::Vec;
 
@@ -137,8 +137,8 @@ TEST_F(Nodes, LayersNodeHasNoSprite) {
   EXPECT_EQ(node.ChildrenPathID, (std::vector<std::string>{"7"}));
   EXPECT_FALSE(node.SpriteKey.has());
   EXPECT_FALSE(node.RawSize.has());
-  EXPECT_THROW(node.SpriteKey.get(), HandlerError);
-  EXPECT_THROW(node.RawSize.get(), HandlerError);
+  EXPECT_THROW(node.SpriteKey.get(), base::DataError);
+  EXPECT_THROW(node.RawSize.get(), base::DataError);
   EXPECT_TRUE(node.Pivot.has());
 }
 
@@ -151,7 +151,7 @@ TEST_F(Nodes, EmptySpriteReferenceAndMissingPivot) {
   EXPECT_EQ(node.SpriteKey.get(), "0");
   node.SetFatherRectObject(nullptr);
   node.CalculateRectSize();
-  EXPECT_THROW(layout::CornerOffset(node, V({"100", "100"})), HandlerError);
+  EXPECT_THROW(layout::CornerOffset(node, V({"100", "100"})), base::DataError);
 }
 
 TEST_F(Nodes, Failures) {
@@ -164,22 +164,22 @@ TEST_F(Nodes, Failures) {
   Write("8", GameObject({"7"}, "z"));
   Write("7", RectTransformText({.go = "8", .father = "1"}));
 
-  EXPECT_THROW(RectTransform(F(), "404"), HandlerError);
-  EXPECT_THROW(RectTransform(F(), "4"), HandlerError);
+  EXPECT_THROW(RectTransform(F(), "404"), base::DataError);
+  EXPECT_THROW(RectTransform(F(), "4"), base::DataError);
   RectTransform nameless(F(), "3");
   EXPECT_FALSE(nameless.name.has());
-  EXPECT_THROW(nameless.Continue(), HandlerError);
+  EXPECT_THROW(nameless.Continue(), base::DataError);
   RectTransform broken_component(F(), "1");
-  EXPECT_THROW(broken_component.Continue(), HandlerError);
+  EXPECT_THROW(broken_component.Continue(), base::DataError);
   RectTransform bad_vector(F(), "5");
-  EXPECT_THROW(bad_vector.Continue(), HandlerError);
+  EXPECT_THROW(bad_vector.Continue(), base::DataError);
 
   RectTransform child(F(), "7");
   child.Continue();
-  EXPECT_THROW(child.CalculateRectSize(), HandlerError);  // not linked yet
+  EXPECT_THROW(child.CalculateRectSize(), base::DataError);  // not linked yet
   RectTransform unsized_parent(F(), "7");
   child.SetFatherRectObject(&unsized_parent);
-  EXPECT_THROW(child.CalculateRectSize(), HandlerError);
+  EXPECT_THROW(child.CalculateRectSize(), base::DataError);
 }
 
 // Every step of the corner offset rounds to 28 digits, in the stated order.

@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/file_chooser.h"
 #include "preview/open_folder.h"
+#include "ui/file_chooser.h"
 
 namespace testsupport {
 
@@ -25,7 +25,7 @@ inline std::string Str(const wxString& s) { return std::string(s.utf8_str()); }
 
 // Answers every file dialog with `answer` (nothing: cancelled) and keeps what each
 // dialog asked.
-class ScriptedChooser : public FileChooser {
+class ScriptedChooser : public ui::FileChooser {
  public:
   struct Ask {
     std::string message, dir, wildcard;

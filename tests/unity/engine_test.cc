@@ -8,9 +8,9 @@
 #include <sstream>
 #include <thread>
 
-#include "dump_tree.h"
-#include "synth.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
+#include "tests/unity/dump_tree.h"
+#include "tests/unity/synth.h"
 #include "unity/archive.h"
 #include "unity/serialized_file.h"
 #include "unity/text_dump.h"

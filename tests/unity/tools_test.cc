@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "synth.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
+#include "tests/unity/synth.h"
 #include "unity/archive.h"
 
 namespace fs = std::filesystem;

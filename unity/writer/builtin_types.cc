@@ -1,6 +1,6 @@
-#include "builtin_types.h"
+#include "unity/writer/builtin_types.h"
 
-#include "errors.h"
+#include "unity/writer/errors.h"
 
 namespace unity::writer {
 namespace {

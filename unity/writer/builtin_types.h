@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "type_tree.h"
+#include "unity/writer/type_tree.h"
 
 namespace unity::writer {
 

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "yaml_description.h"
+#include "unity/writer/yaml_description.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

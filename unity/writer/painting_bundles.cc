@@ -1,4 +1,4 @@
-#include "painting_bundles.h"
+#include "unity/writer/painting_bundles.h"
 
 #include <algorithm>
 #include <set>

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "bundle.h"
+#include "unity/writer/archive.h"
 
 namespace unity::writer {
 

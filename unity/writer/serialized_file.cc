@@ -1,4 +1,4 @@
-#include "serialized_file.h"
+#include "unity/writer/serialized_file.h"
 
 #include <charconv>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <map>
 #include <set>
 
-#include "byte_writer.h"
+#include "unity/writer/byte_writer.h"
 
 namespace unity::writer {
 namespace {

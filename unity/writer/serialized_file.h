@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "builtin_types.h"
-#include "errors.h"
-#include "value.h"
+#include "unity/writer/builtin_types.h"
+#include "unity/writer/errors.h"
+#include "unity/writer/value.h"
 
 namespace unity::writer {
 

@@ -1,9 +1,9 @@
-#include "type_tree.h"
+#include "unity/writer/type_tree.h"
 
 #include <map>
 #include <stdexcept>
 
-#include "byte_writer.h"
+#include "unity/writer/byte_writer.h"
 
 namespace unity::writer {
 

@@ -1,4 +1,4 @@
-#include "value.h"
+#include "unity/writer/value.h"
 
 #include <charconv>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "yaml_description.h"
+#include "unity/writer/yaml_description.h"
 
 #include <yaml-cpp/yaml.h>
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "bundle.h"
+#include "unity/writer/archive.h"
 
 namespace YAML {
 class Node;

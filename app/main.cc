@@ -1,0 +1,65 @@
+// Program entry: start-up in its fixed order, the main window, the event loop.
+#include <wx/app.h>
+#include <wx/image.h>
+
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "app/startup.h"
+#include "app/work_frame.h"
+#include "preview/open_folder.h"
+#include "preview/placeholder.h"
+#include "preview/release_preview.h"
+
+namespace {
+
+class VrenApp : public wxApp {
+ public:
+  explicit VrenApp(app::StartupState& state) : state_(state) {}
+
+  bool OnInit() override {
+    // The program takes no command-line options, so wxApp::OnInit's parsing is
+    // left out.
+    try {
+      InitImgPre_ = preview::BitmapFromRgb(preview::kPreviewWidth, preview::kPreviewHeight,
+                                           state_.InitImgData);
+      shell_.emplace(app::Shell{ui::TabEnv{*state_.PaintingConfigs, *state_.PaintingfaceConfigs,
+                                           state_.InitImg, *InitImgPre_, chooser_, launcher_},
+                                state_.configFile, "."});
+      auto* CtrlFrame = new app::WorkFrame(*shell_);
+      CtrlFrame->Show();
+      return true;
+    } catch (const std::exception& e) {
+      std::cerr << "vren: cannot build the main window: " << e.what() << std::endl;
+      return false;
+    }
+  }
+
+  int OnExit() override {
+    InitImgPre_.reset();
+    return wxApp::OnExit();
+  }
+
+ private:
+  app::StartupState& state_;
+  std::optional<wxBitmap> InitImgPre_;
+  ui::DialogFileChooser chooser_;
+  preview::SystemLauncher launcher_;
+  std::optional<app::Shell> shell_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  app::StartupState state;
+  try {
+    state = app::PrepareStartup(".");
+  } catch (const std::exception& e) {
+    std::cerr << "vren: " << e.what() << std::endl;
+    return 1;
+  }
+  wxApp::SetInstance(new VrenApp(state));
+  return wxEntry(argc, argv);
+}

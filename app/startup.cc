@@ -1,0 +1,84 @@
+#include "app/startup.h"
+
+#include <iostream>
+#include <system_error>
+
+#include "preview/placeholder.h"
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Removes what it can below `dir`, then `dir` itself; errors are ignored.
+void RemoveTreeIgnoringErrors(const fs::path& dir) {
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::error_code e2;
+    const fs::path child = it->path();
+    if (it->is_directory(e2) && !it->is_symlink(e2)) {
+      RemoveTreeIgnoringErrors(child);
+    } else {
+      fs::remove(child, e2);
+    }
+  }
+  fs::remove(dir, ec);
+}
+
+}  // namespace
+
+StartupState PrepareStartup(const fs::path& workDir, const std::optional<fs::path>& font) {
+  StartupState state;
+
+  // 1. The placeholder.
+  std::optional<fs::path> font_path = font ? font : preview::FindPlaceholderFont();
+  if (!font_path) {
+    throw preview::FontError(
+        "cannot find the font arialbd.ttf (Arial Bold) nor Liberation Sans Bold "
+        "(Debian package fonts-liberation)");
+  }
+  state.InitImg = preview::BuildPlaceholder(*font_path);
+  state.InitImgData = img::ToRgb(state.InitImg);
+
+  // 2. The cache root.
+  const fs::path cache = workDir / "cache";
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(cache, ec))) {
+    fs::create_directory(cache, ec);
+    if (ec) {
+      throw fs::filesystem_error("cannot create the cache folder", cache, ec);
+    }
+  }
+
+  // 3. and 4. The settings.
+  state.configFile = ui::ReadSettings(workDir / ui::kSettingsFileName);
+  state.PaintingConfigs = std::make_unique<ui::PaintingSetting>(state.configFile["painting"]);
+  state.PaintingfaceConfigs =
+      std::make_unique<ui::PaintingfaceSetting>(state.configFile["paintingface"]);
+  return state;
+}
+
+void EmptyCacheRoot(const fs::path& cacheRoot) {
+  std::vector<fs::path> folders;
+  for (const auto& entry : fs::directory_iterator(cacheRoot)) {  // throws when unlistable
+    std::error_code ec;
+    if (entry.is_directory(ec) && !entry.is_symlink(ec)) folders.push_back(entry.path());
+  }
+  for (const auto& folder : folders) RemoveTreeIgnoringErrors(folder);
+}
+
+void RunCloseSteps(const fs::path& workDir, YAML::Node& configFile,
+                   const ui::PaintingSetting& painting,
+                   const ui::PaintingfaceSetting& paintingface) {
+  try {
+    EmptyCacheRoot(workDir / "cache");
+  } catch (const std::exception& e) {
+    std::cerr << "Error while emptying the cache: " << e.what() << std::endl;
+  }
+  configFile = ui::FoldSettings(configFile, painting, paintingface);
+  ui::WriteSettings(configFile, workDir / ui::kSettingsFileName);
+}
+
+}  // namespace app

@@ -1,0 +1,144 @@
+#include "face/core/face_bundle.h"
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "bundle/dump.h"
+#include "face/core/face_compose.h"
+#include "face/core/sprite_scan.h"
+
+namespace face {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path PathOf(const std::string& utf8) {
+  return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+int Coordinate(int64_t v, const char* what) {
+  if (v < INT32_MIN || v > INT32_MAX) {
+    throw img::ImageError(std::string("face box ") + what + " out of range: " + std::to_string(v));
+  }
+  return static_cast<int>(v);
+}
+
+// Runs `body`; an img::ImageError is written to the log before it goes on.
+template <class Body>
+auto LoggingImageErrors(bundle::LogSink& log, const std::string& what, Body&& body) {
+  try {
+    return body();
+  } catch (const img::ImageError& e) {
+    log.AppendText("\nERROR: " + what + ": " + e.what() + "\n");
+    throw;
+  }
+}
+
+}  // namespace
+
+img::Image ScaleTexture(img::Image texture, const FaceScale& scale) {
+  const int width = ScaledLength(texture.width, scale.x);
+  const int height = ScaledLength(texture.height, scale.y);
+  if (width == texture.width && height == texture.height) return texture;
+  return img::Resize(texture, width, height);
+}
+
+img::Image TextureFromResS(const std::string& folder, const std::string& pathId, std::istream& resS,
+                           const FaceScale& scale) {
+  const TextureFields f = ReadTextureFields(bundle::ReadObjectDump(folder, pathId));
+  const std::vector<uint8_t> bytes = ReadByteRange(resS, f.offset, f.size);
+  return ScaleTexture(TextureToImage(bytes, f.width, f.height), scale);
+}
+
+img::Image TextureFromDump(const std::string& folder, const std::string& pathId,
+                           const FaceScale& scale) {
+  const bundle::Lines dump = bundle::ReadObjectDump(folder, pathId);
+  const TextureFields f = ReadTextureFields(dump);
+  const std::vector<uint8_t> bytes = TextureDataFromDump(dump);
+  return ScaleTexture(TextureToImage(bytes, f.width, f.height), scale);
+}
+
+int BuildFaces(const FaceBundleRequest& request, bundle::LogSink& log, FaceBundleState& state) {
+  log.Clear();
+  const fs::path texture2d = PathOf(request.texture2d_path);
+  if (fs::exists(texture2d)) {
+    for (const fs::directory_entry& e : fs::directory_iterator(texture2d)) {
+      fs::remove_all(e.path());
+    }
+  }
+  state.cache_path = request.texture2d_path + "/" + request.ab_basename;
+  fs::create_directories(PathOf(state.cache_path));
+
+  const std::string& cache = state.cache_path;
+  bundle::UnpackResult unpacked =
+      bundle::ExtractAssetBundle(request.bundle_path, cache, log, bundle::kTexture2D);
+  if (unpacked.gave_up()) {
+    unpacked = bundle::ExtractAssetBundle(request.bundle_path, cache, log, bundle::kTextAsset);
+  }
+  if (unpacked.gave_up()) {
+    log.AppendText("\nERROR: Invalid paintingface AssetBundle.\n");
+    return -1;
+  }
+  state.replaced = true;
+  state.names.clear();
+  state.faces.clear();
+
+  SpriteScan scan;
+  for (const std::string& id : bundle::PreloadElements(bundle::ReadObjectDump(cache, "1"))) {
+    const bundle::Lines dump = bundle::ReadObjectDump(cache, id);
+    if (bundle::IsClass(dump, "Sprite")) ScanSprite(dump, scan);
+  }
+  state.names = scan.names;
+  if (scan.names.empty()) {
+    log.AppendText("\nERROR: Invalid paintingface file.\n");
+    return -1;
+  }
+  const std::optional<std::vector<NumberedName>> sorted = SortFaceNames(scan.names);
+  if (!sorted) {
+    log.AppendText("\nERROR: Invalid paintingface file.\n");
+    return -1;
+  }
+  state.cutting = IsCutting(scan);
+  state.names.clear();
+  for (const NumberedName& n : *sorted) state.names.push_back(n.plain);
+  log.AppendText("Building Paintingface images...\n");
+  const std::vector<FaceSource> sources = FaceSources(scan, *sorted);
+
+  // The resource file is opened once and read by seeking to each texture's bytes.
+  std::optional<std::ifstream> resS;
+  if (unpacked.text() != "0") {
+    resS.emplace(PathOf(unpacked.text()), std::ios::binary);
+    if (!*resS) throw base::DataError("cannot open the resource file " + unpacked.text());
+  }
+  auto decode = [&](const std::string& id) {
+    return LoggingImageErrors(log, "Texture " + id + " cannot be decoded", [&] {
+      return resS ? TextureFromResS(cache, id, *resS, request.scale)
+                  : TextureFromDump(cache, id, request.scale);
+    });
+  };
+
+  if (!state.cutting) {
+    for (const FaceSource& s : sources) state.faces.push_back(decode(s.texture_id));
+  } else {
+    // Every shared texture is decoded and scaled once; the boxes keep the sprites'
+    // unscaled place and size.
+    std::map<std::string, img::Image> textures;
+    for (const FaceSource& s : sources) {
+      if (!textures.contains(s.texture_id)) textures.emplace(s.texture_id, decode(s.texture_id));
+    }
+    for (const FaceSource& s : sources) {
+      state.faces.push_back(LoggingImageErrors(log, "Face " + s.name + " cannot be cut", [&] {
+        return CutFace(textures.at(s.texture_id), Coordinate(s.box.x, "x"),
+                       Coordinate(s.box.y, "y"), Coordinate(s.box.width, "width"),
+                       Coordinate(s.box.height, "height"));
+      }));
+    }
+  }
+  return 0;
+}
+
+}  // namespace face

@@ -1,0 +1,115 @@
+#include "face/core/face_compose.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace face {
+namespace {
+
+// FlipTopBottom, writing each byte once: a texture-sized composition is mostly this
+// copy, and zero-filling the buffer first would cost as much again.
+img::Image FlippedCopy(const img::Image& src) {
+  img::Image out;
+  out.width = src.width;
+  out.height = src.height;
+  const size_t stride = static_cast<size_t>(src.width) * 4;
+  out.px.reserve(stride * static_cast<size_t>(src.height));
+  for (int y = src.height - 1; y >= 0; --y) {
+    out.px.insert(out.px.end(), src.Row(y), src.Row(y) + stride);
+  }
+  return out;
+}
+
+}  // namespace
+
+img::Image MainPaintingCanvas(const img::Picture& picture, int node_width, int node_height) {
+  // Converting each pixel and reversing the rows commute; convert first so that the
+  // flip moves RGBA rows whatever the file's mode.
+  img::Image flipped = img::FlipTopBottom(img::ToRgba(picture));
+  const int width = std::max(node_width, flipped.width);
+  const int height = std::max(node_height, flipped.height);
+  if (width == flipped.width && height == flipped.height) return flipped;
+  img::Image canvas = img::Create(width, height);
+  img::Paste(canvas, flipped, 0, 0);
+  return canvas;
+}
+
+int ScaledLength(int length, const base::Decimal& scale) {
+  const int64_t scaled = (base::Decimal(length) * scale).RoundHalfEven();
+  if (scaled < INT32_MIN || scaled > INT32_MAX) {
+    throw base::DataError("scaled length out of range: " + std::to_string(length) + " x " +
+                          scale.ToString());
+  }
+  return static_cast<int>(scaled);
+}
+
+img::Picture FaceFromPicture(const img::Picture& picture, int width, int height) {
+  return img::Resize(img::FlipTopBottom(picture), width, height);
+}
+
+img::Image ComposeFace(const img::Image& main_painting, const img::Picture& face, Point at) {
+  return ComposeFace(main_painting, img::ToRgba(face), at);
+}
+
+namespace {
+
+// The blended rectangle of a face laid at `at` over the bottom-up main painting,
+// flipped to normal orientation, and its top-left corner in the flipped picture;
+// no patch when the face lies off the canvas. Over leaves every pixel where the face
+// layer is transparent exactly as the painting has it, so only this rectangle changes.
+struct Patch {
+  std::shared_ptr<const img::Image> pixels;
+  int x = 0, y = 0;
+};
+
+Patch FacePatch(const img::Image& main_painting, const img::Image& face_rgba, Point at) {
+  const int width = main_painting.width, height = main_painting.height;
+  const int64_t left = std::max<int64_t>(at.x, 0);
+  const int64_t bottom = std::max<int64_t>(at.y, 0);
+  const int64_t right = std::min<int64_t>(int64_t{at.x} + face_rgba.width, width);
+  const int64_t top = std::min<int64_t>(int64_t{at.y} + face_rgba.height, height);
+  if (left >= right || bottom >= top) return {};
+
+  const int l = static_cast<int>(left), b = static_cast<int>(bottom);
+  const int r = static_cast<int>(right), t = static_cast<int>(top);
+  const img::Image under = img::Crop(main_painting, l, b, r, t);
+  const img::Image over =
+      img::Crop(face_rgba, static_cast<int>(left - at.x), static_cast<int>(bottom - at.y),
+                static_cast<int>(right - at.x), static_cast<int>(top - at.y));
+  // Rows b..t-1 of the bottom-up canvas are rows height-t..height-1-b once flipped.
+  return {std::make_shared<const img::Image>(img::FlipTopBottom(img::Over(under, over))), l,
+          height - t};
+}
+
+}  // namespace
+
+img::Image Composition::Render() const {
+  if (!base_) return {};
+  img::Image out = *base_;
+  if (patch_) img::Paste(out, *patch_, x_, y_);
+  return out;
+}
+
+img::Image ComposeFace(const img::Image& main_painting, const img::Image& face_rgba, Point at) {
+  img::Image result = FlippedCopy(main_painting);
+  const Patch patch = FacePatch(main_painting, face_rgba, at);
+  if (patch.pixels) img::Paste(result, *patch.pixels, patch.x, patch.y);
+  return result;
+}
+
+std::vector<Composition> ComposeFaces(const img::Image& main_painting,
+                                      std::span<const img::Picture> faces, Point at) {
+  std::vector<Composition> out;
+  if (faces.empty()) return out;
+  out.reserve(faces.size());
+  auto flipped = std::make_shared<const img::Image>(FlippedCopy(main_painting));
+  for (const img::Picture& f : faces) {
+    Patch patch = FacePatch(main_painting, img::ToRgba(f), at);
+    out.emplace_back(flipped, std::move(patch.pixels), patch.x, patch.y);
+  }
+  return out;
+}
+
+}  // namespace face

@@ -1,0 +1,308 @@
+#include "face/core/sprite_scan.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+
+#include "base/decimal.h"
+#include "image/etc.h"
+
+namespace face {
+namespace {
+
+int64_t RoundedDecimal(std::string_view line) {
+  return base::Decimal::Parse(bundle::ScalarToken(line)).RoundHalfEven();
+}
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// A non-negative whole number of up to 64 bits, blanks around it ignored.
+uint64_t Unsigned64(std::string_view token) {
+  const std::string_view digits = Trimmed(token);
+  uint64_t value = 0;
+  bool ok = !digits.empty();
+  for (const char c : digits) {
+    if (c < '0' || c > '9' || value > (UINT64_MAX - static_cast<uint64_t>(c - '0')) / 10) {
+      ok = false;
+      break;
+    }
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (!ok) {
+    throw base::DataError("not a byte count or offset: \"" + std::string(token) + "\"");
+  }
+  return value;
+}
+
+// A whole number as sign and digits without leading zeros; nothing if it is none.
+struct PlainNumber {
+  bool negative = false;
+  std::string digits;  // "0" for zero, which is never negative
+
+  std::string Text() const { return negative ? "-" + digits : digits; }
+  bool operator<(const PlainNumber& o) const {
+    if (negative != o.negative) return negative;
+    // Same sign: compare magnitudes, longer digit strings being larger.
+    const int magnitude = digits.size() != o.digits.size()
+                              ? (digits.size() < o.digits.size() ? -1 : 1)
+                              : digits.compare(o.digits);
+    return negative ? magnitude > 0 : magnitude < 0;
+  }
+};
+
+std::optional<PlainNumber> ReadWholeNumber(std::string_view name) {
+  std::string_view t = Trimmed(name);
+  PlainNumber n;
+  if (!t.empty() && (t.front() == '+' || t.front() == '-')) {
+    n.negative = t.front() == '-';
+    t.remove_prefix(1);
+  }
+  if (t.empty() || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  const size_t first = t.find_first_not_of('0');
+  n.digits = first == std::string_view::npos ? "0" : std::string(t.substr(first));
+  if (n.digits == "0") n.negative = false;
+  return n;
+}
+
+bool IsSpaceAround(char c) { return c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+[[noreturn]] void BadPiece(std::string_view line, std::string_view piece) {
+  constexpr size_t kShown = 40;
+  std::string shown(piece.substr(0, kShown));
+  if (piece.size() > kShown) shown += "...";
+  std::string where(line.substr(0, kShown));
+  if (line.size() > kShown) where += "...";
+  throw TextureDataError("texture data line \"" + where + "\": \"" + shown +
+                         "\" is no number from 0 to 255");
+}
+
+}  // namespace
+
+void ScanSprite(const bundle::Lines& sprite_dump, SpriteScan& scan) {
+  for (const std::string& line : sprite_dump) {
+    if (bundle::Contains(line, "m_Name")) {
+      scan.names.push_back(bundle::QuotedValue(line));
+    } else if (bundle::Contains(line, "m_Rect")) {
+      for (const std::string& l : bundle::Window(sprite_dump, line, 4)) {
+        if (bundle::Contains(l, "width")) {
+          scan.current.width = RoundedDecimal(l);
+        } else if (bundle::Contains(l, "height")) {
+          scan.current.height = RoundedDecimal(l);
+        }
+      }
+    } else if (bundle::Contains(line, "texture  (PPtr<Texture2D>)")) {
+      for (std::string& id : bundle::ReferenceLookup(sprite_dump, line)) {
+        scan.texture_ids.push_back(std::move(id));
+      }
+    } else if (bundle::Contains(line, "textureRect  (Rectf)")) {
+      for (const std::string& l : bundle::Window(sprite_dump, line, 4)) {
+        if (bundle::Contains(l, "x")) {
+          scan.current.x = RoundedDecimal(l);
+        } else if (bundle::Contains(l, "y")) {
+          scan.current.y = RoundedDecimal(l);
+        }
+      }
+    }
+  }
+  scan.boxes.push_back(scan.current);
+}
+
+std::optional<std::vector<NumberedName>> SortFaceNames(std::span<const std::string> names) {
+  std::vector<std::pair<PlainNumber, size_t>> numbers;
+  numbers.reserve(names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::optional<PlainNumber> n = ReadWholeNumber(names[i]);
+    if (!n) return std::nullopt;
+    numbers.emplace_back(std::move(*n), i);
+  }
+  std::stable_sort(numbers.begin(), numbers.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<NumberedName> out;
+  out.reserve(numbers.size());
+  for (const auto& [n, i] : numbers) out.push_back({n.Text(), i});
+  return out;
+}
+
+std::optional<std::vector<std::string>> SortedFaceNames(std::span<const std::string> names) {
+  std::optional<std::vector<NumberedName>> sorted = SortFaceNames(names);
+  if (!sorted) return std::nullopt;
+  std::vector<std::string> out;
+  out.reserve(sorted->size());
+  for (NumberedName& n : *sorted) out.push_back(std::move(n.plain));
+  return out;
+}
+
+bool IsCutting(const SpriteScan& scan) {
+  const std::set<std::string> distinct(scan.texture_ids.begin(), scan.texture_ids.end());
+  return distinct.size() != scan.names.size();
+}
+
+std::vector<FaceSource> FaceSources(const SpriteScan& scan, std::span<const NumberedName> sorted) {
+  std::map<std::string, std::string, std::less<>> texture_of;
+  std::map<std::string, SpriteBox, std::less<>> box_of;
+  for (size_t i = 0; i < std::min(scan.names.size(), scan.texture_ids.size()); ++i) {
+    texture_of[scan.names[i]] = scan.texture_ids[i];
+  }
+  for (size_t i = 0; i < std::min(scan.names.size(), scan.boxes.size()); ++i) {
+    box_of[scan.names[i]] = scan.boxes[i];
+  }
+  std::vector<FaceSource> out;
+  out.reserve(sorted.size());
+  for (const NumberedName& n : sorted) {
+    const std::string& own = scan.names.at(n.index);
+    const auto texture = texture_of.find(own);
+    const auto box = box_of.find(own);
+    if (texture == texture_of.end() || box == box_of.end()) {
+      throw base::DataError("face \"" + own + "\" has no texture");
+    }
+    out.push_back({n.plain, texture->second, box->second});
+  }
+  return out;
+}
+
+TextureFields ReadTextureFields(const bundle::Lines& texture_dump) {
+  TextureFields f;
+  for (const std::string& line : texture_dump) {
+    if (bundle::Contains(line, "m_Width")) {
+      f.width = bundle::WholeNumber(bundle::ScalarToken(line));
+    } else if (bundle::Contains(line, "m_Height")) {
+      f.height = bundle::WholeNumber(bundle::ScalarToken(line));
+    } else if (bundle::Contains(line, "m_StreamData")) {
+      for (const std::string& l : bundle::Window(texture_dump, line, 2)) {
+        if (bundle::Contains(l, "offset")) {
+          f.offset = Unsigned64(bundle::ScalarToken(l));
+        } else if (bundle::Contains(l, "size")) {
+          f.size = Unsigned64(bundle::ScalarToken(l));
+        }
+      }
+    }
+  }
+  return f;
+}
+
+std::vector<uint8_t> ReadByteRange(std::istream& file, uint64_t offset, uint64_t size) {
+  file.clear();
+  file.seekg(0, std::ios::end);
+  const std::streamoff length = file.tellg();
+  if (length < 0) throw base::DataError("cannot read the resource file");
+  const uint64_t available =
+      offset < static_cast<uint64_t>(length) ? static_cast<uint64_t>(length) - offset : 0;
+  std::vector<uint8_t> bytes(static_cast<size_t>(std::min(size, available)));
+  if (bytes.empty()) return bytes;
+  file.seekg(static_cast<std::streamoff>(offset));
+  file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (file.gcount() != static_cast<std::streamsize>(bytes.size())) {
+    throw base::DataError("cannot read the resource file");
+  }
+  return bytes;
+}
+
+void AppendDataLine(std::string_view line, std::vector<uint8_t>& out) {
+  const size_t colon = line.find(": ");
+  if (colon == std::string_view::npos) {
+    throw TextureDataError("texture data line without \": \": \"" +
+                           std::string(line.substr(0, 40)) + "\"");
+  }
+  std::string_view text = line.substr(colon + 2);
+  if (const size_t second = text.find(": "); second != std::string_view::npos) {
+    text = text.substr(0, second);
+  }
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  for (;;) {
+    const void* blank = std::memchr(p, ' ', static_cast<size_t>(end - p));
+    const char* const piece_end = blank ? static_cast<const char*>(blank) : end;
+    const char* c = p;
+    while (c < piece_end && IsSpaceAround(*c)) ++c;
+    const char* const digits = c;
+    unsigned value = 0;
+    while (c < piece_end && *c >= '0' && *c <= '9') {
+      value = value * 10 + static_cast<unsigned>(*c - '0');
+      if (value > 255) BadPiece(line, std::string_view(p, piece_end - p));
+      ++c;
+    }
+    const bool has_digits = c > digits;
+    while (c < piece_end && IsSpaceAround(*c)) ++c;
+    if (!has_digits || c != piece_end) BadPiece(line, std::string_view(p, piece_end - p));
+    out.push_back(static_cast<uint8_t>(value));
+    if (piece_end == end) break;
+    p = piece_end + 1;
+  }
+}
+
+namespace {
+
+void AppendIfDataLine(std::string_view line, std::vector<uint8_t>& out) {
+  if (line.find("data") == std::string_view::npos) return;
+  // A line naming the width or the height is that field, whatever else it holds.
+  if (line.find("m_Width") != std::string_view::npos ||
+      line.find("m_Height") != std::string_view::npos) {
+    return;
+  }
+  AppendDataLine(line, out);
+}
+
+}  // namespace
+
+std::vector<uint8_t> TextureDataFromDump(const bundle::Lines& texture_dump) {
+  size_t chars = 0;
+  for (const std::string& line : texture_dump) chars += line.size();
+  std::vector<uint8_t> out;
+  out.reserve(chars / 4);  // "255 " at most four characters a byte
+  for (const std::string& line : texture_dump) AppendIfDataLine(line, out);
+  return out;
+}
+
+std::vector<uint8_t> TextureDataFromDump(std::string_view dump) {
+  std::vector<uint8_t> out;
+  out.reserve(dump.size() / 4);  // "255 " at most four characters a byte
+  size_t pos = 0;
+  while (pos < dump.size()) {
+    size_t eol = dump.find('\n', pos);
+    if (eol == std::string_view::npos) eol = dump.size();
+    AppendIfDataLine(dump.substr(pos, eol - pos), out);
+    pos = eol + 1;
+  }
+  return out;
+}
+
+img::Image TextureToImage(std::span<const uint8_t> bytes, int64_t width, int64_t height) {
+  if (width < 0 || height < 0) {
+    throw img::ImageError("texture with a negative size " + std::to_string(width) + "x" +
+                          std::to_string(height));
+  }
+  if (width > INT32_MAX || height > INT32_MAX || (width > 0 && height > img::kMaxPixels / width)) {
+    throw img::ImageError("texture of " + std::to_string(width) + "x" + std::to_string(height) +
+                          " pixels is too large");
+  }
+  const int w = static_cast<int>(width), h = static_cast<int>(height);
+  const size_t raw_size = static_cast<size_t>(width * height) * 4;
+  if (bytes.size() >= raw_size) return img::FromRaw(w, h, bytes.first(raw_size));
+  return img::DecodeEtc(bytes, w, h);
+}
+
+img::Image CutFace(const img::Image& texture, int x, int y, int width, int height) {
+  if (width < 0 || height < 0) {
+    throw img::ImageError("face box with a negative size " + std::to_string(width) + "x" +
+                          std::to_string(height));
+  }
+  const int64_t right = int64_t{x} + width, top = int64_t{y} + height;
+  if (right > INT32_MAX || top > INT32_MAX) {
+    throw img::ImageError("face box beyond the coordinate range");
+  }
+  return img::Crop(texture, x, y, static_cast<int>(right), static_cast<int>(top));
+}
+
+}  // namespace face

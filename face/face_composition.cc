@@ -1,0 +1,141 @@
+// Loading the main painting and face images, composing and saving.
+#include <wx/utils.h>
+
+#include <algorithm>
+
+#include "base/data_error.h"
+#include "face/core/face_compose.h"
+#include "face/paintingface_frame.h"
+#include "layout/rect_transform.h"
+#include "preview/release_preview.h"
+
+namespace face {
+
+namespace {
+
+// A value clamped to the int range (spin ranges; a canvas that large is refused when
+// it is made).
+int ClampedInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+// A whole pixel count from a node size: the fraction dropped toward zero.
+int WholePixels(const base::Decimal& size) { return ClampedInt(size.Truncate()); }
+
+}  // namespace
+
+face::FaceScale PaintingfaceFrame::FaceScale() const {
+  if (!FaceRect) throw base::DataError("no face node has been analysed");
+  const layout::Vec& scale = FaceRect->LocalScale.get();
+  return {layout::Component(scale, 0, "LocalScale"), layout::Component(scale, 1, "LocalScale")};
+}
+
+int PaintingfaceFrame::LoadPainting(wxCommandEvent&) {
+  const std::optional<wxString> path = chooser_.ChooseFile(
+      this, ui::U8("导入立绘"), ui::FolderArg(PaintingConfigs.paintingPath), WildCard_Painting);
+  if (!path) return 0;
+  wxBusyCursor busy;
+  if (!MainRect) throw base::DataError("no main node has been analysed");
+  const layout::Vec& size = MainRect->Size.get();
+  img::Picture picture;
+  img::Image canvas;
+  try {
+    picture = img::LoadPicture(preview::PathFromUtf8(ui::ToU8(*path)));
+    canvas = face::MainPaintingCanvas(picture, WholePixels(layout::Component(size, 0, "Size")),
+                                      WholePixels(layout::Component(size, 1, "Size")));
+  } catch (const img::ImageError& e) {
+    // Shown where the user looks; the handler still ends here, nothing changed.
+    FaceProcessInfoLog.AppendText(
+        "\nERROR: Main painting cannot be used: " + std::string(e.what()) + "\n");
+    InfoNotebook->SetSelection(0);
+    throw;
+  }
+  MainPainting = std::move(canvas);
+  PaintingConfigs.Update(std::nullopt, ui::FolderOf(*path));
+  FileName = ui::JoinOutputPath(PaintingConfigs.paintingPath.value_or(""), ABBasename + "_exp.png");
+  CheckList.at(0) = true;
+  CorrectCheckBox->Enable();
+  GroupCorrectCB->Enable();
+  // The extra correction may move the face's corner anywhere over the image itself.
+  const auto [px, py] = FacePastePoint;
+  ExtraSpinX->SetRange(ClampedInt(0 - int64_t{px}), ClampedInt(picture.width - int64_t{px}));
+  ExtraSpinY->SetRange(ClampedInt(0 - int64_t{py}), ClampedInt(picture.height - int64_t{py}));
+  ExtraCorrectCB->Enable();
+  LoadFace2DButton->Enable();
+  LoadFaceFileButton->Enable();
+  FileNoteBook->SetSelection(1);
+  return PasteFace();
+}
+
+int PaintingfaceFrame::LoadPaintingface_2D(wxCommandEvent&) {
+  const std::optional<wxString> path = chooser_.ChooseFile(
+      this, ui::U8("导入差分表情"), ui::FolderArg(PaintingfaceConfigs.face2DPath), WildCard_Face2D);
+  if (!path) return 0;
+  wxBusyCursor busy;
+  FaceList.clear();
+  FaceNameList.clear();
+  img::Picture face_image;
+  try {
+    const img::Picture picture = img::LoadPicture(preview::PathFromUtf8(ui::ToU8(*path)));
+    const face::FaceScale scale = FaceScale();
+    face_image = face::FaceFromPicture(picture, face::ScaledLength(picture.width, scale.x),
+                                       face::ScaledLength(picture.height, scale.y));
+  } catch (const std::exception& e) {
+    // Shown where the user looks; the handler still ends here.
+    FaceProcessInfoLog.AppendText("\nERROR: Face image cannot be used: " + std::string(e.what()) +
+                                  "\n");
+    InfoNotebook->SetSelection(0);
+    throw;
+  }
+  PaintingfaceConfigs.Update(std::nullopt, ui::FolderOf(*path));
+  FaceList.push_back(std::move(face_image));
+  FaceNameList = {ui::FileNameOf(*path)};
+  FaceListBox->Set({ui::U8(FaceNameList.front())});
+  FaceListBox->SetSelection(0);
+  FaceProcessInfoLog.Clear();
+  CheckList.at(1) = true;
+  return PasteFace();
+}
+
+int PaintingfaceFrame::PasteFace() {
+  PaintingWithFaceList =
+      face::ComposeFaces(MainPainting, FaceList, {FacePastePoint.first, FacePastePoint.second});
+  if (FaceList.empty()) {
+    PaintingWithFace = img::FlipTopBottom(MainPainting);
+  } else {
+    FaceNamePaintingDict.clear();
+    for (size_t i = 0; i < std::min(FaceNameList.size(), PaintingWithFaceList.size()); ++i) {
+      FaceNamePaintingDict[FaceNameList[i]] = PaintingWithFaceList[i];
+    }
+    const int selected = FaceListBox->GetSelection();
+    if (selected < 0 || static_cast<size_t>(selected) >= PaintingWithFaceList.size()) {
+      throw base::DataError("the selected face has no composition");
+    }
+    PaintingWithFace = PaintingWithFaceList[static_cast<size_t>(selected)].Render();
+    InfoNotebook->SetSelection(1);
+  }
+  if (CheckList.size() == 2 && CheckList[0] && CheckList[1]) SaveButton->Enable();
+  PreviewImage = preview::ReleasePreview(PaintingWithFace);
+  PreviewPanel->Refresh();
+  return 0;
+}
+
+int PaintingfaceFrame::SwitchPreview() {
+  const wxString selected = FaceListBox->GetStringSelection();
+  const auto it = FaceNamePaintingDict.find(ui::ToU8(selected));
+  if (it == FaceNamePaintingDict.end()) {
+    throw base::DataError("no composition for the face \"" + ui::ToU8(selected) + "\"");
+  }
+  PaintingWithFace = it->second.Render();
+  PreviewImage = preview::ReleasePreview(PaintingWithFace);
+  PreviewPanel->Refresh();
+  return 0;
+}
+
+int PaintingfaceFrame::SaveTo(wxCommandEvent&) {
+  SwitchPreview();
+  if (!FileName) throw base::DataError("there is no output file name yet");
+  wxBusyCursor busy;
+  img::SavePng(PaintingWithFace, preview::PathFromUtf8(*FileName));
+  return 0;
+}
+
+}  // namespace face

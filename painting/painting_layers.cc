@@ -1,0 +1,99 @@
+// Loading and composing the layer images of a painting: the layer list, the layer
+// image dialog, the merged picture and its preview, saving.
+#include <wx/statbmp.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+
+#include "base/data_error.h"
+#include "painting/core/layer_image.h"
+#include "painting/core/layer_set.h"
+#include "painting/core/naming.h"
+#include "painting/painting_frame.h"
+#include "preview/release_preview.h"
+
+namespace painting {
+
+int PaintingFrame::ActivePainting() {
+  Sub_Painting->Enable();
+  std::vector<wxString> items;
+  for (const std::string& name : DpdciesNameList) items.push_back(ui::U8(name));
+  NeedsNameBox->Set(items);
+  NeedsNameBox->SetSelection(0);
+  return ShowSelectedName();
+}
+
+int PaintingFrame::ShowSelectedName() {
+  const int i = NeedsNameBox->GetSelection();
+  if (i == wxNOT_FOUND) return 0;
+  NeedsDpdName = ui::ToU8(NeedsNameBox->GetString(static_cast<unsigned>(i)));
+  NeedsName = RectNameList.at(static_cast<size_t>(i));
+  NameLabel->SetLabel(ui::U8(NeedsDpdName));
+  WildCard = ui::U8(painting::LayerFilter(PaintingConfigs.wildCard.value_or(""), NeedsDpdName));
+  return 0;
+}
+
+int PaintingFrame::LoadPainting(wxCommandEvent&) {
+  const std::optional<wxString> path = chooser_.ChooseFile(
+      this, ui::U8("导入立绘"), ui::FolderArg(PaintingConfigs.paintingPath), WildCard);
+  if (!path) return 0;
+  wxBusyCursor busy;
+  PreviewBook->SetSelection(0);
+  const img::Image image = img::LoadRgba(preview::PathFromUtf8(ui::ToU8(*path)));
+
+  const int selected = NeedsNameBox->GetSelection();
+  if (selected == wxNOT_FOUND) throw base::DataError("no layer is selected");
+  const size_t i = static_cast<size_t>(selected);
+  const auto& raw = RectNameRawSizeDict.at(NeedsName);
+  const auto& stretch = RectNameStretchSizeDict.at(NeedsName);
+  const auto& scale = RectNameScaleDict.at(NeedsName);
+  const painting::LayerGeometry geometry{
+      layout::Component(raw, 0, "RawSize"),      layout::Component(raw, 1, "RawSize"),
+      layout::Component(stretch, 0, "Size"),     layout::Component(stretch, 1, "Size"),
+      layout::Component(scale, 0, "LocalScale"), layout::Component(scale, 1, "LocalScale")};
+  PaintingList.at(i) = painting::NormaliseLayer(image, geometry, i == 0 ? &ExPixelList : nullptr);
+  CheckList.at(i) = true;
+
+  // The layer's own preview page, in place of an earlier one of the same title.
+  auto* page = new wxStaticBitmap(PreviewBook, wxID_ANY, preview::ReleasePreview(*PaintingList[i]),
+                                  wxPoint(-64, -64));
+  const wxString title = ui::U8(NeedsDpdName);
+  bool replaced = false;
+  for (size_t k = 1; k < PreviewBook->GetPageCount() && !replaced; ++k) {
+    if (PreviewBook->GetPageText(k) == title) {
+      PreviewBook->DeletePage(k);
+      PreviewBook->InsertPage(k, page, title, false);
+      replaced = true;
+    }
+  }
+  if (!replaced) PreviewBook->AddPage(page, title, false);
+
+  NeedsNameBox->SetItemForegroundColour(static_cast<unsigned>(i), wxColour(0, 0, 255));
+  if (NeedsName != RectNameList.back()) {
+    NeedsNameBox->SetSelection(selected + 1);
+    ShowSelectedName();
+  }
+  PaintingConfigs.Update(std::nullopt, ui::FolderOf(*path));
+  FileName = painting::GroupFileName(PaintingConfigs.paintingPath.value_or(""), ABBasename);
+  return GroupPainting();
+}
+
+int PaintingFrame::GroupPainting() {
+  std::optional<img::Image> merged =
+      painting::ComposeLayers(RectNameList, RectNamePointDict, PaintingList);
+  GroupedPainting = merged ? std::move(*merged) : InitImg;
+  if (std::all_of(CheckList.begin(), CheckList.end(), [](bool b) { return b; })) {
+    SaveButton->Enable();
+  }
+  PreviewImage = preview::ReleasePreview(GroupedPainting);
+  PreviewPanel->Refresh();
+  return 0;
+}
+
+int PaintingFrame::Saveto(wxCommandEvent&) {
+  if (!FileName) throw base::DataError("there is no output file name yet");
+  img::SavePng(GroupedPainting, preview::PathFromUtf8(*FileName));
+  return 0;
+}
+
+}  // namespace painting

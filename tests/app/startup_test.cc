@@ -1,0 +1,148 @@
+// Start-up failures of the program, run as a process in a scratch working folder,
+// and the close steps.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/startup.h"
+#include "tests/support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct ProgramRun {
+  int status;
+  std::string err;
+};
+
+// Starts the program in `dir` with no display, so a start-up that got as far as
+// the window would fail differently from the start-up failures tested here.
+ProgramRun RunProgram(const fs::path& dir) {
+  const std::string cmd = "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" +
+                          (testsupport::BinDir() / "vren").string() +
+                          "' </dev/null >stdout.txt 2>stderr.txt";
+  const int rc = std::system(cmd.c_str());
+  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, Slurp(dir / "stderr.txt")};
+}
+
+TEST(StartupFailure, EndsWithAMessageAndNoWindow) {
+  const struct {
+    const char* what;
+    const char* settings;  // nullptr: no file
+    const char* message;   // part of the message on standard error
+  } cases[] = {
+      {"no settings file", nullptr, "VRENConfigs.yml"},
+      {"not YAML", "painting: [\n", "YAML"},
+      {"section missing", "painting:\n  wildCard: x\n", "paintingface"},
+      {"section empty", "painting:\npaintingface:\n  a: 1\n", "painting"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    fs::create_directories(dir.path() / "cache" / "left_over");
+    if (c.settings) std::ofstream(dir.path() / "VRENConfigs.yml") << c.settings;
+    const ProgramRun run = RunProgram(dir.path());
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    // The cache is made (or kept, with its content) before the settings are read.
+    EXPECT_TRUE(fs::is_directory(dir.path() / "cache" / "left_over"));
+    if (c.settings) {
+      EXPECT_EQ(Slurp(dir.path() / "VRENConfigs.yml"), c.settings);
+    }
+  }
+}
+
+TEST(StartupFailure, NoSettingsFileStillCreatesTheCache) {
+  testsupport::TempDir dir;
+  const ProgramRun run = RunProgram(dir.path());
+  EXPECT_NE(run.status, 0);
+  EXPECT_TRUE(fs::is_directory(dir.path() / "cache"));
+}
+
+TEST(StartupFailure, MissingFontEndsBeforeTheCacheIsMade) {
+  testsupport::TempDir dir;
+  std::ofstream(dir.path() / "VRENConfigs.yml") << "painting: {}\npaintingface: {}\n";
+  EXPECT_THROW(app::PrepareStartup(dir.path(), dir.path() / "no-such-font.ttf"), std::exception);
+  EXPECT_FALSE(fs::exists(dir.path() / "cache"));
+}
+
+TEST(Startup, BuildsPlaceholderCacheAndSettings) {
+  testsupport::TempDir dir;
+  std::ofstream(dir.path() / "VRENConfigs.yml")
+      << "painting:\n  importPaintingPath: /p\npaintingface:\n  ApplyCorrection: Yes\n";
+  app::StartupState s = app::PrepareStartup(dir.path());
+  EXPECT_EQ(s.InitImg.width, 864);
+  EXPECT_EQ(s.InitImg.height, 540);
+  EXPECT_EQ(s.InitImgData.size(), 864u * 540u * 3u);
+  EXPECT_TRUE(fs::is_directory(dir.path() / "cache"));
+  EXPECT_EQ(s.PaintingConfigs->paintingPath, std::optional<std::string>("/p"));
+  EXPECT_EQ(s.PaintingfaceConfigs->IsCorrection, std::optional<bool>(true));
+}
+
+TEST(CloseSteps, EmptiesCacheSubFoldersAndRewritesSettings) {
+  testsupport::TempDir dir;
+  const fs::path cache = dir.path() / "cache";
+  fs::create_directories(cache / "painting" / "Main" / "bundle");
+  std::ofstream(cache / "painting" / "Main" / "bundle" / "1.txt") << "x";
+  fs::create_directories(cache / "paintigface");
+  std::ofstream(cache / "stray.txt") << "a plain file directly in the cache";
+  std::ofstream(dir.path() / "VRENConfigs.yml")
+      << "painting:\n  importFilesPath: a\n  importPaintingPath: b\n  wildCard: c\n"
+         "paintingface:\n  ApplyCorrection: no\n";
+  app::StartupState s = app::PrepareStartup(dir.path());
+  s.PaintingConfigs->Update(std::string("/new"));
+  app::RunCloseSteps(dir.path(), s.configFile, *s.PaintingConfigs, *s.PaintingfaceConfigs);
+  EXPECT_TRUE(fs::is_directory(cache));
+  EXPECT_TRUE(fs::exists(cache / "stray.txt"));
+  EXPECT_FALSE(fs::exists(cache / "painting"));
+  EXPECT_FALSE(fs::exists(cache / "paintigface"));
+  EXPECT_EQ(Slurp(dir.path() / "VRENConfigs.yml"),
+            "painting:\n  importFilesPath: /new\n  importPaintingPath: b\n  wildCard: c\n"
+            "paintingface:\n  ApplyCorrection: false\n  importFilesPath: null\n"
+            "  importFace2DPath: null\n  importFaceFilePath: null\n  wildCard_2D: null\n"
+            "  wildCard_File: null\n");
+}
+
+TEST(CloseSteps, WritesSettingsEvenWhenTheCacheCannotBeListed) {
+  testsupport::TempDir dir;
+  std::ofstream(dir.path() / "VRENConfigs.yml") << "painting: {}\npaintingface: {}\n";
+  app::StartupState s = app::PrepareStartup(dir.path());
+  fs::remove(dir.path() / "cache");
+  std::ofstream(dir.path() / "cache") << "now a plain file";
+  testing::internal::CaptureStderr();
+  app::RunCloseSteps(dir.path(), s.configFile, *s.PaintingConfigs, *s.PaintingfaceConfigs);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("cache"), std::string::npos);
+  EXPECT_NE(Slurp(dir.path() / "VRENConfigs.yml").find("importFilesPath: null"), std::string::npos);
+}
+
+TEST(CloseSteps, WhatCannotBeRemovedStaysAndTheRestGoes) {
+  if (geteuid() == 0) {
+    GTEST_SKIP() << "running as root: no file is protected from removal";
+  }
+  testsupport::TempDir dir;
+  const fs::path locked = dir.path() / "cache" / "a" / "locked";
+  fs::create_directories(locked);
+  std::ofstream(locked / "readonly.txt") << "x";
+  fs::create_directories(dir.path() / "cache" / "b" / "c");
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+  app::EmptyCacheRoot(dir.path() / "cache");
+  EXPECT_TRUE(fs::exists(locked / "readonly.txt"));
+  EXPECT_FALSE(fs::exists(dir.path() / "cache" / "b"));
+  fs::permissions(locked, fs::perms::owner_all);
+}
+
+}  // namespace

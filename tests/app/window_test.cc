@@ -1,0 +1,471 @@
+// The main window and both tab panels, driven through their events.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/evtloop.h>
+#include <wx/utils.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "app/startup.h"
+#include "app/work_frame.h"
+#include "face/paintingface_frame.h"
+#include "painting/painting_frame.h"
+#include "preview/colour_list_box.h"
+#include "preview/placeholder.h"
+#include "preview/release_preview.h"
+#include "tests/support/test_support.h"
+#include "tests/support/wx_test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Answers file dialogs in place of the user and remembers what was asked.
+class ScriptedChooser : public ui::FileChooser {
+ public:
+  struct Ask {
+    wxString message, defaultDir, wildcard;
+  };
+  std::optional<wxString> ChooseFile(wxWindow*, const wxString& message, const wxString& defaultDir,
+                                     const wxString& wildcard) override {
+    asks.push_back({message, defaultDir, wildcard});
+    if (fail) throw std::runtime_error("dialog failed");
+    return answer;
+  }
+  std::optional<wxString> answer;
+  bool fail = false;
+  std::vector<Ask> asks;
+};
+
+class RecordingLauncher : public preview::Launcher {
+ public:
+  void Start(const std::string& program, const std::vector<std::string>& args) override {
+    calls.push_back({program, args});
+  }
+  std::vector<preview::FileManagerCall> calls;
+};
+
+// The placeholder is built once for all tests.
+const img::Image& Placeholder() {
+  static const img::Image image = [] {
+    auto font = preview::FindPlaceholderFont();
+    if (!font) throw std::runtime_error("no placeholder font installed");
+    return preview::BuildPlaceholder(*font);
+  }();
+  return image;
+}
+
+using testsupport::Capture;
+using testsupport::Settle;
+
+// A main window on settings read from `settings`, in a scratch working folder.
+class Window {
+ public:
+  explicit Window(const std::string& settings) {
+    std::ofstream(dir.path() / ui::kSettingsFileName) << settings;
+    state = app::PrepareStartup(dir.path());
+    InitImgPre = preview::BitmapFromRgb(864, 540, state.InitImgData);
+    frame =
+        new app::WorkFrame(app::Shell{ui::TabEnv{*state.PaintingConfigs, *state.PaintingfaceConfigs,
+                                                 state.InitImg, InitImgPre, chooser, launcher},
+                                      state.configFile, dir.path()});
+    painting = frame->PaintingPanel;
+    face = frame->PaintingfacePanel;
+  }
+  ~Window() {
+    if (frame && !closed) frame->Destroy();
+    Settle();
+  }
+  void Click(wxWindow* button) {
+    wxCommandEvent ev(wxEVT_BUTTON, button->GetId());
+    ev.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(ev);
+  }
+  void Close() {
+    frame->Close(true);
+    closed = true;
+    Settle();
+  }
+
+  testsupport::TempDir dir;
+  app::StartupState state;
+  wxBitmap InitImgPre;
+  ScriptedChooser chooser;
+  RecordingLauncher launcher;
+  app::WorkFrame* frame = nullptr;
+  painting::PaintingFrame* painting = nullptr;
+  face::PaintingfaceFrame* face = nullptr;
+  bool closed = false;
+};
+
+const char* const kSettings =
+    "painting:\n"
+    "  importFilesPath: /bundles\n"
+    "  importPaintingPath: /pictures\n"
+    "  wildCard: \"{name}*.png\"\n"
+    "paintingface:\n"
+    "  ApplyCorrection: yes\n"
+    "  importFilesPath: /face-bundles\n"
+    "  importFace2DPath: /faces\n"
+    "  importFaceFilePath: /face-files\n"
+    "  wildCard_2D: \"{name}*.png\"\n"
+    "  wildCard_File: \"{name}*\"\n";
+
+using testsupport::Str;
+
+TEST(MainWindow, FrameAndNotebook) {
+  Window w(kSettings);
+  EXPECT_EQ(Str(w.frame->GetTitle()), "操作面板");
+  const long style = w.frame->GetWindowStyleFlag();
+  EXPECT_FALSE(style & wxRESIZE_BORDER);
+  EXPECT_FALSE(style & wxMAXIMIZE_BOX);
+  EXPECT_TRUE(style & wxMINIMIZE_BOX);
+  EXPECT_TRUE(style & wxCLOSE_BOX);
+  EXPECT_EQ(w.frame->PanelBook->GetPosition(), wxPoint(17, 10));
+  EXPECT_EQ(w.frame->PanelBook->GetSize(), wxSize(1311, 625));
+  EXPECT_EQ(w.frame->PanelBook->GetBackgroundColour(), wxColour("#F0F0F0"));
+  ASSERT_EQ(w.frame->PanelBook->GetPageCount(), 2u);
+  EXPECT_EQ(Str(w.frame->PanelBook->GetPageText(0)), "立绘合并");
+  EXPECT_EQ(Str(w.frame->PanelBook->GetPageText(1)), "差分接头");
+  EXPECT_EQ(w.frame->PanelBook->GetPage(0), w.painting);
+  EXPECT_EQ(w.frame->PanelBook->GetSelection(), 0);
+}
+
+TEST(PaintingTab, ControlsBeforeAnyImport) {
+  Window w(kSettings);
+  painting::PaintingFrame& p = *w.painting;
+  EXPECT_TRUE(p.LoadFileButton->IsEnabled());
+  EXPECT_TRUE(p.OpenFolderButton->IsEnabled());
+  EXPECT_FALSE(p.SaveButton->IsEnabled());
+  EXPECT_FALSE(p.Sub_Painting->IsEnabled());
+  EXPECT_FALSE(p.LoadPaintingButton->IsEnabled());
+  EXPECT_FALSE(p.NeedsNameBox->IsEnabled());
+  EXPECT_EQ(Str(p.LoadFileButton->GetLabel()), "导入文件");
+  EXPECT_EQ(Str(p.LoadPaintingButton->GetLabel()), "添加立绘");
+  EXPECT_EQ(Str(p.SaveButton->GetLabel()), "保存");
+  EXPECT_EQ(Str(p.OpenFolderButton->GetLabel()), "打开文件夹");
+  EXPECT_EQ(Str(p.TaskLabel->GetLabel()), "空闲中");
+  EXPECT_EQ(Str(p.NameLabel->GetLabel()), "N/A");
+  EXPECT_EQ(Str(p.Sub_Painting->GetLabel()), "立绘导入");
+  EXPECT_TRUE(p.ProcessInfo->IsEmpty());
+  EXPECT_EQ(p.DependenciesBox->GetCount(), 0u);
+  EXPECT_EQ(p.NeedsNameBox->GetCount(), 0u);
+  ASSERT_EQ(p.FileNoteBook->GetPageCount(), 2u);
+  EXPECT_EQ(Str(p.FileNoteBook->GetPageText(0)), "处理日志");
+  EXPECT_EQ(Str(p.FileNoteBook->GetPageText(1)), "依赖项列表");
+  EXPECT_EQ(p.FileNoteBook->GetSelection(), 0);
+  ASSERT_EQ(p.PreviewBook->GetPageCount(), 1u);
+  EXPECT_EQ(Str(p.PreviewBook->GetPageText(0)), "Preview");
+  EXPECT_EQ(p.PreviewPanel->GetBackgroundColour(), wxColour("#FFFFFF"));
+  EXPECT_TRUE(p.PreviewImage.IsSameAs(w.InitImgPre));
+  EXPECT_EQ(p.PreviewBook->GetPosition(), wxPoint(416, 10));
+  EXPECT_EQ(p.PreviewBook->GetSize(), wxSize(872, 570));
+  EXPECT_EQ(p.SaveButton->GetPosition(), wxPoint(15, 544));
+  EXPECT_EQ(p.SaveButton->GetSize(), wxSize(186, 36));
+  EXPECT_EQ(p.OpenFolderButton->GetPosition(), wxPoint(215, 544));
+  EXPECT_TRUE(p.ProcessInfo->HasFlag(wxTE_READONLY));
+  EXPECT_TRUE(p.ProcessInfo->HasFlag(wxTE_MULTILINE));
+}
+
+TEST(FaceTab, ControlsBeforeAnyImport) {
+  for (const bool correction : {true, false}) {
+    SCOPED_TRACE(correction);
+    Window w(std::string("painting: {}\npaintingface:\n  ApplyCorrection: ") +
+             (correction ? "On" : "off") + "\n");
+    face::PaintingfaceFrame& f = *w.face;
+    EXPECT_TRUE(f.LoadFileButton->IsEnabled());
+    EXPECT_TRUE(f.OpenFolderButton->IsEnabled());
+    EXPECT_FALSE(f.SaveButton->IsEnabled());
+    EXPECT_EQ(f.CorrectCheckBox->GetValue(), correction);
+    for (wxWindow* c : std::initializer_list<wxWindow*>{
+             f.CorrectCheckBox, f.GroupCorrectCB, f.ExtraCorrectCB, f.ExtraSpinX, f.ExtraSpinY,
+             f.Sub_Painting, f.LoadPaintingButton, f.LoadFaceFileButton, f.LoadFace2DButton,
+             f.InfoNotebook, f.FaceListBox}) {
+      EXPECT_FALSE(c->IsEnabled()) << Str(c->GetLabel());
+    }
+    // The two variant buttons are disabled on their own too, so enabling the box
+    // leaves them unusable.
+    EXPECT_FALSE(f.LoadFace2DButton->IsThisEnabled());
+    EXPECT_FALSE(f.LoadFaceFileButton->IsThisEnabled());
+    EXPECT_TRUE(f.LoadPaintingButton->IsThisEnabled());
+    EXPECT_FALSE(f.GroupCorrectCB->GetValue());
+    EXPECT_FALSE(f.ExtraCorrectCB->GetValue());
+    for (wxSpinCtrl* s : {f.ExtraSpinX, f.ExtraSpinY}) {
+      EXPECT_EQ(s->GetValue(), 0);
+      EXPECT_EQ(s->GetMin(), 0);
+      EXPECT_EQ(s->GetMax(), 100);
+    }
+    EXPECT_EQ(Str(f.TaskLabel->GetLabel()), "空闲中");
+    EXPECT_EQ(Str(f.StatusLabel->GetLabel()), "N/A");
+    EXPECT_EQ(Str(f.LoadFaceFileButton->GetLabel()), "导入差分 - 文件");
+    EXPECT_EQ(Str(f.LoadFace2DButton->GetLabel()), "导入差分 - 图片");
+    EXPECT_EQ(Str(f.ExtraCorrectCB->GetLabel()), "额外补正:");
+    ASSERT_EQ(f.FileNoteBook->GetPageCount(), 2u);
+    EXPECT_EQ(Str(f.FileNoteBook->GetPageText(1)), "坐标微调");
+    ASSERT_EQ(f.InfoNotebook->GetPageCount(), 2u);
+    EXPECT_EQ(Str(f.InfoNotebook->GetPageText(0)), "处理日志");
+    EXPECT_EQ(Str(f.InfoNotebook->GetPageText(1)), "差分列表");
+    EXPECT_EQ(f.InfoNotebook->GetBackgroundColour(), wxColour("#FFFFFF"));
+    ASSERT_EQ(f.PreviewBook->GetPageCount(), 1u);
+    EXPECT_TRUE(f.PreviewImage.IsSameAs(w.InitImgPre));
+  }
+}
+
+TEST(ImportDialog, CancelChangesNothing) {
+  Window w(kSettings);
+  w.Click(w.painting->LoadFileButton);
+  w.Click(w.face->LoadFileButton);
+  ASSERT_EQ(w.chooser.asks.size(), 2u);
+  EXPECT_EQ(Str(w.chooser.asks[0].message), "导入文件");
+  EXPECT_EQ(Str(w.chooser.asks[0].defaultDir), "/bundles");
+  EXPECT_EQ(Str(w.chooser.asks[0].wildcard), "");
+  EXPECT_EQ(Str(w.chooser.asks[1].defaultDir), "/face-bundles");
+  EXPECT_EQ(Str(w.painting->TaskLabel->GetLabel()), "空闲中");
+  EXPECT_EQ(Str(w.face->TaskLabel->GetLabel()), "空闲中");
+  EXPECT_EQ(w.state.PaintingConfigs->filesPath, std::optional<std::string>("/bundles"));
+  EXPECT_EQ(w.state.PaintingfaceConfigs->filesPath, std::optional<std::string>("/face-bundles"));
+  EXPECT_TRUE(w.painting->ProcessInfo->IsEmpty());
+  EXPECT_TRUE(w.face->ProcessInfo->IsEmpty());
+}
+
+TEST(ImportDialog, ChosenFileSetsTaskLabelAndRemembersItsFolder) {
+  Window w(kSettings);
+  w.chooser.answer = wxString::FromUTF8("/data/立绘 bundles/char_a_tex");
+  w.Click(w.painting->LoadFileButton);
+  EXPECT_EQ(Str(w.painting->TaskLabel->GetLabel()), "char_a_tex");
+  EXPECT_EQ(w.state.PaintingConfigs->filesPath, std::optional<std::string>("/data/立绘 bundles"));
+  EXPECT_EQ(w.state.PaintingConfigs->paintingPath, std::optional<std::string>("/pictures"));
+  EXPECT_EQ(w.state.PaintingfaceConfigs->filesPath, std::optional<std::string>("/face-bundles"));
+
+  w.face->InfoNotebook->SetSelection(1);
+  w.chooser.answer = wxString("/other/face_b");
+  w.Click(w.face->LoadFileButton);
+  EXPECT_EQ(Str(w.face->TaskLabel->GetLabel()), "face_b");
+  EXPECT_EQ(w.state.PaintingfaceConfigs->filesPath, std::optional<std::string>("/other"));
+  EXPECT_EQ(w.state.PaintingConfigs->filesPath, std::optional<std::string>("/data/立绘 bundles"));
+  EXPECT_EQ(w.face->InfoNotebook->GetSelection(), 0);
+}
+
+TEST(Handlers, AnErrorIsReportedAndTheWindowStaysUsable) {
+  Window w(kSettings);
+  w.chooser.fail = true;
+  testing::internal::CaptureStderr();
+  w.Click(w.painting->LoadFileButton);  // must not throw through the event loop
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("LoadFile"), std::string::npos);
+  EXPECT_NE(err.find("dialog failed"), std::string::npos);
+  w.chooser.fail = false;
+  w.chooser.answer = wxString("/x/y");
+  w.Click(w.painting->LoadFileButton);
+  EXPECT_EQ(Str(w.painting->TaskLabel->GetLabel()), "y");
+}
+
+TEST(LogSink, TabLogsTakeTextUnchanged) {
+  Window w(kSettings);
+  bundle::LogSink& log = w.painting->ProcessInfoLog;
+  log.AppendText("Unpacking AssetBundle...\n");
+  log.AppendText("\nERROR: 立绘");
+  EXPECT_EQ(Str(w.painting->ProcessInfo->GetValue()), "Unpacking AssetBundle...\n\nERROR: 立绘");
+  log.Clear();
+  EXPECT_TRUE(w.painting->ProcessInfo->IsEmpty());
+  w.face->FaceProcessInfoLog.AppendText("x");
+  EXPECT_EQ(Str(w.face->FaceProcessInfo->GetValue()), "x");
+  EXPECT_TRUE(w.face->ProcessInfo->IsEmpty());
+}
+
+TEST(OpenFolderButton, OpensPaintingFolderOrShowsTheOutputFile) {
+  Window w(kSettings);
+  w.Click(w.painting->OpenFolderButton);
+  w.Click(w.face->OpenFolderButton);
+  const fs::path out = w.dir.path() / "out dir & 100%";
+  fs::create_directories(out);
+  std::ofstream(out / "b_group.png") << "png";
+  w.painting->FileName = (out / "b_group.png").string();
+  w.face->FileName = (out / "missing_exp.png").string();
+  w.Click(w.painting->OpenFolderButton);
+  w.Click(w.face->OpenFolderButton);
+  ASSERT_EQ(w.launcher.calls.size(), 4u);
+  const preview::FileManagerCall painting_folder = preview::OpenFolderCall("/pictures");
+  EXPECT_EQ(w.launcher.calls[0], painting_folder);
+  EXPECT_EQ(w.launcher.calls[1], painting_folder);
+  EXPECT_EQ(w.launcher.calls[2], preview::ShowFileCall((out / "b_group.png").string()));
+  EXPECT_EQ(w.launcher.calls[3], painting_folder);
+}
+
+TEST(CloseWindow, EmptiesCacheFoldersAndRewritesSettings) {
+  Window w("top: [1, 2]\n" + std::string(kSettings) + "tail: {k: v}\n");
+  const fs::path cache = w.dir.path() / "cache";
+  fs::create_directories(cache / "painting" / "Main" / "x");
+  std::ofstream(cache / "painting" / "Main" / "x" / "1.txt") << "dump";
+  std::ofstream(cache / "plain.txt") << "stays";
+  w.chooser.answer = wxString("/chosen/bundle");
+  w.Click(w.painting->LoadFileButton);
+  w.Close();
+  EXPECT_TRUE(fs::exists(cache / "plain.txt"));
+  EXPECT_FALSE(fs::exists(cache / "painting"));
+  std::ifstream in(w.dir.path() / ui::kSettingsFileName);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(),
+            "top:\n  - 1\n  - 2\n"
+            "painting:\n  importFilesPath: /chosen\n  importPaintingPath: /pictures\n"
+            "  wildCard: \"{name}*.png\"\n"
+            "paintingface:\n  ApplyCorrection: true\n  importFilesPath: /face-bundles\n"
+            "  importFace2DPath: /faces\n  importFaceFilePath: /face-files\n"
+            "  wildCard_2D: \"{name}*.png\"\n  wildCard_File: \"{name}*\"\n"
+            "tail:\n  k: v\n");
+}
+
+TEST(ColourListBox, ItemsColoursSelectionAndEvents) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "list", wxDefaultPosition, wxSize(300, 200));
+  auto* list = new preview::ColourListBox(frame, wxID_ANY, wxPoint(0, 0), wxSize(200, 150));
+  frame->Show();
+  list->Set({"a", "b"});
+  list->Append(wxString::FromUTF8("很长的名字 that needs a horizontal scroll bar to be read"));
+  EXPECT_EQ(list->GetCount(), 3u);
+  EXPECT_EQ(Str(list->GetString(2)).substr(0, 3), "很");
+  EXPECT_EQ(list->GetSelection(), wxNOT_FOUND);
+  EXPECT_GT(list->GetColumnCount() * 8, 200u);  // wider than the list: scrolls sideways
+  list->SetItemForegroundColour(1, wxColour(0, 0, 255));
+  EXPECT_EQ(list->GetItemForegroundColour(1), wxColour(0, 0, 255));
+  EXPECT_FALSE(list->GetItemForegroundColour(0).IsOk());
+
+  std::vector<int> events;
+  list->Bind(wxEVT_LISTBOX, [&](wxCommandEvent& e) { events.push_back(e.GetInt()); });
+  list->SetSelection(2);  // from the program: no event
+  EXPECT_EQ(list->GetSelection(), 2);
+  EXPECT_TRUE(events.empty());
+  Settle();
+  // A click on the second row selects it and tells the handlers.
+  wxMouseEvent click(wxEVT_LEFT_DOWN);
+  click.SetPosition(wxPoint(10, list->RowHeight() + 2));
+  click.SetEventObject(list);
+  list->ProcessWindowEvent(click);
+  EXPECT_EQ(list->GetSelection(), 1);
+  EXPECT_EQ(events, std::vector<int>{1});
+
+  // The blue item is drawn blue. On a busy machine the server may draw the list a
+  // little later: look again a few times.
+  list->SetSelection(wxNOT_FOUND);
+  bool blue = false;
+  const int h = list->RowHeight();
+  for (int attempt = 0; attempt < 50 && !blue; ++attempt) {
+    list->Refresh();
+    Settle();
+    const wxImage rows = Capture(list);
+    for (int y = h; y < 2 * h; ++y) {
+      for (int x = 0; x < 40; ++x) {
+        if (rows.GetBlue(x, y) > 150 && rows.GetRed(x, y) < 80 && rows.GetGreen(x, y) < 80)
+          blue = true;
+      }
+    }
+  }
+  EXPECT_TRUE(blue);
+  list->Clear();
+  EXPECT_EQ(list->GetCount(), 0u);
+  EXPECT_EQ(list->GetSelection(), wxNOT_FOUND);
+  frame->Destroy();
+  Settle();
+}
+
+TEST(Placeholder, GreyTextOnOpaqueWhite) {
+  const img::Image& p = Placeholder();
+  ASSERT_EQ(p.width, 864);
+  ASSERT_EQ(p.height, 540);
+  int left = p.width, top = p.height, right = -1, bottom = -1;
+  int darkest = 255;
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      const img::Rgba c = p.At(x, y);
+      ASSERT_EQ(c.a, 255);
+      ASSERT_TRUE(c.r == c.g && c.g == c.b);
+      if (c.r != 255) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+        darkest = std::min<int>(darkest, c.r);
+      }
+    }
+  }
+  EXPECT_EQ(darkest, 116);  // the text colour, where a glyph covers the pixel fully
+  EXPECT_EQ(p.At(0, 0), (img::Rgba{255, 255, 255, 255}));
+  EXPECT_EQ(p.At(863, 539), (img::Rgba{255, 255, 255, 255}));
+  // Three lines of 54-pixel text whose block starts at (318, 193).
+  EXPECT_GE(left, 318);
+  EXPECT_LE(left, 330);
+  EXPECT_GE(top, 193);
+  EXPECT_LE(top, 215);
+  EXPECT_GT(bottom - top, 2 * 54);
+  EXPECT_LT(bottom, 420);
+  EXPECT_LT(right, 600);
+}
+
+TEST(Preview, BitmapKeepsAlphaAndPlaceholderHasNone) {
+  // Left half opaque red, right half transparent; fitted to 864 x 432 at y = 54.
+  img::Image half = img::Create(100, 50, {255, 0, 0, 255});
+  for (int y = 0; y < 50; ++y)
+    for (int x = 50; x < 100; ++x) half.Row(y)[x * 4 + 3] = 0;
+  const wxImage fitted = preview::ReleasePreview(half).ConvertToImage();
+  ASSERT_TRUE(fitted.HasAlpha());
+  EXPECT_EQ(fitted.GetWidth(), 864);
+  EXPECT_EQ(fitted.GetHeight(), 540);
+  EXPECT_EQ(fitted.GetAlpha(10, 20), 0);  // above the picture
+  EXPECT_EQ(fitted.GetAlpha(10, 270), 255);
+  EXPECT_EQ(fitted.GetRed(10, 270), 255);
+  EXPECT_EQ(fitted.GetAlpha(850, 270), 0);
+
+  const auto rgb = img::ToRgb(Placeholder());
+  const wxImage pre = preview::BitmapFromRgb(864, 540, rgb).ConvertToImage();
+  EXPECT_FALSE(pre.HasAlpha());
+  EXPECT_EQ(std::vector<uint8_t>(pre.GetData(), pre.GetData() + rgb.size()), rgb);
+}
+
+TEST(Screenshots, BothTabsShowThePlaceholder) {
+  Window w(kSettings);
+  w.frame->Show();
+  w.frame->Raise();
+  Settle();
+  for (int page : {0, 1}) {
+    w.frame->PanelBook->SetSelection(page);
+    w.frame->Update();
+    Settle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Settle();
+    wxWindow* canvas = page == 0 ? w.painting->PreviewPanel : w.face->PreviewPanel;
+    // The preview canvas shows the placeholder: white around grey text. On a busy
+    // machine the server may show the page a little later: look again a few times.
+    wxImage preview;
+    int grey = 0;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      preview = Capture(canvas);
+      grey = 0;
+      for (int y = 193; y < 400; ++y)
+        for (int x = 318; x < 560; ++x)
+          if (preview.GetRed(x, y) < 200) ++grey;
+      if (preview.GetRed(5, 5) == 255 && grey > 500) break;
+      canvas->Refresh();
+      Settle();
+    }
+    EXPECT_EQ(preview.GetRed(5, 5), 255) << "page " << page;
+    EXPECT_GT(grey, 500) << "page " << page;
+    const wxImage shot = Capture(w.frame);
+    const fs::path out = testsupport::BinDir() / (page == 0 ? "painting-tab.png" : "face-tab.png");
+    EXPECT_TRUE(shot.SaveFile(wxString(out.string()), wxBITMAP_TYPE_PNG));
+  }
+  // The correction page of the face tab, for a look at the spin controls.
+  w.face->FileNoteBook->SetSelection(1);
+  Settle();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  Settle();
+  EXPECT_TRUE(Capture(w.frame).SaveFile(
+      wxString((testsupport::BinDir() / "face-tab-corrections.png").string()), wxBITMAP_TYPE_PNG));
+}
+
+}  // namespace

@@ -1,0 +1,363 @@
+// The README's walk-through, followed through the window on the demo
+// data: the working folder prepared by the launcher, a painting merged and saved,
+// the saved pixels checked against a picture composed here from the demo's own
+// layer pictures and hand-computed paste points; then faces spliced onto a painting,
+// from the face bundle and from a picture. Screenshots of each step go to
+// $VREN_SCREENSHOT_DIR (the `walkthrough_screenshots` target points it at
+// docs/screenshots), or to walkthrough/ in the build's bin folder.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/utils.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "app/startup.h"
+#include "app/work_frame.h"
+#include "demo/demo_data.h"
+#include "demo/etc2_encode.h"
+#include "face/paintingface_frame.h"
+#include "image/etc.h"
+#include "painting/painting_frame.h"
+#include "preview/release_preview.h"
+#include "tests/support/test_support.h"
+#include "tests/support/wx_test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using testsupport::NoLauncher;
+using testsupport::Settle;
+using testsupport::Str;
+
+// Answers the file dialogs in the user's place, one queued answer per dialog, and
+// keeps what each dialog asked.
+class ScriptedChooser : public ui::FileChooser {
+ public:
+  struct Ask {
+    std::string message, dir, wildcard;
+  };
+  std::optional<wxString> ChooseFile(wxWindow*, const wxString& message, const wxString& dir,
+                                     const wxString& wildcard) override {
+    asks.push_back({Str(message), Str(dir), Str(wildcard)});
+    if (answers.empty()) return std::nullopt;
+    const fs::path next = answers.front();
+    answers.pop_front();
+    return wxString::FromUTF8(next.string());
+  }
+  std::deque<fs::path> answers;
+  std::vector<Ask> asks;
+};
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+fs::path ScreenshotDir() {
+  const char* env = std::getenv("VREN_SCREENSHOT_DIR");
+  return env && *env ? fs::path(env) : testsupport::BinDir() / "walkthrough";
+}
+
+// ---- the expected pictures, composed with plain loops -----------------------------
+
+// `layer` laid over `canvas` with its top-left corner at (x, y) of the stored rows
+// (top first), Porter-Duff over in floating point.
+void LayOver(img::Image& canvas, const img::Image& layer, int x0, int y0) {
+  for (int y = 0; y < layer.height; ++y) {
+    for (int x = 0; x < layer.width; ++x) {
+      const int cx = x0 + x, cy = y0 + y;
+      if (cx < 0 || cy < 0 || cx >= canvas.width || cy >= canvas.height) continue;
+      const uint8_t* s = layer.Row(y) + x * 4;
+      uint8_t* d = canvas.Row(cy) + cx * 4;
+      const double sa = s[3] / 255.0, da = d[3] / 255.0;
+      const double oa = sa + da * (1 - sa);
+      for (int k = 0; k < 3; ++k) {
+        d[k] = oa == 0 ? 0
+                       : static_cast<uint8_t>(std::lround((s[k] * sa + d[k] * da * (1 - sa)) / oa));
+      }
+      d[3] = static_cast<uint8_t>(std::lround(oa * 255));
+    }
+  }
+}
+
+// Pixels where the two pictures differ by more than `tolerance` in some channel
+// (colour only counts where the expected pixel is not fully transparent).
+int CountDifferences(const img::Image& got, const img::Image& want, int tolerance) {
+  int bad = 0;
+  for (int y = 0; y < want.height; ++y) {
+    for (int x = 0; x < want.width; ++x) {
+      const img::Rgba g = got.At(x, y), w = want.At(x, y);
+      int diff = std::abs(g.a - w.a);
+      if (w.a > 0) {
+        diff = std::max({diff, std::abs(g.r - w.r), std::abs(g.g - w.g), std::abs(g.b - w.b)});
+      }
+      if (diff > tolerance) ++bad;
+    }
+  }
+  return bad;
+}
+
+// ---- the walk-through --------------------------------------------------------------
+
+class Walkthrough : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(testsupport::BinDir() / "WebExtract")) GTEST_SKIP() << "tools not built";
+    if (!fs::exists(fs::path(VREN_DEMO_DIR) / "painting")) GTEST_SKIP() << "demo data not built";
+    old_cwd_ = fs::current_path();
+    work_ = dir_.path() / "run";
+    demo_ = work_ / "demo";
+    shots_ = ScreenshotDir();
+    fs::create_directories(shots_);
+    PrepareWorkingFolder();
+    fs::current_path(work_);  // the tabs keep their cache in ./cache
+    const char* path = std::getenv("PATH");
+    setenv("PATH", (testsupport::BinDir().string() + ":" + (path ? path : "")).c_str(), 1);
+
+    state_ = app::PrepareStartup(".");
+    InitImgPre_ = preview::BitmapFromRgb(864, 540, state_.InitImgData);
+    frame_ = new app::WorkFrame(
+        app::Shell{ui::TabEnv{*state_.PaintingConfigs, *state_.PaintingfaceConfigs, state_.InitImg,
+                              InitImgPre_, chooser_, launcher_},
+                   state_.configFile, "."});
+    frame_->Show();
+    frame_->Raise();
+    Settle();
+  }
+  void TearDown() override {
+    if (frame_ && !closed_) frame_->Destroy();
+    Settle();
+    if (!old_cwd_.empty()) fs::current_path(old_cwd_);
+  }
+
+  // What a first run does: the launcher copies the demo data and writes the settings
+  // file, then starts "vren", here a stand-in that notes where it was started.
+  void PrepareWorkingFolder() {
+    const fs::path bin = dir_.path() / "bin";
+    fs::create_directories(bin);
+    const fs::path stand_in = bin / "vren";
+    std::ofstream(stand_in) << "#!/bin/sh\npwd > started.txt\necho \"$PATH\" >> started.txt\n";
+    fs::permissions(stand_in, fs::perms::owner_all);
+    const std::string command = "DISPLAY=${DISPLAY:-:0} VREN_BIN='" + bin.string() +
+                                "' VREN_DEMO='" VREN_DEMO_DIR "' VREN_SETTINGS_TEMPLATE='" +
+                                (testsupport::SourceDir() / "app" / "VRENConfigs.yml").string() +
+                                "' '" +
+                                (testsupport::SourceDir() / "packaging" / "vren-launch").string() +
+                                "' '" + work_.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+
+  void Click(wxWindow* button) {
+    wxCommandEvent ev(wxEVT_BUTTON, button->GetId());
+    ev.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(ev);
+  }
+
+  // Saves the whole window as it is on the screen.
+  void Shot(const std::string& name) {
+    frame_->Refresh();
+    frame_->Update();
+    Settle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Settle();
+    wxWindowDC dc(frame_);
+    const wxSize size = frame_->GetSize();
+    wxBitmap bmp(size);
+    {
+      wxMemoryDC mem(bmp);
+      mem.Blit(0, 0, size.x, size.y, &dc, 0, 0);
+    }
+    const fs::path out = shots_ / ("walkthrough-" + name + ".png");
+    EXPECT_TRUE(bmp.ConvertToImage().SaveFile(wxString::FromUTF8(out.string()), wxBITMAP_TYPE_PNG));
+  }
+
+  img::Image Picture(const std::string& name) {
+    return img::LoadRgba(demo_ / demo::kImagesDir / (name + ".png"));
+  }
+
+  // Imports a painting bundle in the painting tab and loads each layer's picture in
+  // list order, checking that every dialog opens on the demo folders and offers the
+  // layer's own pattern. `shot` names a screenshot after the import and after the
+  // base layer.
+  void MergeInPaintingTab(const std::string& bundle, bool shots) {
+    painting::PaintingFrame& t = *frame_->PaintingPanel;
+    chooser_.answers = {demo_ / demo::kPaintingDir / bundle};
+    Click(t.LoadFileButton);
+    ASSERT_EQ(chooser_.asks.back().dir, (demo_ / demo::kPaintingDir).string());
+    ASSERT_TRUE(t.Sub_Painting->IsEnabled()) << Str(t.ProcessInfo->GetValue());
+    EXPECT_TRUE(Str(t.ProcessInfo->GetValue()).ends_with("\nDone! Please load painting."));
+    const std::vector<std::string> names = demo::LayerNames(bundle);
+    ASSERT_EQ(t.NeedsNameBox->GetCount(), names.size());
+    if (shots) Shot("1-imported");
+    for (size_t i = 0; i < names.size(); ++i) {
+      SCOPED_TRACE(names[i]);
+      EXPECT_EQ(Str(t.NeedsNameBox->GetString(i)), names[i]);
+      EXPECT_EQ(Str(t.NameLabel->GetLabel()), names[i]);
+      chooser_.answers = {demo_ / demo::kImagesDir / (names[i] + ".png")};
+      Click(t.LoadPaintingButton);
+      EXPECT_EQ(chooser_.asks.back().dir, (demo_ / demo::kImagesDir).string());
+      EXPECT_TRUE(chooser_.asks.back().wildcard.starts_with("Required Files (" + names[i] +
+                                                            "*.png)|" + names[i] + "*.png|"));
+      if (shots && i == 0) Shot("2-base-layer");
+    }
+    EXPECT_TRUE(t.SaveButton->IsEnabled());
+    if (shots) Shot("3-merged");
+    Click(t.SaveButton);
+  }
+
+  testsupport::TempDir dir_;
+  fs::path old_cwd_, work_, demo_, shots_;
+  app::StartupState state_;
+  wxBitmap InitImgPre_;
+  ScriptedChooser chooser_;
+  NoLauncher launcher_;
+  app::WorkFrame* frame_ = nullptr;
+  bool closed_ = false;
+};
+
+TEST_F(Walkthrough, FirstRunPreparesTheWorkingFolder) {
+  // The stand-in was started in the working folder with the tools' folder first on
+  // PATH.
+  const std::string started = ReadFile(work_ / "started.txt");
+  EXPECT_TRUE(started.starts_with(work_.string() + "\n" + (dir_.path() / "bin").string() + ":"))
+      << started;
+  // Every dialog opens where the demo files are.
+  const ui::PaintingSetting& p = *state_.PaintingConfigs;
+  const ui::PaintingfaceSetting& f = *state_.PaintingfaceConfigs;
+  EXPECT_EQ(p.filesPath, (demo_ / "painting").string());
+  EXPECT_EQ(p.paintingPath, (demo_ / "images").string());
+  EXPECT_EQ(p.wildCard, "{name}*.png");
+  EXPECT_EQ(f.filesPath, (demo_ / "painting").string());
+  EXPECT_EQ(f.face2DPath, (demo_ / "faces").string());
+  EXPECT_EQ(f.faceFilePath, (demo_ / "paintingface").string());
+  EXPECT_TRUE(f.IsCorrection);
+
+  // A second start refreshes the demo files but keeps the user's settings and files.
+  std::ofstream(work_ / "VRENConfigs.yml") << "painting: {}\npaintingface: {}\n";
+  std::ofstream(demo_ / "images" / "mine.png") << "x";
+  fs::remove(demo_ / "images" / "aurora.png");
+  PrepareWorkingFolder();
+  EXPECT_EQ(ReadFile(work_ / "VRENConfigs.yml"), "painting: {}\npaintingface: {}\n");
+  EXPECT_TRUE(fs::exists(demo_ / "images" / "mine.png"));
+  EXPECT_TRUE(fs::exists(demo_ / "images" / "aurora.png"));
+  Shot("0-start");
+}
+
+TEST_F(Walkthrough, PaintingMerge) {
+  MergeInPaintingTab(demo::kLayered, true);
+  if (HasFatalFailure()) return;
+  const img::Image saved = img::LoadRgba(demo_ / "images" / "aurora_group.png");
+
+  // Margins left 49, top 51, right 31, bottom 59 around the 360 x 480 base; each
+  // layer's top-left corner in the 440 x 590 picture from its node: halo reaches the
+  // top-left corner, the ribbon is drawn at half size, the staff reaches the
+  // bottom-right corner.
+  img::Image want = img::Create(440, 590);
+  LayOver(want, Picture("aurora"), 49, 51);
+  LayOver(want, Picture("aurora_halo"), 0, 0);
+  LayOver(want, img::Resize(Picture("aurora_ribbon"), 100, 80), 240, 290);
+  LayOver(want, Picture("aurora_staff"), 360, 290);
+  ASSERT_EQ(saved.width, want.width);
+  ASSERT_EQ(saved.height, want.height);
+  EXPECT_EQ(CountDifferences(saved, want, 2), 0);
+
+  // The "paint" painting: one layer inside the base, no margins.
+  MergeInPaintingTab(demo::kPaint, false);
+  if (HasFatalFailure()) return;
+  img::Image want2 = img::Create(300, 400);
+  LayOver(want2, Picture("bramble"), 0, 0);
+  LayOver(want2, Picture("bramble_leaves"), 51, 184);
+  const img::Image saved2 = img::LoadRgba(demo_ / "images" / "bramble_group.png");
+  ASSERT_EQ(saved2.width, 300);
+  ASSERT_EQ(saved2.height, 400);
+  EXPECT_EQ(CountDifferences(saved2, want2, 2), 0);
+
+  // Closing the window empties the cache and writes the last folders back.
+  ASSERT_TRUE(fs::is_directory("cache/painting"));
+  frame_->Close(true);
+  closed_ = true;
+  Settle();
+  EXPECT_FALSE(fs::exists("cache/painting"));
+  const std::string settings = ReadFile("VRENConfigs.yml");
+  EXPECT_NE(settings.find("importPaintingPath: " + (demo_ / "images").string()), std::string::npos)
+      << settings;
+}
+
+TEST_F(Walkthrough, FaceSplicing) {
+  frame_->PanelBook->SetSelection(1);
+  face::PaintingfaceFrame& f = *frame_->PaintingfacePanel;
+  const auto select_face = [&f](int n) {
+    f.FaceListBox->SetSelection(n);
+    wxCommandEvent ev(wxEVT_LISTBOX, f.FaceListBox->GetId());
+    ev.SetInt(n);
+    f.FaceListBox->GetEventHandler()->ProcessEvent(ev);
+  };
+
+  chooser_.answers = {demo_ / demo::kPaintingDir / demo::kFaced};
+  Click(f.LoadFileButton);
+  EXPECT_EQ(chooser_.asks.back().dir, (demo_ / demo::kPaintingDir).string());
+  ASSERT_TRUE(f.Sub_Painting->IsEnabled()) << Str(f.ProcessInfo->GetValue());
+  EXPECT_EQ(Str(f.StatusLabel->GetLabel()), "不需要");
+  Shot("4-face-imported");
+
+  chooser_.answers = {demo_ / demo::kImagesDir / "cedar.png"};
+  Click(f.LoadPaintingButton);
+  EXPECT_EQ(chooser_.asks.back().dir, (demo_ / demo::kImagesDir).string());
+  EXPECT_TRUE(chooser_.asks.back().wildcard.starts_with("Required Files (cedar*.png)|"));
+  ASSERT_TRUE(f.LoadFaceFileButton->IsEnabled());
+
+  chooser_.answers = {demo_ / demo::kFaceBundleDir / demo::kFaced};
+  Click(f.LoadFaceFileButton);
+  EXPECT_EQ(chooser_.asks.back().dir, (demo_ / demo::kFaceBundleDir).string());
+  ASSERT_EQ(f.FaceListBox->GetCount(), static_cast<unsigned>(demo::kFaceCount))
+      << Str(f.FaceProcessInfo->GetValue());
+  for (int n = 0; n < demo::kFaceCount; ++n) {
+    EXPECT_EQ(Str(f.FaceListBox->GetString(n)), std::to_string(n + 1));
+  }
+  select_face(1);
+  Shot("5-face-bundle");
+  ASSERT_TRUE(f.SaveButton->IsEnabled());
+  Click(f.SaveButton);
+
+  // The face node's box begins 112 pixels from the left and 258 from the bottom of
+  // the 320 x 420 main painting; the general correction, ticked by default, adds 1
+  // to each, which puts the face's top-left corner at (113, 65). The face comes back
+  // from its ETC2 texture (stored bottom row first).
+  const fs::path out = demo_ / demo::kImagesDir / "cedar_exp.png";
+  const img::Image face2 = img::FlipTopBottom(
+      img::DecodeEtc(demo::EncodeEtc2Rgba8(img::FlipTopBottom(demo::DrawFace(2))), demo::kFaceSize,
+                     demo::kFaceSize, img::EtcFormat::kEtc2Rgba8));
+  img::Image want = Picture("cedar");
+  LayOver(want, face2, 113, 65);
+  img::Image saved = img::LoadRgba(out);
+  ASSERT_EQ(saved.width, 320);
+  ASSERT_EQ(saved.height, 420);
+  EXPECT_EQ(CountDifferences(saved, want, 2), 0);
+
+  // One face from a picture instead.
+  chooser_.answers = {demo_ / demo::kFacesDir / demo::kFacePicture};
+  Click(f.LoadFace2DButton);
+  EXPECT_EQ(chooser_.asks.back().dir, (demo_ / demo::kFacesDir).string());
+  ASSERT_EQ(f.FaceListBox->GetCount(), 1u);
+  EXPECT_EQ(Str(f.FaceListBox->GetString(0)), demo::kFacePicture);
+  Shot("6-face-picture");
+  Click(f.SaveButton);
+  want = Picture("cedar");
+  LayOver(want, img::LoadRgba(demo_ / demo::kFacesDir / demo::kFacePicture), 113, 65);
+  saved = img::LoadRgba(out);
+  EXPECT_EQ(CountDifferences(saved, want, 2), 0);
+}
+
+}  // namespace

@@ -1,0 +1,218 @@
+// The face analysis of painting bundles built with the writer and unpacked by our
+// tools; the paste point with its rounding and corrections; the dialog filters.
+#include "face/core/face_analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "tests/face/core/face_makers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using base::Decimal;
+using face_test::uw::PaintingNode;
+using layout::Vec;
+
+using face_test::kUnpacked;
+using face_test::StringLog;
+
+Decimal D(const char* text) { return Decimal::Parse(text); }
+
+// Nodes whose members are set by hand: a dump that holds only the class line.
+class PastePointTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::ofstream(dir_.path() / "5.txt") << "RectTransform\n";
+    std::ofstream(dir_.path() / "6.txt") << "RectTransform\n";
+  }
+  layout::RectTransform Node(const char* id) { return {dir_.path().string(), id}; }
+  testsupport::TempDir dir_;
+};
+
+TEST_F(PastePointTest, RoundsTheCornerOnceHalfToEvenThenAddsOnePerCorrection) {
+  layout::RectTransform main = Node("5");
+  main.Size = Vec{1000, 800};
+  layout::RectTransform f = Node("6");
+  f.AnchorMin = Vec{0, 0};
+  f.AnchorMax = Vec{0, 0};
+  f.Pivot = Vec{0, 0};
+  f.Size = Vec{0, 0};
+  f.LocalScale = Vec{1, 1, 1};
+
+  struct Rounding {
+    const char *x, *y;
+    face::Point bare;
+  };
+  const Rounding roundings[] = {{"10.5", "11.5", {10, 12}},
+                                {"-0.5", "-1.5", {0, -2}},
+                                {"12.49", "-12.51", {12, -13}},
+                                {"0.4999999999999999999999999999", "2.5", {0, 2}}};
+  for (const Rounding& r : roundings) {
+    f.AnchoredPosition = Vec{D(r.x), D(r.y)};
+    EXPECT_EQ(face::FacePastePoint(main, f, {}), r.bare) << r.x << ", " << r.y;
+  }
+
+  f.AnchoredPosition = Vec{D("10.5"), D("-1.5")};  // rounds to (10, -2)
+  struct Correcting {
+    face::Corrections c;
+    face::Point point;
+  };
+  const Correcting cases[] = {
+      {{.general = true}, {11, -1}},
+      {{.group = true}, {11, -1}},
+      {{.general = true, .group = true}, {12, 0}},
+      {{.general = true, .group = true, .extra = true, .extra_x = 5, .extra_y = -3}, {17, -3}},
+      // Spin values of an unticked extra correction do not count.
+      {{.general = true, .extra = false, .extra_x = 5, .extra_y = -3}, {11, -1}},
+      {{.extra = true, .extra_x = -10, .extra_y = 2}, {0, 0}},
+  };
+  for (const Correcting& c : cases) {
+    EXPECT_EQ(face::FacePastePoint(main, f, c.c), c.point)
+        << c.c.general << c.c.group << c.c.extra << " " << c.c.extra_x << "," << c.c.extra_y;
+  }
+
+  // Centred anchors and pivot, scaled face: the pivot stays, the corner moves.
+  f.AnchorMin = Vec{D("0.5"), D("0.5")};
+  f.AnchorMax = Vec{D("0.5"), D("0.5")};
+  f.Pivot = Vec{D("0.5"), D("0.5")};
+  f.AnchoredPosition = Vec{10, -20};
+  f.Size = Vec{40, 41};
+  f.LocalScale = Vec{2, 2, 1};
+  // x: 500 + 10 - 40; y: 400 - 20 - 41 = 339.
+  EXPECT_EQ(face::FacePastePoint(main, f, {}), (face::Point{470, 339}));
+  f.LocalScale.reset();
+  EXPECT_THROW(face::FacePastePoint(main, f, {}), base::DataError);
+}
+
+class AnalyseFaceTest : public ::testing::Test {
+ protected:
+  void SetUp() override { REQUIRE_TOOLS(); }
+  fs::path Write(const face_test::uw::PaintingBundle& p, const std::string& name = "hero_a_b") {
+    const fs::path file = dir_.path() / name;
+    face_test::WritePainting(p, file);
+    return file;
+  }
+  face::FaceAnalysisOutcome Analyse(const fs::path& file) {
+    return face::AnalyseFace(file.string(), log_, cache_.string());
+  }
+  testsupport::TempDir dir_;
+  fs::path cache_ = dir_.path() / "cache" / "paintigface";
+  StringLog log_;
+};
+
+TEST_F(AnalyseFaceTest, FindsTheFaceNodeAndWhetherThePaintingIsGrouped) {
+  const PaintingNode face{.name = "face",
+                          .anchor_min = {0, 0},
+                          .anchor_max = {1, 1},
+                          .anchored_position = {10, -20},
+                          .size_delta = {-10, 0},
+                          .scale = {0.5f, 0.25f, 1}};
+  struct Case {
+    std::string what;
+    std::vector<PaintingNode> children;
+    bool grouped;
+  };
+  const Case cases[] = {
+      {"face alone", {face}, false},
+      {"face and paint", {{.name = "paint"}, face}, true},
+      {"layers and face", {face, {.name = "layers"}}, true},
+      {"a name differing in case", {face, {.name = "Layers"}, {.name = "Paint"}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    face_test::uw::PaintingBundle p = face_test::Painting({200, 100}, c.children);
+    p.root.scale = {2, 2, 1};
+    face::FaceAnalysisOutcome out = Analyse(Write(p));
+    ASSERT_TRUE(out.analysis) << log_.text;
+    EXPECT_EQ(log_.text, std::string(kUnpacked) + "Building RectTransform Object...\n");
+    const face::FaceAnalysis& a = *out.analysis;
+    EXPECT_EQ(a.grouped, c.grouped);
+    EXPECT_EQ(a.ab_basename, "hero_a_b");
+    EXPECT_EQ(a.cache_text_asset_path, cache_.string() + "/TextAsset/hero_a_b");
+    EXPECT_TRUE(fs::exists(a.cache_text_asset_path + "/1.txt"));
+    EXPECT_EQ(a.main->name.get(), "hero");
+    EXPECT_EQ(a.main->Size.get(), (Vec{200, 100}));
+    EXPECT_EQ(a.main->LocalScale.get(), (Vec{1, 1, 1}));  // forced, whatever the dump says
+    EXPECT_EQ(a.face->name.get(), "face");
+    EXPECT_EQ(a.face->father(), a.main.get());
+    EXPECT_EQ(a.face->Size.get(), (Vec{190, 100}));
+    EXPECT_EQ(a.face->LocalScale.get(), (Vec{D("0.5"), D("0.25"), 1}));
+    // x: 200 * 0.5 + 10 - 190 * 0.5 * 0.5 = 62.5 -> 62;
+    // y: 100 * 0.5 - 20 - 100 * 0.5 * 0.25 = 17.5 -> 18.
+    EXPECT_EQ(face::FacePastePoint(*a.main, *a.face, {}), (face::Point{62, 18}));
+  }
+}
+
+TEST_F(AnalyseFaceTest, TheLaterOfTwoFaceNodesWins) {
+  const auto p = face_test::Painting({100, 100}, {{.name = "face", .anchored_position = {1, 2}},
+                                                  {.name = "face2", .anchored_position = {3, 4}}});
+  // The writer names nodes by path; the second GameObject is renamed afterwards.
+  face_test::uw::BuiltPainting built = face_test::uw::DescribePainting(p);
+  for (auto& o : built.desc.file.objects) {
+    if (o.path_id == built.nodes.at("hero/face2").game_object) o.fields.Set("m_Name", "face");
+  }
+  const fs::path file = dir_.path() / "two_faces";
+  face_test::uw::WriteBundle(built.desc, file);
+  const face::FaceAnalysisOutcome out = Analyse(file);
+  ASSERT_TRUE(out.analysis) << log_.text;
+  EXPECT_EQ(out.analysis->face->AnchoredPosition.get(), (Vec{3, 4}));
+}
+
+TEST_F(AnalyseFaceTest, FailuresAreWrittenToTheLog) {
+  // A face node whose name differs only in letter case is no face node.
+  face::FaceAnalysisOutcome out =
+      Analyse(Write(face_test::Painting({100, 100}, {{.name = "Face"}, {.name = "paint"}})));
+  EXPECT_FALSE(out.analysis);
+  EXPECT_TRUE(out.building_nodes);
+  EXPECT_EQ(log_.text, std::string(kUnpacked) +
+                           "Building RectTransform Object...\n\nERROR: Useless Unity web file.\n");
+
+  const fs::path junk = dir_.path() / "not a bundle";
+  std::ofstream(junk) << "hello";
+  out = Analyse(junk);
+  EXPECT_FALSE(out.analysis);
+  EXPECT_FALSE(out.building_nodes);
+  EXPECT_EQ(log_.text, "Unpacking AssetBundle...\n\nERROR: Can't read or not a Unity web file.\n");
+}
+
+TEST_F(AnalyseFaceTest, ASecondImportEmptiesBothCacheFolders) {
+  const fs::path file = Write(face_test::Painting({100, 100}, {{.name = "face"}}));
+  ASSERT_TRUE(Analyse(file).analysis) << log_.text;
+  const fs::path stale_dump = cache_ / "TextAsset" / "hero_a_b" / "424242.txt";
+  const fs::path stale_faces = cache_ / "Texture2D" / "old" / "1.txt";
+  std::ofstream(stale_dump) << "Sprite\n";
+  fs::create_directories(stale_faces.parent_path());
+  std::ofstream(stale_faces) << "x\n";
+  ASSERT_TRUE(Analyse(file).analysis) << log_.text;
+  EXPECT_FALSE(fs::exists(stale_dump));
+  EXPECT_FALSE(fs::exists(stale_faces.parent_path()));
+  EXPECT_TRUE(fs::exists(cache_ / "Texture2D"));
+}
+
+TEST(DialogFilters, ShortNameForTheFirstHalfOfTheFaceBundleFilter) {
+  struct Case {
+    std::string bundle, short_name;
+  };
+  const Case cases[] = {{"a_b_c_d", "a_b"}, {"ab_c", "ab_c"}, {"abc", "abc"}, {"a__b", "a_"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bundle);
+    EXPECT_EQ(face::ShortBundleName(c.bundle), c.short_name);
+    const face::DialogFilters f =
+        face::MakeDialogFilters(c.bundle, "{name}*.png", "{name}_face*.png", "{name}*");
+    EXPECT_EQ(f.painting, "Required Files (" + c.bundle + "*.png)|" + c.bundle +
+                              "*.png|All Paintings (*.png)|*.png");
+    EXPECT_EQ(f.face_2d, "Required Files (" + c.bundle + "_face*.png)|" + c.bundle +
+                             "_face*.png|All Paintingface (*.png)|*.png");
+    EXPECT_EQ(f.face_file, "Required Files (" + c.short_name + "*)|" + c.short_name +
+                               "*|Required Files (" + c.bundle + "*)|" + c.bundle +
+                               "*|All Files (*.*)|*.*");
+  }
+  // Every placeholder is replaced, the replacement itself is not searched again.
+  EXPECT_EQ(face::ReplaceName("{name}/{name}", "{name}x"), "{name}x/{name}x");
+  EXPECT_EQ(face::MakeDialogFilters("n", "", "", "").painting,
+            "Required Files ()||All Paintings (*.png)|*.png");
+}
+
+}  // namespace

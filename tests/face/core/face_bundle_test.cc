@@ -1,0 +1,308 @@
+// Face bundles built with the writer and read through our tools: whole textures
+// and faces cut from shared ones, streamed and inline pixels, RGBA32 and ETC2, the
+// face node's scale, numeric order, and the failures the import reports.
+#include "face/core/face_bundle.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "tests/face/core/face_makers.h"
+#include "unity/writer/builtin_types.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace uw = face_test::uw;
+using base::Decimal;
+using face_test::Sprite;
+using face_test::Texture;
+
+using face_test::kUnpacked;
+using face_test::StringLog;
+const std::string kBuilt = std::string(kUnpacked) + "Building Paintingface images...\n";
+
+using Names = std::vector<std::string>;
+
+// Pixel (x, y) of `texture`, or transparent black outside it.
+img::Rgba PixelOrClear(const img::Image& texture, int x, int y) {
+  if (x < 0 || y < 0 || x >= texture.width || y >= texture.height) return {};
+  return texture.At(x, y);
+}
+
+// Whether `face` is the w x h box of `texture` at (x, y), in stored rows.
+::testing::AssertionResult IsBox(const img::Image& face, const img::Image& texture, int x, int y,
+                                 int w, int h) {
+  if (face.width != w || face.height != h) {
+    return ::testing::AssertionFailure()
+           << "face is " << face.width << "x" << face.height << ", box " << w << "x" << h;
+  }
+  for (int j = 0; j < h; ++j) {
+    for (int i = 0; i < w; ++i) {
+      if (!(face.At(i, j) == PixelOrClear(texture, x + i, y + j))) {
+        return ::testing::AssertionFailure() << "differs at (" << i << ", " << j << ")";
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+class FaceBundleTest : public ::testing::Test {
+ protected:
+  void SetUp() override { REQUIRE_TOOLS(); }
+
+  fs::path Write(const uw::TextureBundle& b, const std::string& name = "hero_face") {
+    const fs::path file = dir_.path() / name;
+    face_test::WriteFaces(b, file);
+    return file;
+  }
+  int Import(const fs::path& file, face::FaceScale scale = {}) {
+    state_ = {};
+    return face::BuildFaces({file.string(), texture2d_.string(), "hero", scale}, log_, state_);
+  }
+
+  testsupport::TempDir dir_;
+  fs::path texture2d_ = dir_.path() / "Texture2D";
+  StringLog log_;
+  face::FaceBundleState state_;
+};
+
+TEST_F(FaceBundleTest, TwelveSpritesWithATextureEachAreTheirWholeTextures) {
+  uw::TextureBundle b;
+  b.name = "paintingface/hero";
+  for (int i = 0; i < 12; ++i) {
+    b.textures.push_back(Texture("t" + std::to_string(i), 8, 6, uw::TextureFormat::kRGBA32,
+                                 /*streamed=*/true, 100 + i));
+    // The sprite's own box is smaller: it does not count without cutting.
+    b.sprites.push_back(Sprite(std::to_string(11 - i), static_cast<size_t>(i), {1, 1, 2, 3}));
+  }
+  ASSERT_EQ(Import(Write(b)), 0) << log_.text;
+  EXPECT_EQ(log_.text, kBuilt);
+  EXPECT_FALSE(state_.cutting);
+  EXPECT_EQ(state_.cache_path, texture2d_.string() + "/hero");
+  EXPECT_EQ(state_.names, (Names{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"}));
+  ASSERT_EQ(state_.faces.size(), 12u);
+  for (int n = 0; n < 12; ++n) {
+    EXPECT_EQ(state_.faces[n], face_test::Pixels(b.textures[11 - n])) << "face " << n;
+  }
+}
+
+TEST_F(FaceBundleTest, FacesCutFromASharedTexture) {
+  struct Case {
+    uw::TextureFormat format;
+    bool streamed;
+    const char* scale;
+  };
+  const Case cases[] = {
+      {uw::TextureFormat::kRGBA32, true, "1"},     {uw::TextureFormat::kRGBA32, false, "1"},
+      {uw::TextureFormat::kETC2_RGBA8, true, "1"}, {uw::TextureFormat::kETC2_RGBA8, false, "1"},
+      {uw::TextureFormat::kRGBA32, true, "0.5"},   {uw::TextureFormat::kETC2_RGBA8, false, "0.5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.format == uw::TextureFormat::kRGBA32 ? "RGBA32" : "ETC2") +
+                 (c.streamed ? " streamed" : " inline") + " scale " + c.scale);
+    uw::TextureBundle b;
+    b.name = "paintingface/hero";
+    b.textures.push_back(Texture("shared", 16, 12, c.format, c.streamed, 7));
+    b.sprites = {Sprite("1", 0, {0, 0, 8, 6}), Sprite("2", 0, {8, 0, 8, 6}),
+                 Sprite("3", 0, {4, 6, 12, 6})};
+    const Decimal s = Decimal::Parse(c.scale);
+    ASSERT_EQ(Import(Write(b), {s, s}), 0) << log_.text;
+    // Without a resource file the first unpack gives up silently; the log shows the
+    // second attempt only.
+    EXPECT_EQ(log_.text, kBuilt);
+    EXPECT_EQ(fs::exists(fs::path(state_.cache_path) /
+                         (uw::CabName(uw::DescribeTextureBundle(b).desc) + ".resS")),
+              c.streamed);
+    EXPECT_TRUE(state_.cutting);
+    ASSERT_EQ(state_.faces.size(), 3u);
+    img::Image texture = face_test::Pixels(b.textures[0]);
+    if (c.scale != std::string("1")) texture = img::Resize(texture, 8, 6);
+    // The boxes keep the sprites' unscaled place and size on the scaled texture.
+    EXPECT_TRUE(IsBox(state_.faces[0], texture, 0, 0, 8, 6));
+    EXPECT_TRUE(IsBox(state_.faces[1], texture, 8, 0, 8, 6));
+    EXPECT_TRUE(IsBox(state_.faces[2], texture, 4, 6, 12, 6));
+  }
+}
+
+TEST_F(FaceBundleTest, TwoTexturesForThreeSpritesAreCut) {
+  uw::TextureBundle b;
+  b.name = "paintingface/hero";
+  b.textures = {Texture("a", 8, 4, uw::TextureFormat::kRGBA32, true, 1),
+                Texture("b", 4, 4, uw::TextureFormat::kRGBA32, true, 2)};
+  b.sprites = {Sprite("2", 0, {4, 0, 4, 4}), Sprite("1", 0, {0, 0, 4, 4}),
+               Sprite("3", 1, {1, 1, 2, 2})};
+  ASSERT_EQ(Import(Write(b)), 0) << log_.text;
+  EXPECT_TRUE(state_.cutting);
+  EXPECT_EQ(state_.names, (Names{"1", "2", "3"}));
+  const img::Image a = face_test::Pixels(b.textures[0]), t = face_test::Pixels(b.textures[1]);
+  EXPECT_TRUE(IsBox(state_.faces[0], a, 0, 0, 4, 4));
+  EXPECT_TRUE(IsBox(state_.faces[1], a, 4, 0, 4, 4));
+  EXPECT_TRUE(IsBox(state_.faces[2], t, 1, 1, 2, 2));
+}
+
+TEST_F(FaceBundleTest, NamesAreSortedByNumberAndKeepTheirOwnTextures) {
+  struct Case {
+    Names names, listed;
+    std::vector<size_t> texture_of_face;  // the texture each listed face must be
+  };
+  const Case cases[] = {
+      {{"2", "10", "1"}, {"1", "2", "10"}, {2, 0, 1}},
+      // Names that are not the plain form of their number keep their own partner.
+      {{"07", "+3", "1"}, {"1", "3", "7"}, {2, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.names));
+    uw::TextureBundle b;
+    b.name = "paintingface/hero";
+    for (size_t i = 0; i < c.names.size(); ++i) {
+      b.textures.push_back(Texture("t" + c.names[i], 4, 4, uw::TextureFormat::kRGBA32, false,
+                                   static_cast<uint32_t>(30 + i)));
+      b.sprites.push_back(Sprite(c.names[i], i, {0, 0, 4, 4}));
+    }
+    ASSERT_EQ(Import(Write(b)), 0) << log_.text;
+    EXPECT_EQ(state_.names, c.listed);
+    ASSERT_EQ(state_.faces.size(), c.listed.size());
+    for (size_t k = 0; k < c.listed.size(); ++k) {
+      EXPECT_EQ(state_.faces[k], face_test::Pixels(b.textures[c.texture_of_face[k]])) << k;
+    }
+  }
+}
+
+TEST_F(FaceBundleTest, ASpriteWithoutTextureRectTakesTheOffsetOfTheSpriteBefore) {
+  uw::TextureBundle b;
+  b.name = "paintingface/hero";
+  b.textures.push_back(Texture("shared", 8, 8, uw::TextureFormat::kRGBA32, true, 5));
+  b.sprites = {Sprite("1", 0, {0, 0, 2, 2}), Sprite("2", 0, {4, 2, 3, 3}),
+               Sprite("3", 0, {0, 0, 2, 4})};
+  uw::BuiltTextures built = uw::DescribeTextureBundle(b);
+  // A Sprite class whose render data has no "textureRect" block, for sprites 1 and 3.
+  uw::ClassType without = uw::BuiltinClass(17, "Sprite");
+  without.script = "no textureRect";  // a type of its own beside the whole Sprite
+  for (uw::TypeNode& n : without.tree.children) {
+    if (n.name != "m_RD") continue;
+    std::erase_if(n.children, [](const uw::TypeNode& c) { return c.name == "textureRect"; });
+  }
+  for (uw::ObjectDesc& o : built.desc.file.objects) {
+    if (o.path_id != built.sprite_ids[0] && o.path_id != built.sprite_ids[2]) continue;
+    o.type = without;
+    for (auto& [name, value] : o.fields.fields()) {
+      if (name == "m_RD") {
+        std::erase_if(value.fields(), [](const auto& f) { return f.first == "textureRect"; });
+      }
+    }
+  }
+  const fs::path file = dir_.path() / "no_rect";
+  uw::WriteBundle(built.desc, file);
+  ASSERT_EQ(Import(file), 0) << log_.text;
+  const img::Image t = face_test::Pixels(b.textures[0]);
+  EXPECT_TRUE(IsBox(state_.faces[0], t, 0, 0, 2, 2));  // the first sprite: (0, 0)
+  EXPECT_TRUE(IsBox(state_.faces[1], t, 4, 2, 3, 3));
+  EXPECT_TRUE(IsBox(state_.faces[2], t, 4, 2, 2, 4));  // inherits (4, 2), own size
+}
+
+TEST_F(FaceBundleTest, RawRgbaNeedsEveryByteElseTheBytesAreEtc) {
+  // 4 x 4 RGBA32 is 64 bytes; a mipmap chain adds more, which is ignored. 16 bytes
+  // of ETC2 RGBA8 decode one block.
+  uw::TextureSpec mipmapped = Texture("m", 4, 4, uw::TextureFormat::kRGBA32, true, 9);
+  auto longer = std::make_shared<std::vector<uint8_t>>(*mipmapped.bytes);
+  longer->insert(longer->end(), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+  mipmapped.bytes = longer;
+  mipmapped.mip_count = 2;
+  const uw::TextureSpec etc = Texture("e", 4, 4, uw::TextureFormat::kETC2_RGBA8, true, 10);
+  uw::TextureBundle b;
+  b.name = "paintingface/hero";
+  b.textures = {mipmapped, etc};
+  b.sprites = {Sprite("0", 0, {0, 0, 4, 4}), Sprite("1", 1, {0, 0, 4, 4})};
+  ASSERT_EQ(Import(Write(b)), 0) << log_.text;
+  EXPECT_EQ(state_.faces[0], img::FromRaw(4, 4, *mipmapped.bytes));
+  EXPECT_EQ(state_.faces[1], face_test::Pixels(etc));
+}
+
+TEST_F(FaceBundleTest, FailuresReportedInTheLog) {
+  const fs::path junk = dir_.path() / "junk";
+  std::ofstream(junk) << "no bundle";
+  EXPECT_EQ(Import(junk), -1);
+  EXPECT_FALSE(state_.replaced);
+  EXPECT_EQ(log_.text,
+            "Unpacking AssetBundle...\n\nERROR: Can't read or not a Unity web file.\n"
+            "\nERROR: Invalid paintingface AssetBundle.\n");
+
+  uw::TextureBundle b;
+  b.name = "paintingface/hero";
+  b.textures.push_back(Texture("only", 4, 4, uw::TextureFormat::kRGBA32, false, 3));
+  EXPECT_EQ(Import(Write(b, "no_sprites")), -1);
+  EXPECT_TRUE(state_.replaced);
+  EXPECT_EQ(log_.text, std::string(kUnpacked) + "\nERROR: Invalid paintingface file.\n");
+
+  b.sprites = {Sprite("1", 0, {0, 0, 4, 4}), Sprite("a", 0, {0, 0, 4, 4})};
+  EXPECT_EQ(Import(Write(b, "letters")), -1);
+  EXPECT_EQ(log_.text, std::string(kUnpacked) + "\nERROR: Invalid paintingface file.\n");
+  EXPECT_EQ(state_.names, (Names{"1", "a"}));  // the names as read
+}
+
+TEST_F(FaceBundleTest, TexturesThatCannotBeMadeAreReportedInTheLog) {
+  struct Case {
+    std::string what;
+    int width, height;
+    size_t bytes;
+  };
+  const Case cases[] = {
+      {"width x height x 4 beyond any buffer", 65536, 65536, 16},
+      {"too few bytes for ETC as well", 8, 8, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    uw::TextureBundle b;
+    b.name = "paintingface/hero";
+    b.textures.push_back({.name = "bad",
+                          .width = c.width,
+                          .height = c.height,
+                          .bytes = std::make_shared<std::vector<uint8_t>>(c.bytes, 7),
+                          .streamed = true});
+    b.sprites = {Sprite("1", 0, {0, 0, 4, 4})};
+    EXPECT_THROW(Import(Write(b)), img::ImageError);
+    EXPECT_TRUE(log_.text.starts_with(kBuilt + "\nERROR: Texture ")) << log_.text;
+    EXPECT_TRUE(log_.text.ends_with("\n")) << log_.text;
+    EXPECT_TRUE(state_.faces.empty());
+  }
+}
+
+TEST_F(FaceBundleTest, ATextureInAnotherBundleEndsTheImportAfterTheNamesAreSorted) {
+  uw::TextureBundle b;
+  b.name = "paintingface/hero";
+  b.textures.push_back(Texture("t", 4, 4, uw::TextureFormat::kRGBA32, false, 3));
+  b.sprites = {Sprite("2", 0, {0, 0, 4, 4}), Sprite("1", 0, {0, 0, 4, 4})};
+  uw::BuiltTextures built = uw::DescribeTextureBundle(b);
+  for (uw::ObjectDesc& o : built.desc.file.objects) {
+    if (o.path_id != built.sprite_ids[1]) continue;
+    for (auto& [name, value] : o.fields.fields()) {
+      if (name == "m_RD")
+        value.Set("texture", uw::Value::Record({{"m_FileID", 1}, {"m_PathID", 424242}}));
+    }
+  }
+  const fs::path file = dir_.path() / "elsewhere";
+  uw::WriteBundle(built.desc, file);
+  EXPECT_THROW(Import(file), base::DataError);
+  EXPECT_EQ(log_.text, kBuilt);
+  EXPECT_EQ(state_.names, (Names{"1", "2"}));
+}
+
+TEST_F(FaceBundleTest, ASecondImportRemovesTheFirstOnesDumps) {
+  uw::TextureBundle b;
+  b.name = "paintingface/hero";
+  b.textures.push_back(Texture("t", 4, 4, uw::TextureFormat::kRGBA32, true, 3));
+  b.sprites = {Sprite("1", 0, {0, 0, 4, 4})};
+  const fs::path file = Write(b);
+  ASSERT_EQ(Import(file), 0) << log_.text;
+  const fs::path stale = fs::path(state_.cache_path) / "31337.txt";
+  std::ofstream(stale) << "Sprite\n\tm_Name \"9\" (string)\n";
+  fs::create_directories(texture2d_ / "other");
+  ASSERT_EQ(Import(file), 0) << log_.text;
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_FALSE(fs::exists(texture2d_ / "other"));
+  EXPECT_EQ(state_.names, (Names{"1"}));
+}
+
+}  // namespace

@@ -1,0 +1,272 @@
+// Face textures: "data" lines to bytes, texture bytes to an image, faces cut out of
+// shared textures.
+#include "face/core/sprite_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "image/etc.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Dump lines as the readers get them: each with its line end.
+bundle::Lines L(std::initializer_list<std::string> lines) {
+  bundle::Lines out;
+  for (const std::string& l : lines) out.push_back(l + "\n");
+  return out;
+}
+
+bundle::Lines SpriteDump(const std::string& name, const std::string& texture_id,
+                         const std::string& width, const std::string& height, bool with_rect,
+                         const std::string& x = "", const std::string& y = "") {
+  bundle::Lines d =
+      L({"Sprite", "\tm_Name \"" + name + "\" (string)", "\tm_Rect  (Rectf)", "\t\tx 7 (float)",
+         "\t\ty 9 (float)", "\t\twidth " + width + " (float)", "\t\theight " + height + " (float)",
+         "\tm_Offset (0 0) (Vector2f)", "\tm_PixelsToUnits 100 (float)",
+         "\tm_RD  (SpriteRenderData)", "\t\ttexture  (PPtr<Texture2D>)", "\t\t\tm_FileID 0 (int)",
+         "\t\t\tm_PathID " + texture_id + " (SInt64)", "\t\talphaTexture  (PPtr<Texture2D>)",
+         "\t\t\tm_FileID 0 (int)", "\t\t\tm_PathID 0 (SInt64)"});
+  if (with_rect) {
+    const bundle::Lines rect =
+        L({"\t\ttextureRect  (Rectf)", "\t\t\tx " + x + " (float)", "\t\t\ty " + y + " (float)",
+           "\t\t\twidth 1 (float)", "\t\t\theight 1 (float)",
+           "\t\ttextureRectOffset (0 0) (Vector2f)"});
+    d.insert(d.end(), rect.begin(), rect.end());
+  }
+  return d;
+}
+
+TEST(ScanSprite, ReadsNamesTexturesAndBoxesCarryingTheCurrentBox) {
+  face::SpriteScan scan;
+  // Sizes and offsets round half to even; the m_Rect's x and y are not the offset.
+  face::ScanSprite(SpriteDump("2", "-500", "100.5", "80", false), scan);
+  face::ScanSprite(SpriteDump("10", "600", "64", "32.5", true, "12", "33.5"), scan);
+  face::ScanSprite(SpriteDump("1", "600", "50", "40", false), scan);  // keeps 12, 34
+  EXPECT_EQ(scan.names, (std::vector<std::string>{"2", "10", "1"}));
+  EXPECT_EQ(scan.texture_ids, (std::vector<std::string>{"-500", "600", "600"}));
+  EXPECT_EQ(scan.boxes,
+            (std::vector<face::SpriteBox>{{0, 0, 100, 80}, {12, 34, 64, 32}, {12, 34, 50, 40}}));
+}
+
+TEST(SortedFaceNames, SortsByNumberAndWritesNamesPlainly) {
+  using Names = std::vector<std::string>;
+  struct Case {
+    Names names;
+    std::optional<Names> sorted;
+  };
+  const Case cases[] = {
+      {{"2", "10", "1"}, Names{"1", "2", "10"}},
+      {{" 07", "+3", "-0", "-12", "-2", "100000000000000000000000", "99"},
+       Names{"-12", "-2", "0", "3", "7", "99", "100000000000000000000000"}},
+      {{"5", "5"}, Names{"5", "5"}},
+      {{}, Names{}},
+      {{"1", "a"}, std::nullopt},
+      {{"1.0"}, std::nullopt},
+      {{""}, std::nullopt},
+      {{"+"}, std::nullopt},
+      {{"1 2"}, std::nullopt},
+      {{"0x1"}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(face::SortedFaceNames(c.names), c.sorted) << ::testing::PrintToString(c.names);
+  }
+}
+
+TEST(FaceSources, PairsNamesByPositionLaterPartnerWinning) {
+  face::SpriteScan scan;
+  scan.names = {"1", "0", "1", "07", "+3"};
+  scan.texture_ids = {"a", "b", "c", "d", "e"};
+  scan.boxes = {{1, 1, 1, 1}, {2, 2, 2, 2}, {3, 3, 3, 3}, {4, 4, 4, 4}, {5, 5, 5, 5}};
+  EXPECT_TRUE(face::IsCutting({{"1", "2"}, {"a", "a"}, {}, {}}));
+  EXPECT_FALSE(face::IsCutting({{"1", "2"}, {"a", "b"}, {}, {}}));
+  EXPECT_TRUE(face::IsCutting({{"1", "2", "3"}, {"a", "a", "b"}, {}, {}}));
+  EXPECT_FALSE(face::IsCutting(scan));
+
+  const auto sorted = face::SortFaceNames(scan.names);
+  ASSERT_TRUE(sorted);
+  const std::vector<face::FaceSource> sources = face::FaceSources(scan, *sorted);
+  struct Want {
+    std::string name, texture;
+    face::SpriteBox box;
+  };
+  // "1" occurs twice: both take the later partner. "07" and "+3" keep their own
+  // textures and boxes and are listed under their plain numbers.
+  const Want want[] = {{"0", "b", {2, 2, 2, 2}},
+                       {"1", "c", {3, 3, 3, 3}},
+                       {"1", "c", {3, 3, 3, 3}},
+                       {"3", "e", {5, 5, 5, 5}},
+                       {"7", "d", {4, 4, 4, 4}}};
+  ASSERT_EQ(sources.size(), std::size(want));
+  for (size_t i = 0; i < sources.size(); ++i) {
+    EXPECT_EQ(sources[i].name, want[i].name) << i;
+    EXPECT_EQ(sources[i].texture_id, want[i].texture) << i;
+    EXPECT_EQ(sources[i].box, want[i].box) << i;
+  }
+  // Fewer texture references than names: the last name has no texture.
+  scan.texture_ids.resize(3);
+  EXPECT_THROW(face::FaceSources(scan, *sorted), base::DataError);
+}
+
+TEST(ReadTextureFields, SizeAndStreamPlace) {
+  const bundle::Lines dump =
+      L({"Texture2D", "\tm_Name \"tex\" (string)", "\tm_Width 1024 (int)", "\tm_Height 512 (int)",
+         "\tm_TextureFormat 4 (int)", "\tsize 0 (int)", "\tm_StreamData  (StreamingInfo)",
+         "\t\toffset 18446744073709551615 (UInt64)", "\t\tsize 2097152 (unsigned int)",
+         "\t\tpath \"archive:/CAB-1/CAB-1.resS\" (string)"});
+  const face::TextureFields f = face::ReadTextureFields(dump);
+  EXPECT_EQ(f.width, 1024);
+  EXPECT_EQ(f.height, 512);
+  EXPECT_EQ(f.offset, 18446744073709551615u);
+  EXPECT_EQ(f.size, 2097152u);
+  const face::TextureFields none = face::ReadTextureFields(L({"Texture2D"}));
+  EXPECT_EQ(none.width, 0);
+  EXPECT_EQ(none.size, 0u);
+  EXPECT_THROW(face::ReadTextureFields(
+                   L({"Texture2D", "\tm_StreamData  (StreamingInfo)", "\t\toffset -1 (UInt64)"})),
+               base::DataError);
+}
+
+TEST(ReadByteRange, FewerBytesWhenTheFileEnds) {
+  std::istringstream file(std::string("0123456789"));
+  struct Case {
+    uint64_t offset, size;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {2, 3, "234"}, {0, 10, "0123456789"},    {7, 100, "789"}, {10, 5, ""}, {50, 5, ""},
+      {3, 0, ""},    {4, UINT64_MAX, "456789"}};
+  for (const Case& c : cases) {
+    const Bytes got = face::ReadByteRange(file, c.offset, c.size);
+    EXPECT_EQ(std::string(got.begin(), got.end()), c.bytes) << c.offset << "+" << c.size;
+  }
+}
+
+TEST(AppendDataLine, TakesTheNumbersAfterTheFirstColon) {
+  struct Case {
+    std::string line;
+    Bytes bytes;
+  };
+  const Case cases[] = {
+      {"\t\tdata (UInt8) #0: 1 2 3", {1, 2, 3}},
+      {"\t\tdata (UInt8) #25: 0 255 007\n", {0, 255, 7}},
+      {"\t\tdata (UInt8) #50: 9 8\r\n", {9, 8}},
+      {"data: 4 5: 6 7", {4, 5}},  // up to a second ": "
+      {"data: 12\t", {12}},
+      {"data:: 3", {3}},  // the first ": " follows the second colon
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Bytes out = {42};
+    face::AppendDataLine(c.line, out);
+    Bytes expected = {42};
+    expected.insert(expected.end(), c.bytes.begin(), c.bytes.end());
+    EXPECT_EQ(out, expected);
+  }
+}
+
+TEST(AppendDataLine, RejectsWhatIsNoByte) {
+  const std::string bad[] = {
+      "\t\tdata (UInt8) #0 1 2 3",  // no ": "
+      "data:1 2",                   // no ": " either
+      "data: 256",
+      "data: 1  2",  // two blanks: an empty piece
+      "data: 1 2 ",  // blank at the end
+      "data: ",      // nothing
+      "data: \n",
+      "data: -1",
+      "data: 1a",
+      "data: 0x10",
+      "data: 99999999999999999999999",
+  };
+  for (const std::string& line : bad) {
+    SCOPED_TRACE(line);
+    Bytes out;
+    EXPECT_THROW(face::AppendDataLine(line, out), face::TextureDataError);
+  }
+}
+
+TEST(TextureDataFromDump, AppendsEveryDataLineExceptTheSizeFields) {
+  const std::string dump =
+      "ID: 7 (ClassID: 28) Texture2D\n"
+      "\tm_Name \"face\" (string)\n"
+      "\tm_Width 2 (int)\n"
+      "\tm_Height 1 (int)\n"
+      "\tm_StreamData (StreamingInfo)\n"  // "Data", not "data"
+      "\tsize 8 (int)\n"
+      "\t\tdata (UInt8) #0: 1 2 3 4 5\n"
+      "\tm_Width data: 9 9\n"        // a width line, whatever else it holds
+      "\t\tdata (UInt8) #5: 6 7 8";  // last line without a line end
+  EXPECT_EQ(face::TextureDataFromDump(dump), (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
+  bundle::Lines lines;
+  for (size_t pos = 0; pos < dump.size();) {
+    const size_t end = std::min(dump.find('\n', pos), dump.size() - 1);
+    lines.push_back(dump.substr(pos, end + 1 - pos));
+    pos = end + 1;
+  }
+  EXPECT_EQ(face::TextureDataFromDump(lines), (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_TRUE(face::TextureDataFromDump("").empty());
+  EXPECT_THROW(face::TextureDataFromDump("a\n\t\tdata (UInt8) #0: 1 x\n"), face::TextureDataError);
+}
+
+TEST(TextureToImage, RawRgbaWhenThereAreEnoughBytesElseEtc) {
+  // A 4 x 4 texture: 64 bytes and more are raw RGBA; 63 down to 16 are ETC2 RGBA8,
+  // 15 down to 8 ETC2 RGB; fewer fail.
+  Bytes data(80);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + 3);
+  const std::span<const uint8_t> d(data);
+  const img::Image raw = img::FromRaw(4, 4, d.first(64));
+  EXPECT_EQ(face::TextureToImage(d.first(64), 4, 4), raw);
+  EXPECT_EQ(face::TextureToImage(d, 4, 4), raw);  // mipmaps after the first level
+  EXPECT_EQ(face::TextureToImage(d.first(63), 4, 4),
+            img::DecodeEtc(d.first(16), 4, 4, img::EtcFormat::kEtc2Rgba8));
+  EXPECT_EQ(face::TextureToImage(d.first(15), 4, 4),
+            img::DecodeEtc(d.first(8), 4, 4, img::EtcFormat::kEtc2Rgb));
+  EXPECT_THROW(face::TextureToImage(d.first(7), 4, 4), img::ImageError);
+  EXPECT_THROW(face::TextureToImage({}, 4, 4), img::ImageError);  // stream size 0
+  EXPECT_EQ(face::TextureToImage({}, 0, 0).px.size(), 0u);
+  EXPECT_THROW(face::TextureToImage(d, -1, 4), img::ImageError);
+  EXPECT_THROW(face::TextureToImage(d, 65536, 65536), img::ImageError);
+  EXPECT_THROW(face::TextureToImage(d, 2147483647, 2147483647), img::ImageError);
+}
+
+TEST(CutFace, BoxInStoredRowsWithTransparentOutside) {
+  img::Image texture = img::Create(8, 6);
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      uint8_t* p = texture.Row(y) + x * 4;
+      p[0] = static_cast<uint8_t>(x);
+      p[1] = static_cast<uint8_t>(y);
+      p[2] = 100;
+      p[3] = 255;
+    }
+  }
+  struct Case {
+    int x, y, w, h;
+  };
+  const Case cases[] = {{0, 0, 8, 6}, {2, 1, 3, 4}, {6, 4, 4, 5},  {-2, -1, 3, 3},
+                        {8, 6, 2, 2}, {3, 3, 0, 0}, {-50, 2, 4, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + " " + std::to_string(c.w) + "x" +
+                 std::to_string(c.h));
+    const img::Image cut = face::CutFace(texture, c.x, c.y, c.w, c.h);
+    ASSERT_EQ(cut.width, c.w);
+    ASSERT_EQ(cut.height, c.h);
+    for (int y = 0; y < c.h; ++y) {
+      for (int x = 0; x < c.w; ++x) {
+        const int tx = c.x + x, ty = c.y + y;
+        const bool inside = tx >= 0 && tx < 8 && ty >= 0 && ty < 6;
+        const img::Rgba want = inside ? texture.At(tx, ty) : img::Rgba{};
+        EXPECT_EQ(cut.At(x, y), want) << x << "," << y;
+      }
+    }
+  }
+  EXPECT_THROW(face::CutFace(texture, 0, 0, -1, 2), img::ImageError);
+  EXPECT_THROW(face::CutFace(texture, 2147483600, 0, 100, 2), img::ImageError);
+}
+
+}  // namespace

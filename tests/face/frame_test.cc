@@ -1,0 +1,395 @@
+// The face tab driven through its buttons, check boxes, spin controls and list:
+// import of a writer-built painting unpacked by our tools, the main painting, a
+// face image, then a face bundle, corrections, switching, saving and reloading the
+// main painting; the saved pixels are checked and a screenshot is written.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/frame.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "face/paintingface_frame.h"
+#include "preview/release_preview.h"
+#include "tests/face/core/face_makers.h"
+#include "tests/support/test_support.h"
+#include "tests/support/wx_test_support.h"
+#include "ui/tab_env.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace uw = face_test::uw;
+
+using testsupport::NoLauncher;
+using testsupport::ScriptedChooser;
+using testsupport::Settle;
+using testsupport::Str;
+
+img::Rgba Px(int r, int g, int b, int a = 255) {
+  return {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b),
+          static_cast<uint8_t>(a)};
+}
+
+bool InEllipse(double x, double y, double cx, double cy, double rx, double ry) {
+  const double dx = (x - cx) / rx, dy = (y - cy) / ry;
+  return dx * dx + dy * dy <= 1;
+}
+
+// A main painting, top row first: a sky gradient, a body, hair and a head whose
+// middle lies where the face goes, inside a red frame.
+img::Image MainPicture(int w, int h) {
+  img::Image im = img::Create(w, h);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      img::Rgba c = Px(120 + y * 100 / h, 170 + y * 60 / h, 230, 255);
+      if (InEllipse(x, y, 357, h + 110, 210, 480)) c = Px(60, 70, 140);       // body
+      if (x >= 327 && x < 387 && y >= 740 && y < 850) c = Px(245, 205, 180);  // neck
+      if (InEllipse(x, y, 357, 640, 105, 125)) c = Px(70, 40, 30);            // hair
+      if (InEllipse(x, y, 357, 672, 80, 92)) c = Px(245, 205, 180);           // head
+      if (x < 8 || y < 8 || x >= w - 8 || y >= h - 8) c = Px(255, 0, 0);      // frame
+      im.Row(y)[x * 4 + 0] = c.r;
+      im.Row(y)[x * 4 + 1] = c.g;
+      im.Row(y)[x * 4 + 2] = c.b;
+      im.Row(y)[x * 4 + 3] = c.a;
+    }
+  }
+  return im;
+}
+
+// A face texture in stored rows (row 0 at the bottom): transparent around a skin
+// oval with two eyes above the middle and a mouth of the variant's colour below it.
+std::vector<uint8_t> FaceTexture(int w, int h, img::Rgba mouth) {
+  img::Image im = img::Create(w, h);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      img::Rgba c{};
+      if (InEllipse(x, y, w / 2.0, h / 2.0, w / 2.0 - 2, h / 2.0 - 2)) c = Px(245, 205, 180);
+      if (InEllipse(x, y, w * 0.32, h * 0.68, 12, 12) ||
+          InEllipse(x, y, w * 0.68, h * 0.68, 12, 12)) {
+        c = Px(30, 30, 60);
+      }
+      if (InEllipse(x, y, w / 2.0, h * 0.25, 30, 9)) c = mouth;
+      im.Row(y)[x * 4 + 0] = c.r;
+      im.Row(y)[x * 4 + 1] = c.g;
+      im.Row(y)[x * 4 + 2] = c.b;
+      im.Row(y)[x * 4 + 3] = c.a;
+    }
+  }
+  return std::vector<uint8_t>(im.px.begin(), im.px.end());
+}
+
+constexpr img::Rgba kSkin{245, 205, 180, 255};
+
+class FaceTab : public ::testing::Test {
+ protected:
+  FaceTab()
+      : painting_configs_(YAML::Load("importFilesPath: /bundles\n"
+                                     "importPaintingPath: /pictures\n"
+                                     "wildCard: \"{name}*.png\"\n")),
+        face_configs_(YAML::Load("ApplyCorrection: true\n"
+                                 "importFilesPath: /bundles\n"
+                                 "importFace2DPath: /faces\n"
+                                 "importFaceFilePath: /facebundles\n"
+                                 "wildCard_2D: \"{name}_face*.png\"\n"
+                                 "wildCard_File: \"{name}*\"\n")),
+        init_img_(img::Create(864, 540, {255, 255, 255, 255})),
+        init_pre_(preview::BitmapFromRgba(init_img_)) {}
+
+  void SetUp() override {
+    if (!face_test::ToolsOnPath()) GTEST_SKIP() << "WebExtract/binary2text not built";
+    old_cwd_ = fs::current_path();
+    fs::current_path(dir_.path());  // the tab keeps its cache in ./cache
+    fs::create_directories("cache");
+    top_ = new wxFrame(nullptr, wxID_ANY, "face tab", wxDefaultPosition, wxSize(1320, 640));
+    tab_ = new face::PaintingfaceFrame(top_, ui::TabEnv{painting_configs_, face_configs_, init_img_,
+                                                        init_pre_, chooser_, launcher_});
+    top_->Show();
+  }
+  void TearDown() override {
+    if (top_) top_->Destroy();
+    wxTheApp->ProcessIdle();
+    if (!old_cwd_.empty()) fs::current_path(old_cwd_);
+  }
+
+  void Click(wxWindow* button, const fs::path& answer) {
+    chooser_.answer = wxString::FromUTF8(answer.string());
+    wxCommandEvent ev(wxEVT_BUTTON, button->GetId());
+    ev.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(ev);
+  }
+  void Tick(wxCheckBox* box, bool on) {
+    box->SetValue(on);
+    wxCommandEvent ev(wxEVT_CHECKBOX, box->GetId());
+    ev.SetEventObject(box);
+    ev.SetInt(on ? 1 : 0);
+    box->GetEventHandler()->ProcessEvent(ev);
+  }
+  // A value typed into a spin control: by the arrows (wxEVT_SPINCTRL) or with Enter.
+  void Spin(wxSpinCtrl* spin, int value, bool enter) {
+    spin->SetValue(value);
+    if (enter) {
+      wxCommandEvent ev(wxEVT_TEXT_ENTER, spin->GetId());
+      ev.SetEventObject(spin);
+      spin->GetEventHandler()->ProcessEvent(ev);
+    } else {
+      wxSpinEvent ev(wxEVT_SPINCTRL, spin->GetId());
+      ev.SetEventObject(spin);
+      ev.SetPosition(value);
+      spin->GetEventHandler()->ProcessEvent(ev);
+    }
+  }
+  void Select(int n) {
+    tab_->FaceListBox->SetSelection(n);
+    wxCommandEvent ev(wxEVT_LISTBOX, tab_->FaceListBox->GetId());
+    ev.SetInt(n);
+    tab_->FaceListBox->GetEventHandler()->ProcessEvent(ev);
+  }
+  fs::path Png(const std::string& name, const img::Image& im) {
+    const fs::path f = dir_.path() / "pictures" / name;
+    fs::create_directories(f.parent_path());
+    img::SavePng(im, f);
+    return f;
+  }
+  std::pair<int, int> Point() const { return tab_->FacePastePoint; }
+
+  testsupport::TempDir dir_;
+  fs::path old_cwd_;
+  ui::PaintingSetting painting_configs_;
+  ui::PaintingfaceSetting face_configs_;
+  img::Image init_img_;
+  wxBitmap init_pre_;
+  ScriptedChooser chooser_;
+  NoLauncher launcher_;
+  wxFrame* top_ = nullptr;
+  face::PaintingfaceFrame* tab_ = nullptr;
+};
+
+using testsupport::Capture;
+
+TEST_F(FaceTab, ImportLoadFacesCorrectSwitchSaveAndReload) {
+  face::PaintingfaceFrame& t = *tab_;
+  // The painting: main node 1000.6 x 1300.2 with a "face" child whose corner lies
+  // at (300, 500), scaled by one half.
+  const fs::path bundles = dir_.path() / "bundles";
+  fs::create_directories(bundles);
+  face_test::WritePainting(
+      face_test::Painting({1000.6f, 1300.2f}, {{.name = "face",
+                                                .anchor_min = {0, 0},
+                                                .anchor_max = {0, 0},
+                                                .pivot = {0, 0},
+                                                .anchored_position = {300, 500},
+                                                .size_delta = {100, 60},
+                                                .scale = {0.5f, 0.5f, 1}}}),
+      bundles / "hero_x_y");
+
+  Click(t.LoadFileButton, bundles / "hero_x_y");
+  ASSERT_TRUE(t.Sub_Painting->IsEnabled()) << Str(t.ProcessInfo->GetValue());
+  EXPECT_TRUE(Str(t.ProcessInfo->GetValue())
+                  .ends_with("Building RectTransform Object...\nCalculating coordinates...\n"
+                             "\nDone! Please load painting & paintingface."));
+  EXPECT_EQ(Str(t.TaskLabel->GetLabel()), "hero_x_y");
+  EXPECT_EQ(Str(t.StatusLabel->GetLabel()), "不需要");
+  EXPECT_EQ(t.StatusLabel->GetForegroundColour(), wxColour("#248C18"));
+  EXPECT_TRUE(t.CorrectCheckBox->GetValue());
+  EXPECT_FALSE(t.CorrectCheckBox->IsEnabled());
+  EXPECT_FALSE(t.LoadFace2DButton->IsEnabled());
+  EXPECT_EQ(Point(), std::make_pair(301, 501));  // the general correction is ticked
+  EXPECT_EQ(t.CheckList, (std::vector<bool>{false, false}));
+  EXPECT_EQ(t.FileName, ui::JoinOutputPath("/pictures", "hero_x_y_exp.png"));
+  EXPECT_EQ(Str(t.WildCard_FaceFile),
+            "Required Files (hero_x*)|hero_x*|Required Files (hero_x_y*)|hero_x_y*|"
+            "All Files (*.*)|*.*");
+  EXPECT_EQ(face_configs_.filesPath, bundles.string());
+
+  // The main painting, smaller than the node: a 1000 x 1300 canvas with the
+  // painting at the bottom-left.
+  Click(t.LoadPaintingButton, Png("hero.png", MainPicture(900, 1200)));
+  EXPECT_EQ(chooser_.asked.back().message, "导入立绘");
+  EXPECT_EQ(chooser_.asked.back().dir, "/pictures");
+  EXPECT_EQ(chooser_.asked.back().wildcard,
+            "Required Files (hero_x_y*.png)|hero_x_y*.png|All Paintings (*.png)|*.png");
+  ASSERT_EQ(t.MainPainting.width, 1000);
+  EXPECT_EQ(t.MainPainting.height, 1300);
+  EXPECT_EQ(t.PaintingWithFace.At(0, 99), img::Rgba{});      // rows above the painting
+  EXPECT_EQ(t.PaintingWithFace.At(0, 100), Px(255, 0, 0));   // its top-left corner
+  EXPECT_EQ(t.PaintingWithFace.At(950, 1299), img::Rgba{});  // columns right of it
+  EXPECT_EQ(t.FileNoteBook->GetSelection(), 1);
+  EXPECT_TRUE(t.ExtraCorrectCB->IsEnabled());
+  EXPECT_FALSE(t.ExtraSpinX->IsEnabled());
+  EXPECT_EQ(t.ExtraSpinX->GetMin(), -301);
+  EXPECT_EQ(t.ExtraSpinX->GetMax(), 900 - 301);
+  EXPECT_EQ(t.ExtraSpinY->GetMin(), -501);
+  EXPECT_EQ(t.ExtraSpinY->GetMax(), 1200 - 501);
+  EXPECT_FALSE(t.SaveButton->IsEnabled());
+  const fs::path out = dir_.path() / "pictures" / "hero_x_y_exp.png";
+  EXPECT_EQ(t.FileName, out.string());
+
+  // One face image, 101 x 60, halved to 50 x 30 (50.5 rounds to 50).
+  img::Image one = img::Create(101, 60, Px(0, 200, 0));
+  Click(t.LoadFace2DButton, Png("hero_x_y_face.png", one));
+  ASSERT_EQ(t.FaceList.size(), 1u);
+  EXPECT_EQ(t.FaceList[0].width, 50);
+  EXPECT_EQ(t.FaceList[0].height, 30);
+  EXPECT_EQ(Str(t.FaceListBox->GetString(0)), "hero_x_y_face.png");
+  EXPECT_TRUE(t.SaveButton->IsEnabled());
+  EXPECT_EQ(t.InfoNotebook->GetSelection(), 1);
+  // The face's bottom-left corner 301 from the left and 501 from the bottom.
+  EXPECT_EQ(t.PaintingWithFace.At(301, 1299 - 501), Px(0, 200, 0));
+  EXPECT_NE(t.PaintingWithFace.At(300, 1299 - 501), Px(0, 200, 0));
+  EXPECT_NE(t.PaintingWithFace.At(301, 1299 - 500), Px(0, 200, 0));
+
+  // A face bundle replaces the face image: three faces listed 1, 2, 10.
+  const img::Rgba mouths[] = {Px(200, 30, 40), Px(40, 120, 220), Px(30, 170, 60)};
+  uw::TextureBundle faces;
+  faces.name = "paintingface/hero_x";
+  const char* names[] = {"2", "10", "1"};
+  for (int i = 0; i < 3; ++i) {
+    faces.textures.push_back(
+        {.name = std::string("hero_") + names[i],
+         .width = 200,
+         .height = 120,
+         .bytes = std::make_shared<std::vector<uint8_t>>(FaceTexture(200, 120, mouths[i])),
+         .streamed = true});
+    faces.sprites.push_back(face_test::Sprite(names[i], static_cast<size_t>(i), {0, 0, 200, 120}));
+  }
+  face_test::WriteFaces(faces, bundles / "hero_x");
+  Click(t.LoadFaceFileButton, bundles / "hero_x");
+  EXPECT_EQ(chooser_.asked.back().message, "导入差分表情文件");
+  EXPECT_EQ(chooser_.asked.back().dir, "/facebundles");
+  EXPECT_EQ(face_configs_.faceFilePath, bundles.string());
+  ASSERT_EQ(t.FaceListBox->GetCount(), 3u) << Str(t.FaceProcessInfo->GetValue());
+  EXPECT_EQ(Str(t.FaceListBox->GetString(0)), "1");
+  EXPECT_EQ(Str(t.FaceListBox->GetString(2)), "10");
+  EXPECT_EQ(t.FaceListBox->GetSelection(), 0);
+  EXPECT_TRUE(
+      Str(t.FaceProcessInfo->GetValue()).ends_with("Building Paintingface images...\n\nDone!\n"));
+  EXPECT_EQ(t.cacheTexture2DPath, "./cache/paintigface/Texture2D/hero_x_y");
+  ASSERT_EQ(t.FaceList.size(), 3u);
+  EXPECT_EQ(t.FaceList[0].width, 100);  // halved
+  EXPECT_EQ(t.FaceList[0].height, 60);
+  EXPECT_EQ(t.InfoNotebook->GetSelection(), 1);
+
+  // Corrections: the merge correction adds 1 more, the extra one (5, -3) while ticked.
+  Tick(t.GroupCorrectCB, true);
+  EXPECT_EQ(Point(), std::make_pair(302, 502));
+  Tick(t.ExtraCorrectCB, true);
+  EXPECT_TRUE(t.ExtraSpinX->IsEnabled());
+  Spin(t.ExtraSpinX, 5, /*enter=*/false);
+  Spin(t.ExtraSpinY, -3, /*enter=*/true);
+  EXPECT_EQ(Point(), std::make_pair(307, 499));
+  Tick(t.ExtraCorrectCB, false);
+  EXPECT_EQ(Point(), std::make_pair(302, 502));
+  EXPECT_FALSE(t.ExtraSpinY->IsEnabled());
+  EXPECT_EQ(t.ExtraSpinY->GetValue(), -3);  // kept for the next tick
+  Tick(t.ExtraCorrectCB, true);
+  EXPECT_EQ(Point(), std::make_pair(307, 499));
+
+  // Switch to "10" and save it: the face's middle shows skin at (307 + 50, 499 + 30)
+  // and its mouth has the colour of "10".
+  Select(2);
+  EXPECT_EQ(t.PaintingWithFace, t.FaceNamePaintingDict.at("10").Render());
+  Click(t.SaveButton, {});
+  const img::Image saved = img::LoadRgba(out);
+  EXPECT_EQ(saved, t.PaintingWithFace);
+  const int bottom = 1299;  // saved rows run top first
+  EXPECT_EQ(saved.At(307 + 50, bottom - (499 + 30)), kSkin);
+  EXPECT_EQ(saved.At(307 + 50, bottom - (499 + 15)), mouths[1]);  // the mouth of "10"
+  EXPECT_EQ(saved.At(307, bottom - 499), MainPicture(900, 1200).At(307, 1199 - 499));
+  EXPECT_EQ(saved.At(0, 0), img::Rgba{});
+  // Screenshot of the composed face on the preview.
+  top_->Raise();
+  Settle();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  Settle();
+  EXPECT_TRUE(Capture(top_).SaveFile(
+      wxString((testsupport::BinDir() / "face-composed.png").string()), wxBITMAP_TYPE_PNG));
+
+  // Another variant saved under the same name replaces the file.
+  Select(0);
+  Click(t.SaveButton, {});
+  EXPECT_EQ(img::LoadRgba(out).At(307 + 50, bottom - (499 + 15)), mouths[2]);
+
+  // Reloading a main painting larger than the node: its own size, ranges from the
+  // point as it stands, every face composed again at the same point.
+  Click(t.LoadPaintingButton, Png("bigger.png", MainPicture(1100, 1400)));
+  EXPECT_EQ(t.MainPainting.width, 1100);
+  EXPECT_EQ(t.MainPainting.height, 1400);
+  EXPECT_EQ(t.ExtraSpinX->GetMin(), -307);
+  EXPECT_EQ(t.ExtraSpinX->GetMax(), 1100 - 307);
+  EXPECT_EQ(t.ExtraSpinY->GetMax(), 1400 - 499);
+  EXPECT_EQ(Point(), std::make_pair(307, 499));
+  ASSERT_EQ(t.PaintingWithFaceList.size(), 3u);
+  EXPECT_EQ(t.PaintingWithFace.width, 1100);
+  EXPECT_EQ(t.PaintingWithFace.At(307 + 50, 1399 - (499 + 15)), mouths[2]);
+
+  // A new import resets the tab; the faces of the old painting are gone.
+  Click(t.LoadFileButton, bundles / "hero_x_y");
+  EXPECT_TRUE(t.FaceList.empty());
+  EXPECT_EQ(t.FaceListBox->GetCount(), 0u);
+  EXPECT_FALSE(t.SaveButton->IsEnabled());
+  EXPECT_FALSE(t.LoadFaceFileButton->IsEnabled());
+  EXPECT_FALSE(t.GroupCorrectCB->GetValue());
+  EXPECT_EQ(t.ExtraSpinY->GetValue(), 0);
+}
+
+TEST_F(FaceTab, FailuresShowInTheLogs) {
+  face::PaintingfaceFrame& t = *tab_;
+  const fs::path bundles = dir_.path() / "bundles";
+  fs::create_directories(bundles);
+  // A grouped painting whose face child is named "Face": no face node.
+  face_test::WritePainting(face_test::Painting({100, 100}, {{.name = "Face"}, {.name = "paint"}}),
+                           bundles / "nofacenode");
+  Click(t.LoadFileButton, bundles / "nofacenode");
+  EXPECT_TRUE(Str(t.ProcessInfo->GetValue()).ends_with("\nERROR: Useless Unity web file.\n"));
+  EXPECT_EQ(Str(t.StatusLabel->GetLabel()), "N/A");
+  EXPECT_FALSE(t.Sub_Painting->IsEnabled());
+
+  face_test::WritePainting(
+      face_test::Painting({200, 100}, {{.name = "paint"}, {.name = "face", .size_delta = {8, 8}}}),
+      bundles / "grouped");
+  Click(t.LoadFileButton, bundles / "grouped");
+  ASSERT_TRUE(t.Sub_Painting->IsEnabled()) << Str(t.ProcessInfo->GetValue());
+  EXPECT_EQ(Str(t.StatusLabel->GetLabel()), "需要");
+  EXPECT_EQ(t.StatusLabel->GetForegroundColour(), wxColour("#BB0011"));
+  Click(t.LoadPaintingButton, Png("grouped.png", MainPicture(200, 100)));
+
+  // A face image whose header promises more pixels than any buffer holds.
+  const fs::path huge = dir_.path() / "pictures" / "huge.png";
+  {
+    img::Image small = img::Create(1, 1);
+    std::vector<uint8_t> png = img::EncodePng(small);
+    // IHDR width and height at bytes 16..23 (big-endian): 65536 x 65536. The size
+    // is refused before the chunk's checksum is looked at.
+    const uint8_t big[8] = {0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00};
+    std::copy(big, big + 8, png.begin() + 16);
+    std::ofstream(huge, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  }
+  Click(t.LoadPaintingButton, huge);
+  EXPECT_TRUE(
+      Str(t.FaceProcessInfo->GetValue()).starts_with("\nERROR: Main painting cannot be used: "))
+      << Str(t.FaceProcessInfo->GetValue());
+  EXPECT_EQ(t.MainPainting.width, 200);  // unchanged
+  t.FaceProcessInfo->Clear();
+  Click(t.LoadFace2DButton, huge);
+  EXPECT_TRUE(
+      Str(t.FaceProcessInfo->GetValue()).starts_with("\nERROR: Face image cannot be used: "))
+      << Str(t.FaceProcessInfo->GetValue());
+  EXPECT_TRUE(t.FaceList.empty());
+  EXPECT_FALSE(t.CheckList[1]);
+
+  // A face bundle that is none: the second attempt's lines and the error.
+  const fs::path junk = bundles / "junk";
+  std::ofstream(junk) << "junk";
+  Click(t.LoadFaceFileButton, junk);
+  EXPECT_EQ(Str(t.FaceProcessInfo->GetValue()),
+            "Unpacking AssetBundle...\n\nERROR: Can't read or not a Unity web file.\n"
+            "\nERROR: Invalid paintingface AssetBundle.\n");
+  EXPECT_FALSE(t.SaveButton->IsEnabled());
+}
+
+}  // namespace

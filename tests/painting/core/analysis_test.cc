@@ -1,0 +1,272 @@
+// The analysis of painting bundles, from unpacking to paste points and margins.
+// Every case runs twice: on text dumps "unpacked" by stand-in tools, and on real
+// bundles from the bundle writer unpacked by our own WebExtract and binary2text.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "base/data_error.h"
+#include "painting/core/analysis.h"
+#include "painting/core/naming.h"
+#include "tests/painting/core/painting_makers.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using painting::Dependency;
+using painting::Point;
+using painting_test::Broken;
+using painting_test::LayersPainting;
+using painting_test::Sprite;
+using unity::writer::PaintingBundle;
+using unity::writer::PaintingNode;
+
+class StringLog : public bundle::LogSink {
+ public:
+  void AppendText(const std::string& t) override { text += t; }
+  void Clear() override { text.clear(); }
+  std::string text = "left over from the last import";
+};
+
+class Recorder : public painting::AnalysisObserver {
+ public:
+  void DependenciesChecked(const std::vector<Dependency>& d) override {
+    ++calls;
+    deps = d;
+  }
+  int calls = 0;
+  std::vector<Dependency> deps;
+};
+
+// Exact decimals from their texts, compared by value (301.0 equals 301).
+layout::Vec Vals(std::initializer_list<const char*> texts) {
+  layout::Vec out;
+  for (const char* t : texts) out.push_back(base::Decimal::Parse(t));
+  return out;
+}
+
+constexpr const char* kUnpackLog =
+    "Unpacking AssetBundle...\nReading unpacked CAB File...\n"
+    "Spliting AssetBundle data...\nCreating cache files...\n";
+
+enum class Tools { kStandIn, kReal };
+
+class AnalysisTest : public ::testing::TestWithParam<Tools> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == Tools::kStandIn) {
+      maker_ = std::make_unique<painting_test::StandInMaker>(tools_.path());
+    } else {
+      maker_ = std::make_unique<painting_test::WriterMaker>(testsupport::BinDir());
+      if (!fs::exists(testsupport::BinDir() / "WebExtract") ||
+          !fs::exists(testsupport::BinDir() / "binary2text")) {
+        GTEST_SKIP() << "WebExtract and binary2text are not built in " << testsupport::BinDir();
+      }
+    }
+    // The unpacker starts the tools by their bare names.
+    const char* path = std::getenv("PATH");
+    setenv("PATH", (maker_->ToolFolder().string() + ":" + (path ? path : "")).c_str(), 1);
+    fs::create_directories(bundles());
+  }
+  fs::path bundles() const { return dir_.path() / "bundles"; }
+  std::string cache() const { return (dir_.path() / "cache" / "painting").string(); }
+
+  void Painting(const PaintingBundle& p, const std::string& file, Broken broken = Broken::kNone) {
+    maker_->Painting(p, bundles() / file, broken);
+  }
+  void Textures(const std::string& file, const std::vector<int64_t>& sprites) {
+    maker_->Textures("painting/" + file, sprites, bundles() / file);
+  }
+  painting::AnalysisOutcome Analyse(const std::string& name) {
+    return painting::AnalysePainting((bundles() / name).string(), log_, "/out/paintings", observer_,
+                                     cache());
+  }
+
+  testsupport::TempDir tools_, dir_;
+  std::unique_ptr<painting_test::PaintingMaker> maker_;
+  StringLog log_;
+  Recorder observer_;
+};
+
+TEST_P(AnalysisTest, LayersPaintingGivesKeysSizesPointsAndMargins) {
+  Painting(LayersPainting(), "hero");
+  Textures("hero_tex", {9001});
+  Textures("face_texture_tex", {9002});
+  Textures("hair_tex", {9003, 9004});  // the first sprite counts
+  // "arm" (sprite 9004) is no bundle's first sprite: it is listed under its key.
+  const painting::AnalysisOutcome out = Analyse("hero");
+
+  ASSERT_TRUE(out.analysis.has_value()) << log_.text;
+  const painting::PaintingAnalysis& a = *out.analysis;
+  EXPECT_FALSE(out.show_dependencies);
+  EXPECT_EQ(log_.text, std::string(kUnpackLog) +
+                           "Building RectTransform Object...\nIdentifying dependencies...\n"
+                           "\nDone! Please load painting.");
+  EXPECT_EQ(observer_.deps,
+            (std::vector<Dependency>{
+                {"hero_tex", true}, {"face_texture_tex", true}, {"hair_tex", true}}));
+  EXPECT_EQ(a.ab_basename, "hero");
+  EXPECT_EQ(a.cache_files_path, cache() + "/Main/hero");
+  EXPECT_TRUE(fs::exists(a.cache_files_path + "/1.txt"));
+  EXPECT_TRUE(fs::exists(cache() + "/Dependencies/hair_tex/1.txt"));
+
+  // Keys: the base has index 0, the children of "layers" 2, 3, 4; no "layers_1".
+  EXPECT_EQ(a.rect_names, (std::vector<std::string>{"hero_0", "face_2", "hair_3", "arm_4"}));
+  EXPECT_EQ(a.display_names, (std::vector<std::string>{"hero", "face", "hair", "arm_4"}));
+
+  EXPECT_EQ(a.raw_sizes.at("face_2"), Vals({"180", "140"}));
+  EXPECT_EQ(a.stretch_sizes.at("hero_0"), Vals({"400", "600"}));
+  EXPECT_EQ(a.stretch_sizes.at("hair_3"), Vals({"301", "200"}));
+  EXPECT_EQ(a.scales.at("hero_0"), Vals({"1", "1", "1"}));
+  EXPECT_EQ(a.scales.at("hair_3"), Vals({"0.5", "0.5", "1"}));
+
+  // Layers origin: x = 1*400*0.5 + 0 + 10 - 400*0.5 = 10, y = 300 - 20 - 300 = -20.
+  // face: x = 0 + 0 - 30.5 + 10 - 0 = -20.5 -> -20 -> -19;
+  //       y = 0 + 600 + 40 - 20 - 150*1 = 470 -> 471.
+  // hair: x = 200 + 100 + 10 - 301*0.5*0.5 = 234.75 -> 235 -> 236;
+  //       y = 300 + 50 - 20 - 50 = 280 -> 281.
+  // arm:  x = 400 + 50.5 + 10 - 100 = 360.5 -> 360 -> 361;
+  //       y = 0 - 12.5 - 20 - 0 = -32.5 -> -32 -> -31.
+  // Margins: left 19; top: face 150 + 471 - 600 = 21; right: arm 100 + 361 - 400 = 61
+  // (hair 150.5 + 236 - 400 = -13.5); bottom 31.
+  EXPECT_EQ(a.ex_pixels, (painting::Margins{19, 21, 61, 31}));
+  EXPECT_EQ(a.points, (std::map<std::string, Point>{
+                          {"face_2", {0, 502}}, {"hair_3", {255, 312}}, {"arm_4", {380, 0}}}));
+  EXPECT_EQ(a.file_name, painting::GroupFileName("/out/paintings", "hero"));
+}
+
+// The paint case: "paint" is the one layer; its own children are not layers.
+TEST_P(AnalysisTest, PaintPaintingHasOneLayer) {
+  PaintingBundle p;
+  p.dependencies = {"painting/girl_tex", "painting/girl_paint_tex"};
+  p.root = Sprite({.name = "girl", .size_delta = {400, 600}}, 9001, 400, 600);
+  PaintingNode paint =
+      Sprite({.name = "paint", .anchored_position = {-100.5f, 20}, .size_delta = {200, 300}}, 9002,
+             190.5f, 300);
+  paint.children.push_back(Sprite({.name = "glow"}, 9004, 5, 5));
+  p.root.children.push_back(Sprite({.name = "face"}, 9003, 1, 1));
+  p.root.children.push_back(paint);
+  Painting(p, "girl");
+  Textures("girl_tex", {9001});
+  Textures("girl_paint_tex", {9002});
+
+  const painting::AnalysisOutcome out = Analyse("girl");
+  ASSERT_TRUE(out.analysis.has_value()) << log_.text;
+  const painting::PaintingAnalysis& a = *out.analysis;
+  EXPECT_EQ(a.rect_names, (std::vector<std::string>{"girl_0", "paint_1"}));
+  EXPECT_EQ(a.display_names, (std::vector<std::string>{"girl", "girl_paint"}));
+  EXPECT_EQ(a.raw_sizes.at("paint_1"), Vals({"190.5", "300"}));
+  // x = 200 - 100.5 - 100 = -0.5 -> 0 -> 1; y = 300 + 20 - 150 = 170 -> 171.
+  EXPECT_EQ(a.points, (std::map<std::string, Point>{{"paint_1", {1, 171}}}));
+  EXPECT_EQ(a.ex_pixels, (painting::Margins{0, 0, 0, 0}));
+}
+
+// Of two "paint" children the first is the layer. (The bundle writer keeps sibling
+// names apart, so only the text dumps hold this shape.)
+TEST_P(AnalysisTest, FirstOfTwoPaintChildrenCounts) {
+  if (GetParam() == Tools::kReal) GTEST_SKIP() << "the writer refuses two siblings of one name";
+  PaintingBundle p;
+  p.root = Sprite({.name = "base", .size_delta = {100, 100}}, 9001, 100, 100);
+  p.root.children.push_back(Sprite({.name = "paint", .anchored_position = {10, 0}}, 9002, 5, 5));
+  p.root.children.push_back(Sprite({.name = "paint", .anchored_position = {30, 0}}, 9003, 5, 5));
+  Painting(p, "b");
+  const painting::AnalysisOutcome out = Analyse("b");
+  ASSERT_TRUE(out.analysis.has_value()) << log_.text;
+  // Zero-sized nodes: x = 50 + 10 = 60 -> 61 (the second would give 81); y = 50 -> 51.
+  EXPECT_EQ(out.analysis->points, (std::map<std::string, Point>{{"paint_1", {61, 51}}}));
+  EXPECT_EQ(out.analysis->display_names, (std::vector<std::string>{"base_0", "paint_1"}));
+}
+
+TEST_P(AnalysisTest, MissingTextureBundlesAreListedAndLogged) {
+  PaintingBundle p;
+  p.dependencies = {"painting/mei_tex", "painting/mei_face_tex", "painting/mei_hat_tex"};
+  p.root = Sprite({.name = "mei", .size_delta = {400, 600}}, 9001, 400, 600);
+  p.root.children.push_back(Sprite({.name = "paint"}, 9002, 5, 5));
+  Painting(p, "mei");
+  Textures("mei_tex", {9001});
+
+  const painting::AnalysisOutcome out = Analyse("mei");
+  EXPECT_FALSE(out.analysis.has_value());
+  EXPECT_TRUE(out.show_dependencies);
+  EXPECT_EQ(log_.text, std::string(kUnpackLog) + "Building RectTransform Object...\n" +
+                           "\nDependenciesNotFound: mei_face_tex, mei_hat_tex");
+  EXPECT_EQ(observer_.deps,
+            (std::vector<Dependency>{
+                {"mei_tex", true}, {"mei_face_tex", false}, {"mei_hat_tex", false}}));
+}
+
+TEST_P(AnalysisTest, ExpectedFailuresGoToTheLog) {
+  PaintingBundle no_layers;
+  no_layers.dependencies = {"painting/x_tex"};  // missing, but never checked
+  no_layers.root = Sprite({.name = "x"}, 1, 1, 1);
+  no_layers.root.children.push_back(Sprite({.name = "face"}, 2, 1, 1));
+  PaintingBundle plain;
+  plain.root = Sprite({.name = "x"}, 1, 1, 1);
+  struct Case {
+    const char* what;
+    const PaintingBundle& painting;
+    Broken broken;
+    const char* log_tail;
+  };
+  const Case cases[] = {
+      {"neither layers nor paint", no_layers, Broken::kNone,
+       "Building RectTransform Object...\n\nERROR: No needed or unable to analyze."},
+      {"main object no GameObject", plain, Broken::kMainNotGameObject,
+       "\nERROR: Invalid Unity web file.\n"},
+      {"no main object", plain, Broken::kNoMainObject, "\nERROR: Invalid Unity web file.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    observer_ = {};
+    Painting(c.painting, "p", c.broken);
+    const painting::AnalysisOutcome out = Analyse("p");
+    EXPECT_FALSE(out.analysis.has_value());
+    EXPECT_FALSE(out.show_dependencies);
+    EXPECT_EQ(log_.text, std::string(kUnpackLog) + c.log_tail);
+    EXPECT_EQ(observer_.calls, 0);  // the dependency list stays empty
+  }
+  std::ofstream(bundles() / "p", std::ios::trunc) << "not a bundle\n";
+  EXPECT_FALSE(Analyse("p").analysis.has_value());
+  EXPECT_EQ(log_.text, "Unpacking AssetBundle...\n\nERROR: Can't read or not a Unity web file.\n");
+}
+
+TEST_P(AnalysisTest, ImportEmptiesTheCacheFirstAndRepeatsTheSameState) {
+  Painting(LayersPainting(), "hero");
+  for (const char* t : {"hero_tex", "face_texture_tex", "hair_tex"}) Textures(t, {9001});
+  const painting::AnalysisOutcome first = Analyse("hero");
+  ASSERT_TRUE(first.analysis.has_value()) << log_.text;
+  std::ofstream(cache() + "/Main/stale.txt") << "x";
+  fs::create_directories(cache() + "/Dependencies/old/sub");
+  const painting::AnalysisOutcome second = Analyse("hero");
+  ASSERT_TRUE(second.analysis.has_value());
+  EXPECT_FALSE(fs::exists(cache() + "/Main/stale.txt"));
+  EXPECT_FALSE(fs::exists(cache() + "/Dependencies/old"));
+  EXPECT_EQ(second.analysis->points, first.analysis->points);
+  EXPECT_EQ(second.analysis->display_names, first.analysis->display_names);
+}
+
+TEST_P(AnalysisTest, BrokenLayoutEndsTheImportWithAnError) {
+  // A "layers" node without children leaves no paste point to take margins from.
+  PaintingBundle empty_layers;
+  empty_layers.root = Sprite({.name = "x"}, 1, 1, 1);
+  empty_layers.root.children.push_back({.name = "layers"});
+  Painting(empty_layers, "p");
+  EXPECT_THROW(Analyse("p"), base::DataError);
+  // A layer without a sprite.
+  PaintingBundle no_sprite;
+  no_sprite.root = Sprite({.name = "x"}, 1, 1, 1);
+  no_sprite.root.children.push_back({.name = "paint"});
+  Painting(no_sprite, "q");
+  EXPECT_THROW(Analyse("q"), base::DataError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bundles, AnalysisTest, ::testing::Values(Tools::kStandIn, Tools::kReal),
+                         [](const ::testing::TestParamInfo<Tools>& p) {
+                           return p.param == Tools::kStandIn ? "StandInTools" : "RealTools";
+                         });
+
+}  // namespace

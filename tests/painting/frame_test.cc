@@ -1,0 +1,187 @@
+// The painting tab driven through its buttons and list: import of a writer-built
+// painting unpacked by our tools, layer images loaded out of order, the merged
+// picture saved; then an import with a missing texture bundle.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/frame.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "painting/core/naming.h"
+#include "painting/painting_frame.h"
+#include "preview/release_preview.h"
+#include "tests/painting/core/painting_makers.h"
+#include "tests/support/test_support.h"
+#include "tests/support/wx_test_support.h"
+#include "ui/tab_env.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using testsupport::NoLauncher;
+using testsupport::ScriptedChooser;
+using testsupport::Settle;
+using testsupport::Str;
+
+constexpr img::Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255},
+    kWhite{255, 255, 255, 255};
+
+class PaintingTab : public ::testing::Test {
+ protected:
+  PaintingTab()
+      : painting_configs_(YAML::Load("importFilesPath: /bundles\n"
+                                     "importPaintingPath: /pictures\n"
+                                     "wildCard: \"{name}*.png\"\n")),
+        face_configs_(YAML::Load("{}")),
+        init_img_(img::Create(864, 540, kWhite)),
+        init_pre_(preview::BitmapFromRgba(init_img_)) {}
+
+  void SetUp() override {
+    if (!fs::exists(testsupport::BinDir() / "WebExtract")) GTEST_SKIP() << "tools not built";
+    old_cwd_ = fs::current_path();
+    fs::current_path(dir_.path());  // the tab keeps its cache in ./cache
+    fs::create_directories("cache");
+    const char* path = std::getenv("PATH");
+    setenv("PATH", (testsupport::BinDir().string() + ":" + (path ? path : "")).c_str(), 1);
+    top_ = new wxFrame(nullptr, wxID_ANY, "test", wxDefaultPosition, wxSize(1320, 640));
+    tab_ = new painting::PaintingFrame(top_, ui::TabEnv{painting_configs_, face_configs_, init_img_,
+                                                        init_pre_, chooser_, launcher_});
+    top_->Show();
+  }
+  void TearDown() override {
+    if (top_) top_->Destroy();
+    wxTheApp->ProcessIdle();
+    if (!old_cwd_.empty()) fs::current_path(old_cwd_);
+  }
+
+  void Click(wxWindow* button) {
+    wxCommandEvent ev(wxEVT_BUTTON, button->GetId());
+    ev.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(ev);
+  }
+  // Selects layer item n as a click does.
+  void SelectLayer(int n) {
+    tab_->NeedsNameBox->SetSelection(n);
+    wxCommandEvent ev(wxEVT_LISTBOX, tab_->NeedsNameBox->GetId());
+    ev.SetInt(n);
+    tab_->NeedsNameBox->GetEventHandler()->ProcessEvent(ev);
+  }
+  void LoadLayer(const fs::path& png) {
+    chooser_.answer = wxString::FromUTF8(png.string());
+    Click(tab_->LoadPaintingButton);
+  }
+  fs::path Png(const std::string& name, int w, int h, img::Rgba c) {
+    const fs::path f = dir_.path() / "layers" / (name + ".png");
+    fs::create_directories(f.parent_path());
+    img::SavePng(img::Create(w, h, c), f);
+    return f;
+  }
+
+  testsupport::TempDir dir_;
+  fs::path old_cwd_;
+  ui::PaintingSetting painting_configs_;
+  ui::PaintingfaceSetting face_configs_;
+  img::Image init_img_;
+  wxBitmap init_pre_;
+  ScriptedChooser chooser_;
+  NoLauncher launcher_;
+  wxFrame* top_ = nullptr;
+  painting::PaintingFrame* tab_ = nullptr;
+};
+
+TEST_F(PaintingTab, ImportLoadOutOfOrderAndSave) {
+  painting_test::WriterMaker maker(testsupport::BinDir());
+  const fs::path bundles = dir_.path() / "bundles";
+  fs::create_directories(bundles);
+  maker.Painting(painting_test::LayersPainting(), bundles / "hero", painting_test::Broken::kNone);
+  maker.Textures("painting/hero_tex", {9001}, bundles / "hero_tex");
+  maker.Textures("painting/face_texture_tex", {9002}, bundles / "face_texture_tex");
+  maker.Textures("painting/hair_tex", {9003}, bundles / "hair_tex");
+
+  chooser_.answer = wxString::FromUTF8((bundles / "hero").string());
+  Click(tab_->LoadFileButton);
+  painting::PaintingFrame& t = *tab_;
+  ASSERT_TRUE(t.Sub_Painting->IsEnabled()) << Str(t.ProcessInfo->GetValue());
+  EXPECT_TRUE(Str(t.ProcessInfo->GetValue()).ends_with("\nDone! Please load painting."));
+  EXPECT_EQ(Str(t.TaskLabel->GetLabel()), "hero");
+  ASSERT_EQ(t.DependenciesBox->GetCount(), 3u);
+  EXPECT_EQ(Str(t.DependenciesBox->GetString(1)), "face_texture_tex");
+  EXPECT_EQ(t.DependenciesBox->GetItemForegroundColour(1), wxColour(0, 0, 255));
+  EXPECT_EQ(t.FileNoteBook->GetSelection(), 0);
+  ASSERT_EQ(t.NeedsNameBox->GetCount(), 4u);
+  EXPECT_EQ(Str(t.NeedsNameBox->GetString(3)), "arm_4");
+  EXPECT_EQ(t.NeedsNameBox->GetSelection(), 0);
+  EXPECT_EQ(Str(t.NameLabel->GetLabel()), "hero");
+  EXPECT_FALSE(t.SaveButton->IsEnabled());
+  EXPECT_EQ(t.FileName, painting::GroupFileName("/pictures", "hero"));
+
+  // The third layer first: stored, coloured, its page added, the next one current;
+  // the preview keeps the placeholder since the base has no image.
+  SelectLayer(2);
+  EXPECT_EQ(Str(t.NameLabel->GetLabel()), "hair");
+  LoadLayer(Png("hair", 301, 200, kBlue));
+  EXPECT_EQ(chooser_.asked.back().message, "导入立绘");
+  EXPECT_EQ(chooser_.asked.back().dir, "/pictures");
+  EXPECT_EQ(chooser_.asked.back().wildcard,
+            "Required Files (hair*.png)|hair*.png|All Paintings (*.png)|*.png");
+  EXPECT_EQ(t.NeedsNameBox->GetItemForegroundColour(2), wxColour(0, 0, 255));
+  EXPECT_FALSE(t.NeedsNameBox->GetItemForegroundColour(0).IsOk());
+  EXPECT_EQ(t.NeedsNameBox->GetSelection(), 3);
+  EXPECT_EQ(Str(t.NameLabel->GetLabel()), "arm_4");
+  EXPECT_EQ(t.GroupedPainting, init_img_);
+  ASSERT_EQ(t.PreviewBook->GetPageCount(), 2u);
+  EXPECT_EQ(Str(t.PreviewBook->GetPageText(1)), "hair");
+  EXPECT_EQ(t.PreviewBook->GetSelection(), 0);
+  // paintingPath and the output follow the folder of the last image.
+  EXPECT_EQ(painting_configs_.paintingPath, (dir_.path() / "layers").string());
+  EXPECT_EQ(t.FileName, (dir_.path() / "layers" / "hero_group.png").string());
+
+  SelectLayer(0);
+  LoadLayer(Png("hero", 400, 600, kRed));
+  EXPECT_EQ(t.GroupedPainting.width, 400 + 19 + 61);
+  EXPECT_EQ(t.GroupedPainting.height, 600 + 21 + 31);
+  EXPECT_EQ(Str(t.NameLabel->GetLabel()), "face");  // advanced
+  LoadLayer(Png("face", 200, 150, kGreen));
+  EXPECT_FALSE(t.SaveButton->IsEnabled());
+  EXPECT_EQ(Str(t.NameLabel->GetLabel()), "hair");  // the next item, loaded or not
+  SelectLayer(3);
+  LoadLayer(Png("arm", 100, 80, kWhite));  // the load that completes the set
+  EXPECT_TRUE(t.SaveButton->IsEnabled());
+  EXPECT_EQ(t.NeedsNameBox->GetSelection(), 3);  // stays on the last layer
+  EXPECT_EQ(t.PreviewBook->GetPageCount(), 5u);
+
+  // Loading a layer again replaces its page in place.
+  SelectLayer(2);
+  LoadLayer(Png("hair", 301, 200, kBlue));
+  ASSERT_EQ(t.PreviewBook->GetPageCount(), 5u);
+  EXPECT_EQ(Str(t.PreviewBook->GetPageText(1)), "hair");
+
+  Click(t.SaveButton);
+  const img::Image saved = img::LoadRgba(dir_.path() / "layers" / "hero_group.png");
+  EXPECT_EQ(saved, t.GroupedPainting);
+  // Stored rows run top first; the picture is 480 x 652.
+  EXPECT_EQ(saved.At(479, 651), kWhite);     // arm at (380, 0): the bottom-right corner
+  EXPECT_EQ(saved.At(0, 0), kGreen);         // face at (0, 502) reaches the top-left corner
+  EXPECT_EQ(saved.At(24, 321), kRed);        // the base, 19 from the left, 31 from the bottom
+  EXPECT_EQ(saved.At(0, 651), img::Rgba{});  // margin corner
+  EXPECT_GT(saved.At(330, 290).b, 240);      // hair at (255, 312), scaled to 150 x 100
+
+  // A new import with a missing texture bundle: reset, list in front, old FileName.
+  fs::remove(bundles / "hair_tex");
+  chooser_.answer = wxString::FromUTF8((bundles / "hero").string());
+  Click(tab_->LoadFileButton);
+  EXPECT_TRUE(Str(t.ProcessInfo->GetValue()).ends_with("\nDependenciesNotFound: hair_tex"));
+  EXPECT_EQ(t.FileNoteBook->GetSelection(), 1);
+  EXPECT_EQ(t.DependenciesBox->GetItemForegroundColour(2), wxColour("#BB0011"));
+  EXPECT_EQ(t.DependenciesBox->GetItemForegroundColour(0), wxColour(0, 0, 255));
+  EXPECT_FALSE(t.Sub_Painting->IsEnabled());
+  EXPECT_FALSE(t.SaveButton->IsEnabled());
+  EXPECT_EQ(t.NeedsNameBox->GetCount(), 0u);
+  EXPECT_EQ(Str(t.NameLabel->GetLabel()), "N/A");
+  EXPECT_EQ(t.PreviewBook->GetPageCount(), 1u);
+  EXPECT_EQ(t.FileName, (dir_.path() / "layers" / "hero_group.png").string());
+}
+
+}  // namespace

@@ -1,0 +1,246 @@
+#include "ui/settings.h"
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <system_error>
+
+#include "ui/yaml11.h"
+
+namespace ui {
+
+namespace {
+
+// The value of `key` when it is a scalar holding text; nothing when the key is
+// missing, null or holds a collection.
+std::optional<std::string> TextOf(const YAML::Node& node) {
+  if (IsYamlNull(node) || !node.IsScalar()) return std::nullopt;
+  return node.Scalar();
+}
+
+std::map<std::string, YAML::Node> Snapshot(const YAML::Node& section,
+                                           std::initializer_list<const char*> keys) {
+  std::map<std::string, YAML::Node> out;
+  for (const char* key : keys) {
+    YAML::Node value = section[key];
+    if (value.IsDefined()) out[key] = YAML::Clone(value);
+  }
+  return out;
+}
+
+// A member goes back as read unless it was replaced; a replaced member is text.
+YAML::Node Written(const std::map<std::string, YAML::Node>& read, const char* key, bool replaced,
+                   const std::optional<std::string>& member) {
+  if (!replaced) {
+    auto it = read.find(key);
+    if (it != read.end()) return it->second;
+    return YAML::Node(YAML::NodeType::Null);
+  }
+  if (!member) return YAML::Node(YAML::NodeType::Null);
+  YAML::Node text(*member);
+  text.SetTag("!");  // text, whatever it spells
+  return text;
+}
+
+bool IsValidUtf8(const std::string& s) {
+  size_t i = 0;
+  const size_t n = s.size();
+  while (i < n) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    int len;
+    uint32_t cp;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      len = 4;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + len > n) return false;
+    for (int k = 1; k < len; ++k) {
+      const auto cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) ||
+        cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      return false;
+    }
+    i += len;
+  }
+  return true;
+}
+
+void RequireSection(const YAML::Node& doc, const char* key) {
+  YAML::Node section = doc[key];
+  if (!section.IsDefined()) {
+    throw SettingsError(std::string("settings: the section \"") + key + "\" is missing");
+  }
+  if (!section.IsMap()) {
+    throw SettingsError(std::string("settings: the section \"") + key +
+                        "\" is empty or not a mapping");
+  }
+}
+
+}  // namespace
+
+PaintingSetting::PaintingSetting(const YAML::Node& section)
+    : read_(Snapshot(section, {"importFilesPath", "importPaintingPath", "wildCard"})) {
+  filesPath = TextOf(section["importFilesPath"]);
+  paintingPath = TextOf(section["importPaintingPath"]);
+  wildCard = TextOf(section["wildCard"]);
+}
+
+int PaintingSetting::Update(std::optional<std::string> p1, std::optional<std::string> p2) {
+  if (p1) {
+    filesPath = std::move(p1);
+    files_replaced_ = true;
+  }
+  if (p2) {
+    paintingPath = std::move(p2);
+    painting_replaced_ = true;
+  }
+  return 0;
+}
+
+YAML::Node PaintingSetting::FileForm() const {
+  YAML::Node section(YAML::NodeType::Map);
+  section["importFilesPath"] = Written(read_, "importFilesPath", files_replaced_, filesPath);
+  section["importPaintingPath"] =
+      Written(read_, "importPaintingPath", painting_replaced_, paintingPath);
+  section["wildCard"] = Written(read_, "wildCard", false, wildCard);
+  YAML::Node form(YAML::NodeType::Map);
+  form["painting"] = section;
+  return form;
+}
+
+PaintingfaceSetting::PaintingfaceSetting(const YAML::Node& section)
+    : read_(Snapshot(section, {"ApplyCorrection", "importFilesPath", "importFace2DPath",
+                               "importFaceFilePath", "wildCard_2D", "wildCard_File"})) {
+  IsCorrection = Yaml11Bool(section["ApplyCorrection"]);
+  filesPath = TextOf(section["importFilesPath"]);
+  face2DPath = TextOf(section["importFace2DPath"]);
+  faceFilePath = TextOf(section["importFaceFilePath"]);
+  wildCard2D = TextOf(section["wildCard_2D"]);
+  wildCardFile = TextOf(section["wildCard_File"]);
+}
+
+int PaintingfaceSetting::Update(std::optional<std::string> pf1, std::optional<std::string> pf2,
+                                std::optional<std::string> pf3) {
+  if (pf1) {
+    filesPath = std::move(pf1);
+    files_replaced_ = true;
+  }
+  if (pf2) {
+    face2DPath = std::move(pf2);
+    face2d_replaced_ = true;
+  }
+  if (pf3) {
+    faceFilePath = std::move(pf3);
+    facefile_replaced_ = true;
+  }
+  return 0;
+}
+
+YAML::Node PaintingfaceSetting::FileForm() const {
+  YAML::Node section(YAML::NodeType::Map);
+  section["ApplyCorrection"] = Written(read_, "ApplyCorrection", false, std::nullopt);
+  section["importFilesPath"] = Written(read_, "importFilesPath", files_replaced_, filesPath);
+  section["importFace2DPath"] = Written(read_, "importFace2DPath", face2d_replaced_, face2DPath);
+  section["importFaceFilePath"] =
+      Written(read_, "importFaceFilePath", facefile_replaced_, faceFilePath);
+  section["wildCard_2D"] = Written(read_, "wildCard_2D", false, wildCard2D);
+  section["wildCard_File"] = Written(read_, "wildCard_File", false, wildCardFile);
+  YAML::Node form(YAML::NodeType::Map);
+  form["paintingface"] = section;
+  return form;
+}
+
+YAML::Node ParseSettings(const std::string& text) {
+  if (!IsValidUtf8(text)) throw SettingsError("settings: the file is not UTF-8 text");
+  YAML::Node doc;
+  try {
+    doc = YAML::Load(text);
+  } catch (const YAML::Exception& e) {
+    throw SettingsError(std::string("settings: not valid YAML: ") + e.what());
+  }
+  if (!doc.IsDefined() || doc.IsNull()) throw SettingsError("settings: the file is empty");
+  if (!doc.IsMap()) throw SettingsError("settings: the top level is not a mapping");
+  RequireSection(doc, "painting");
+  RequireSection(doc, "paintingface");
+  return doc;
+}
+
+YAML::Node ReadSettings(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    throw SettingsError("settings: cannot open \"" + file.string() + "\" for reading");
+  }
+  std::ostringstream buf;
+  buf << in.rdbuf();
+  if (in.bad()) throw SettingsError("settings: cannot read \"" + file.string() + "\"");
+  return ParseSettings(buf.str());
+}
+
+YAML::Node FoldSettings(const YAML::Node& configFile, const PaintingSetting& painting,
+                        const PaintingfaceSetting& paintingface) {
+  YAML::Node folded = YAML::Clone(configFile);
+  // Assigning to an existing key keeps its place in the mapping.
+  folded["painting"] = painting.FileForm()["painting"];
+  folded["paintingface"] = paintingface.FileForm()["paintingface"];
+  return folded;
+}
+
+std::string FormatSettings(const YAML::Node& configFile) {
+  std::string text = EmitYaml(configFile);
+#ifdef _WIN32
+  std::string crlf;
+  crlf.reserve(text.size() + text.size() / 16);
+  for (char c : text) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  text.swap(crlf);
+#endif
+  return text;
+}
+
+void WriteSettings(const YAML::Node& configFile, const std::filesystem::path& file) {
+  namespace fs = std::filesystem;
+  const std::string text = FormatSettings(configFile);
+  std::random_device rd;
+  const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  const fs::path tmp = dir / ("." + file.filename().string() + ".tmp" + std::to_string(rd()));
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) {
+      throw SettingsError("settings: cannot create \"" + tmp.string() + "\" for writing");
+    }
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.flush();
+    if (!out) {
+      out.close();
+      std::error_code ec;
+      fs::remove(tmp, ec);
+      throw SettingsError("settings: cannot write \"" + tmp.string() + "\"");
+    }
+  }
+  std::error_code ec;
+  fs::rename(tmp, file, ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(tmp, ignored);
+    throw SettingsError("settings: cannot replace \"" + file.string() + "\": " + ec.message());
+  }
+}
+
+}  // namespace ui

@@ -1,0 +1,58 @@
+// What the two tab panels share: the settings objects, the placeholder picture and
+// bitmap, and the seams through which they ask for files and start programs.
+// Everything referred to here lives as long as the main window.
+#pragma once
+
+#include <wx/bitmap.h>
+#include <wx/string.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "image/image.h"
+#include "preview/open_folder.h"
+#include "ui/file_chooser.h"
+#include "ui/settings.h"
+
+namespace ui {
+
+struct TabEnv {
+  PaintingSetting& PaintingConfigs;
+  PaintingfaceSetting& PaintingfaceConfigs;
+  const img::Image& InitImg;    // the placeholder picture, 864 x 540 RGBA
+  const wxBitmap& InitImgPre;   // the placeholder bitmap
+  FileChooser& chooser;         // file dialogs
+  preview::Launcher& launcher;  // the file manager
+};
+
+// UTF-8 text to wxString and back (labels, paths, settings values).
+inline wxString U8(const std::string& text) { return wxString::FromUTF8(text); }
+inline wxString U8(const char* text) { return wxString::FromUTF8(text); }
+inline std::string ToU8(const wxString& text) { return std::string(text.utf8_str()); }
+
+// An optional settings text as a dialog's folder ("" when absent).
+inline wxString FolderArg(const std::optional<std::string>& folder) {
+  return folder ? U8(*folder) : wxString();
+}
+
+// The folder part of a path chosen in a dialog (the text up to its last separator)
+// and its file name (the text after it), both UTF-8.
+inline std::string FolderOf(const wxString& path) {
+  return preview::PathToUtf8(preview::PathFromUtf8(ToU8(path)).parent_path());
+}
+inline std::string FileNameOf(const wxString& path) {
+  return preview::PathToUtf8(preview::PathFromUtf8(ToU8(path)).filename());
+}
+
+// An output file's path: the folder, the platform's separator (a backslash on
+// Windows), the file name. All UTF-8.
+inline std::string JoinOutputPath(const std::string& folder, const std::string& fileName) {
+#ifdef _WIN32
+  return folder + "\\" + fileName;
+#else
+  return folder + "/" + fileName;
+#endif
+}
+
+}  // namespace ui

@@ -1,0 +1,32 @@
+// A tab's read-only log control as the unpacker's log sink. Each text is shown as
+// soon as it is appended, while the handler that writes it still runs.
+#pragma once
+
+#include <wx/textctrl.h>
+
+#include <string>
+
+#include "bundle/unpacker.h"
+
+namespace ui {
+
+class TextCtrlLog : public bundle::LogSink {
+ public:
+  TextCtrlLog() = default;
+  explicit TextCtrlLog(wxTextCtrl* control) : control_(control) {}
+
+  // Appends the UTF-8 text unchanged.
+  void AppendText(const std::string& text) override {
+    control_->AppendText(wxString::FromUTF8(text.data(), text.size()));
+    control_->Update();
+  }
+  void Clear() override {
+    control_->Clear();
+    control_->Update();
+  }
+
+ private:
+  wxTextCtrl* control_ = nullptr;
+};
+
+}  // namespace ui
