@@ -1,0 +1,26 @@
+// Finding the painting bundles a command line names: files stand for themselves,
+// folders for the painting bundles in them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace cli {
+
+struct FoundBundle {
+  std::string path;          // as named, or the folder joined with the file name
+  bool from_folder = false;  // found in a folder rather than named
+  std::string problem;       // why it cannot be a job ("" when it can)
+};
+
+// Whether a folder's file may be a painting bundle: a UnityFS file (its first bytes
+// are the signature) whose name holds no "_tex", the mark of texture bundles.
+bool LooksLikePaintingBundle(const std::string& path);
+
+// The bundles named by `inputs`, in their order, each folder's in name order
+// (sub-folders are not searched). A path that names nothing, or a folder without any
+// painting bundle, gives one entry with its problem. A bundle named twice, or found
+// again in a folder, counts once.
+std::vector<FoundBundle> FindBundles(const std::vector<std::string>& inputs);
+
+}  // namespace cli

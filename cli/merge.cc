@@ -1,0 +1,121 @@
+#include "cli/merge.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include "base/parallel_for.h"
+#include "cli/discover.h"
+#include "cli/kept_log.h"
+#include "cli/progress.h"
+#include "cli/scratch.h"
+#include "image/image.h"
+#include "painting/core/analysis.h"
+#include "painting/core/layer_set.h"
+#include "painting/core/naming.h"
+
+namespace cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Keeps the texture bundles that are missing.
+class MissingDependencies final : public painting::AnalysisObserver {
+ public:
+  void DependenciesChecked(const std::vector<painting::Dependency>& dependencies) override {
+    for (const painting::Dependency& d : dependencies) {
+      if (!d.present) missing += (missing.empty() ? "" : ", ") + d.name;
+    }
+  }
+  std::string missing;
+};
+
+// The analysis's log line for a bundle without a "layers" or "paint" node, and for
+// one whose main object is no painting.
+constexpr const char* kNothingToMerge = "ERROR: No needed or unable to analyze.";
+constexpr const char* kInvalidBundle = "ERROR: Invalid Unity web file.";
+
+std::string FolderOf(const std::string& file) {
+  const fs::path folder = fs::path(file).parent_path();
+  return folder.empty() ? "." : folder.string();
+}
+
+}  // namespace
+
+Outcome MergeBundle(const MergeJob& job) {
+  ScratchFolder scratch;
+  KeptLog log;
+  MissingDependencies missing;
+  painting::AnalysisOutcome analysed =
+      painting::AnalysePainting(job.bundle, log, job.output, missing, scratch.Sub("painting"));
+  if (!analysed.analysis) {
+    // A bundle found in a folder that is no painting to merge is passed over.
+    const auto skip_or_fail = [&](std::string reason) {
+      return job.from_folder ? Outcome::Skipped(std::move(reason))
+                             : Outcome::Failed(std::move(reason));
+    };
+    if (!missing.missing.empty())
+      return skip_or_fail("texture bundles missing: " + missing.missing);
+    if (log.Holds(kNothingToMerge)) return skip_or_fail("no layers to merge");
+    if (log.Holds(kInvalidBundle)) return skip_or_fail("not a painting bundle");
+    return Outcome::Failed(log.Reason());
+  }
+
+  const std::string output = analysed.analysis->file_name;
+  painting::LayerSet layers(std::move(*analysed.analysis));
+  for (size_t i = 0; i < layers.size(); ++i) {
+    const fs::path picture = fs::path(job.images) / (layers.current_name() + ".png");
+    if (!fs::exists(picture)) {
+      return Outcome::Failed("no picture for the layer \"" + layers.current_name() +
+                             "\": " + picture.string());
+    }
+    layers.Load(img::LoadRgba(picture));
+  }
+  img::SavePng(*layers.Compose(), output);
+  return Outcome::Done(output);
+}
+
+int RunMerge(const MergeRequest& request, std::ostream& out, bool bar, int columns) {
+  std::vector<std::string> names;
+  std::vector<MergeJob> jobs;
+  std::vector<std::string> problems;           // per job: why it cannot run ("" when it can)
+  std::map<std::string, std::string> outputs;  // output path -> the bundle writing it
+  for (const FoundBundle& found : FindBundles(request.inputs)) {
+    MergeJob job{found.path, found.from_folder,
+                 request.images.empty() ? FolderOf(found.path) : request.images, ""};
+    job.output = request.output.empty() ? job.images : request.output;
+    std::string problem = found.problem;
+    if (problem.empty()) {
+      const std::string file =
+          painting::GroupFileName(job.output, fs::path(found.path).filename().string());
+      const auto [it, fresh] = outputs.emplace(fs::weakly_canonical(file).string(), found.path);
+      if (!fresh) problem = "would write the same file as " + it->second + ": " + file;
+    }
+    names.push_back(found.path);
+    jobs.push_back(std::move(job));
+    problems.push_back(std::move(problem));
+  }
+
+  const int workers =
+      std::clamp(request.workers, 1, static_cast<int>(std::max<size_t>(jobs.size(), 1)));
+  // Each worker keeps to its own core once there are as many workers as cores.
+  if (workers > 1 && static_cast<unsigned>(workers) >= std::thread::hardware_concurrency()) {
+    base::SetMaxThreads(1);
+  }
+  if (!request.output.empty()) fs::create_directories(request.output);
+
+  Progress progress(out, names, bar, columns);
+  const std::vector<Outcome> outcomes = RunJobs(
+      jobs.size(), workers,
+      [&](size_t i) {
+        return problems[i].empty() ? MergeBundle(jobs[i]) : Outcome::Failed(problems[i]);
+      },
+      progress);
+  progress.End();
+  out << Summary(names, outcomes, progress.Elapsed(), "bundles");
+  return ExitStatus(outcomes);
+}
+
+}  // namespace cli

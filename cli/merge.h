@@ -1,0 +1,34 @@
+// `vren-cli merge`: the painting merge of each bundle, on a number of workers.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/options.h"
+#include "cli/pool.h"
+
+namespace cli {
+
+// One bundle to merge.
+struct MergeJob {
+  std::string bundle;
+  bool from_folder = false;  // found in a folder: a bundle that is no painting to merge
+                             // (no layers, texture bundles missing) is skipped, not failed
+  std::string images;        // the folder of the layer pictures
+  std::string output;        // the folder the merged picture goes to
+};
+
+// The merge of one painting bundle, as the painting tab does it: the analysis (with
+// a cache folder of the job's own), each layer's picture images/<layer name>.png
+// loaded in layer order, the merged picture saved as output/<bundle>_group.png.
+// A step that cannot go on ends the job as failed with the reason; the output file
+// is then left as it was.
+Outcome MergeBundle(const MergeJob& job);
+
+// Runs `merge`: finds the bundles, merges them on the request's workers while
+// `out` shows the progress (a bar when `bar`), then the summary. Returns the exit
+// status.
+int RunMerge(const MergeRequest& request, std::ostream& out, bool bar, int columns);
+
+}  // namespace cli

@@ -1,0 +1,208 @@
+#include "cli/options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <optional>
+#include <utility>
+
+namespace cli {
+
+namespace {
+
+constexpr const char* kTools =
+    "The bundles are read with WebExtract and binary2text, looked for in the working\n"
+    "folder first, then on PATH, then in the folder of vren-cli itself.\n";
+
+constexpr const char* kExitStatus =
+    "Exit status: 0 when every job succeeded, 1 when some failed, 2 on a usage error.\n";
+
+constexpr const char* kMergeHelp =
+    "Merges the layers of painting bundles into <bundle>_group.png, exactly as the\n"
+    "painting tab of the window does.\n\n"
+    "Each layer's picture is DIR/<layer name>.png, the names the window's file dialog\n"
+    "asks for (`vren-cli info BUNDLE` lists them). A FOLDER stands for every painting\n"
+    "bundle in it: each UnityFS file whose name holds no \"_tex\"; those whose texture\n"
+    "bundles are not all beside them, and those without layers, are skipped.";
+
+constexpr const char* kMergeExamples =
+    "Examples:\n"
+    "  vren-cli merge demo/painting/aurora --images demo/images\n"
+    "      writes demo/images/aurora_group.png\n"
+    "  vren-cli merge demo/painting --images demo/images -o merged -j 2\n"
+    "      merges every painting in demo/painting on two workers into merged/\n";
+
+constexpr const char* kFacesHelp =
+    "Splices faces onto a painting, exactly as the face tab of the window does: the\n"
+    "main painting with each face at the painting's \"face\" node. Every face of a face\n"
+    "bundle by default, each written as <bundle>_exp_<face>.png; a single face (a\n"
+    "picture, or one --face) as <bundle>_exp.png.";
+
+constexpr const char* kFacesExamples =
+    "Examples:\n"
+    "  vren-cli faces demo/painting/cedar --main demo/images/cedar.png \\\n"
+    "      --face-bundle demo/paintingface/cedar\n"
+    "      writes demo/images/cedar_exp_1.png, cedar_exp_2.png, cedar_exp_3.png\n"
+    "  vren-cli faces demo/painting/cedar --main demo/images/cedar.png \\\n"
+    "      --face-bundle demo/paintingface/cedar --face 2 --correction none -o out\n"
+    "      writes out/cedar_exp.png with face 2, placed without correction\n"
+    "  vren-cli faces demo/painting/cedar --main demo/images/cedar.png \\\n"
+    "      --face-image demo/faces/cedar_blush.png --extra 3,-2\n"
+    "      writes demo/images/cedar_exp.png\n";
+
+constexpr const char* kInfoHelp =
+    "Shows what the analysis finds in a bundle. For a painting bundle: its texture\n"
+    "bundles (present or missing), its layers with their names, raw and node sizes,\n"
+    "scales and paste points, and the margins of the merged picture; for a painting\n"
+    "with a \"face\" node, the node sizes and the face's paste point; for a face bundle,\n"
+    "its faces with their sizes and texture formats.";
+
+constexpr const char* kInfoExamples =
+    "Examples:\n"
+    "  vren-cli info demo/painting/aurora\n"
+    "  vren-cli info demo/paintingface/cedar --json\n";
+
+std::string Footer(const char* examples) {
+  return std::string("\n") + examples + "\n" + kTools + kExitStatus;
+}
+
+// "X,Y" as two whole numbers.
+std::optional<std::pair<int, int>> ReadPair(const std::string& text) {
+  const size_t comma = text.find(',');
+  if (comma == std::string::npos) return std::nullopt;
+  auto whole = [](std::string_view s) -> std::optional<int> {
+    int v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size() || s.empty()) return std::nullopt;
+    return v;
+  };
+  const auto x = whole(std::string_view(text).substr(0, comma));
+  const auto y = whole(std::string_view(text).substr(comma + 1));
+  if (!x || !y) return std::nullopt;
+  return std::pair{*x, *y};
+}
+
+CLI::Option* AddWorkers(CLI::App& app, int& workers) {
+  return app.add_option("-j,--jobs", workers, "work on N bundles at once (default: every core)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 1024));
+}
+
+}  // namespace
+
+Command ParseCommandLine(int argc, const char* const* argv, int cores, std::ostream& out,
+                         std::ostream& err) {
+  CLI::App app(
+      "Merges painting layers and splices faces, for bundles and whole folders,\n"
+      "without a window. `vren` with no arguments opens the window.",
+      "vren-cli");
+  app.require_subcommand(1);
+  app.footer(
+      std::string("\nRun `vren-cli COMMAND --help` for a command's options and examples.\n\n") +
+      kTools + kExitStatus);
+
+  MergeRequest merge{.workers = cores};
+  CLI::App* merge_app = app.add_subcommand("merge", "merge the layers of painting bundles");
+  merge_app->description(kMergeHelp);
+  merge_app->footer(Footer(kMergeExamples));
+  merge_app->add_option("BUNDLE", merge.inputs, "painting bundles, or folders of them")
+      ->required()
+      ->type_name("BUNDLE|FOLDER");
+  merge_app
+      ->add_option("--images", merge.images,
+                   "folder of the layer pictures (default: the bundle's folder)")
+      ->type_name("DIR");
+  merge_app->add_flag("--from-bundles", merge.from_bundles,
+                      "take the layer pictures from the texture bundles");
+  merge_app
+      ->add_option("-o,--output", merge.output,
+                   "folder the merged pictures go to (default: the pictures' folder)")
+      ->type_name("DIR");
+  AddWorkers(*merge_app, merge.workers);
+
+  FacesRequest faces{.corrections = {.general = true}, .workers = cores};
+  std::vector<std::string> correction_names;
+  std::string extra;
+  CLI::App* faces_app = app.add_subcommand("faces", "splice faces onto a painting");
+  faces_app->description(kFacesHelp);
+  faces_app->footer(Footer(kFacesExamples));
+  faces_app->add_option("BUNDLE", faces.bundle, "the painting bundle with a \"face\" node")
+      ->required();
+  faces_app->add_option("--main", faces.main, "the main painting (merged first if it has layers)")
+      ->required()
+      ->type_name("PNG");
+  CLI::Option* face_bundle =
+      faces_app->add_option("--face-bundle", faces.face_bundle, "the faces from a face bundle")
+          ->type_name("FILE");
+  CLI::Option* face_image =
+      faces_app->add_option("--face-image", faces.face_image, "one face from a picture")
+          ->type_name("PNG");
+  face_bundle->excludes(face_image);
+  face_image->excludes(face_bundle);
+  CLI::Option* face_numbers =
+      faces_app
+          ->add_option("--face", faces.faces,
+                       "write only this face of the face bundle (repeat for more)")
+          ->type_name("N")
+          ->allow_extra_args(false);
+  face_numbers->needs(face_bundle);
+  faces_app
+      ->add_option("--correction", correction_names,
+                   "the corrections ticked, of general and merge, or none (default: general,\n"
+                   "as the window's settings tick it)")
+      ->type_name("LIST")
+      ->delimiter(',')
+      ->check(CLI::IsMember({"general", "merge", "none"}));
+  faces_app->add_option("--extra", extra, "the extra correction: move the face X right and Y up")
+      ->type_name("X,Y")
+      ->check([](const std::string& v) {
+        return ReadPair(v) ? std::string() : "expects X,Y: two whole numbers, such as 3,-2";
+      });
+  faces_app
+      ->add_option("-o,--output", faces.output,
+                   "folder the pictures go to (default: the main painting's folder)")
+      ->type_name("DIR");
+  AddWorkers(*faces_app, faces.workers);
+
+  InfoRequest info;
+  CLI::App* info_app = app.add_subcommand("info", "show what the analysis finds in a bundle");
+  info_app->description(kInfoHelp);
+  info_app->footer(Footer(kInfoExamples));
+  info_app->add_option("BUNDLE", info.bundle, "a painting bundle or a face bundle")->required();
+  info_app->add_flag("--json", info.json, "as JSON, for scripts");
+
+  try {
+    app.parse(argc, argv);
+    if (faces_app->parsed() && faces.face_bundle.empty() && faces.face_image.empty()) {
+      throw CLI::RequiredError("--face-bundle or --face-image");
+    }
+    if (merge_app->parsed() && merge.from_bundles) {
+      throw CLI::ValidationError("--from-bundles",
+                                 "taking the layer pictures from the texture bundles is not "
+                                 "available yet; give them with --images DIR");
+    }
+  } catch (const CLI::ParseError& e) {
+    const int status = app.exit(e, out, err);
+    return {.request = std::monostate{}, .exit_status = status == 0 ? 0 : 2};
+  }
+
+  if (merge_app->parsed()) return {.request = std::move(merge)};
+  if (faces_app->parsed()) {
+    if (!correction_names.empty()) {
+      faces.corrections.general = false;
+      for (const std::string& name : correction_names) {
+        if (name == "general") faces.corrections.general = true;
+        if (name == "merge") faces.corrections.group = true;
+      }
+    }
+    if (const auto pair = ReadPair(extra)) {
+      faces.corrections.extra = true;
+      faces.corrections.extra_x = pair->first;
+      faces.corrections.extra_y = pair->second;
+    }
+    return {.request = std::move(faces)};
+  }
+  return {.request = std::move(info)};
+}
+
+}  // namespace cli

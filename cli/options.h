@@ -1,0 +1,53 @@
+// The command line of vren-cli: sub-commands, options, help texts and usage errors.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "face/core/face_analysis.h"
+
+namespace cli {
+
+// `merge BUNDLE|FOLDER... [--images DIR] [--from-bundles] [-o DIR] [-j N]`
+struct MergeRequest {
+  std::vector<std::string> inputs;  // painting bundles and folders of them
+  std::string images;               // folder of the layer pictures; "" = beside each bundle
+  bool from_bundles = false;        // layer pictures from the texture bundles
+  std::string output;               // "" = the folder of the layer pictures
+  int workers = 1;
+};
+
+// `faces BUNDLE --main PNG (--face-bundle FILE | --face-image PNG) [--face N]...
+//  [--correction LIST] [--extra X,Y] [-o DIR] [-j N]`
+struct FacesRequest {
+  std::string bundle;              // the painting bundle with a "face" node
+  std::string main;                // the main painting
+  std::string face_bundle;         // the faces from a face bundle, or
+  std::string face_image;          // one face from a picture
+  std::vector<std::string> faces;  // the faces of the bundle to write; empty = all
+  face::Corrections corrections;   // general correction on unless told otherwise
+  std::string output;              // "" = the folder of the main painting
+  int workers = 1;
+};
+
+// `info BUNDLE [--json]`
+struct InfoRequest {
+  std::string bundle;
+  bool json = false;
+};
+
+// What the command line asks for, or the exit status when it asks for nothing more:
+// 0 after help was shown, 2 after a usage error was reported.
+struct Command {
+  std::variant<std::monostate, MergeRequest, FacesRequest, InfoRequest> request;
+  int exit_status = 0;
+};
+
+// Reads the arguments (argv[0] is the program). Help goes to `out`, usage errors
+// to `err`. `cores` is the default number of workers.
+Command ParseCommandLine(int argc, const char* const* argv, int cores, std::ostream& out,
+                         std::ostream& err);
+
+}  // namespace cli

@@ -1,0 +1,137 @@
+// vren-cli run as a user runs it, on a copy of the demo data: folders, workers, a
+// broken bundle among good ones, usage errors, exit statuses.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::set<std::string> Names(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
+}
+
+class CliRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(fs::path(VREN_DEMO_DIR) / "painting")) GTEST_SKIP() << "demo data not built";
+    work_ = dir_.path() / "work";
+    temp_ = dir_.path() / "tmp";
+    fs::create_directories(work_);
+    fs::create_directories(temp_);
+    for (const char* d : {"painting", "images", "faces", "paintingface"}) {
+      fs::copy(fs::path(VREN_DEMO_DIR) / d, work_ / d, fs::copy_options::recursive);
+    }
+  }
+
+  struct Result {
+    int status = -1;
+    std::string out;
+  };
+
+  // Runs vren-cli in the working copy with `args` (shell words). Its temporary
+  // folder is one of the test's own, and PATH holds only the system's folders, so
+  // our tools are found beside vren-cli.
+  Result Run(const std::string& args) {
+    const std::string command =
+        "cd '" + work_.string() + "' && TMPDIR='" + temp_.string() + "' PATH=/usr/bin:/bin '" +
+        (testsupport::BinDir() / "vren-cli").string() + "' " + args + " 2>&1";
+    Result r;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return r;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+  }
+
+  testsupport::TempDir dir_;
+  fs::path work_, temp_;
+};
+
+TEST_F(CliRun, FolderOnTwoWorkersSurvivesABrokenBundle) {
+  std::ofstream(work_ / "painting" / "broken", std::ios::binary)
+      << std::string("UnityFS\0\0\0\0\x06", 12) << "not really a bundle";
+  const std::set<std::string> painting_before = Names(work_ / "painting");
+
+  const Result r = Run("merge painting --images images -o out -j 2");
+  EXPECT_EQ(r.status, 1) << r.out;
+  // The good ones are written, the broken one leaves nothing, nothing else is left.
+  EXPECT_EQ(Names(work_ / "out"), (std::set<std::string>{"aurora_group.png", "bramble_group.png"}));
+  EXPECT_EQ(Names(work_ / "painting"), painting_before);
+  EXPECT_TRUE(fs::is_empty(temp_)) << "cache folders left behind";
+  EXPECT_NE(r.out.find("2 done, 1 skipped, 1 failed (4 bundles in "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("skipped:\n  painting/cedar: no layers to merge\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("failed:\n  painting/broken: "), std::string::npos) << r.out;
+  // Not a terminal: a plain line per bundle, no bar.
+  EXPECT_NE(r.out.find("] done     painting/aurora -> out/aurora_group.png\n"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find('\r'), std::string::npos);
+
+  // One worker writes the very same files.
+  const Result one = Run("merge painting/aurora painting/bramble --images images -o out1 -j 1");
+  EXPECT_EQ(one.status, 0) << one.out;
+  for (const char* name : {"aurora_group.png", "bramble_group.png"}) {
+    EXPECT_EQ(ReadFile(work_ / "out1" / name), ReadFile(work_ / "out" / name)) << name;
+  }
+}
+
+TEST_F(CliRun, ANamedBundleThatCannotBeMergedFailsAndLeavesTheOutputAlone) {
+  struct Case {
+    std::string remove;  // made missing before the run
+    std::string bundle;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"painting/aurora_staff_tex", "aurora", "texture bundles missing: aurora_staff_tex"},
+      {"images/bramble_leaves.png", "bramble",
+       "no picture for the layer \"bramble_leaves\": images/bramble_leaves.png"},
+      {"", "cedar", "no layers to merge"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bundle);
+    if (!c.remove.empty()) fs::remove(work_ / c.remove);
+    const fs::path output = work_ / "images" / (c.bundle + "_group.png");
+    std::ofstream(output) << "earlier";
+    const Result r = Run("merge painting/" + c.bundle + " --images images");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("failed:\n  painting/" + c.bundle + ": " + c.reason + "\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(ReadFile(output), "earlier");
+    for (const std::string& name : Names(work_ / "images")) EXPECT_NE(name[0], '.') << name;
+  }
+  EXPECT_TRUE(fs::is_empty(temp_));
+}
+
+TEST_F(CliRun, UsageErrorsExitWithTwo) {
+  for (const std::string args : {"", "merge", "frobnicate", "merge painting --from-bundles",
+                                 "faces painting/cedar --face-bundle paintingface/cedar"}) {
+    SCOPED_TRACE(args);
+    const Result r = Run(args);
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_FALSE(r.out.empty());
+  }
+  EXPECT_EQ(Run("merge --help").status, 0);
+}
+
+}  // namespace
