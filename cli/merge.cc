@@ -37,6 +37,17 @@ class MissingDependencies final : public painting::AnalysisObserver {
 constexpr const char* kNothingToMerge = "ERROR: No needed or unable to analyze.";
 constexpr const char* kInvalidBundle = "ERROR: Invalid Unity web file.";
 
+// The analysis a result holds, or nullptr when it gave up. (Takes both the result
+// with its flags and a bare optional analysis.)
+template <class Result>
+painting::PaintingAnalysis* AnalysisIn(Result& result) {
+  if constexpr (requires { result.analysis; }) {
+    return result.analysis ? &*result.analysis : nullptr;
+  } else {
+    return result ? &*result : nullptr;
+  }
+}
+
 std::string FolderOf(const std::string& file) {
   const fs::path folder = fs::path(file).parent_path();
   return folder.empty() ? "." : folder.string();
@@ -48,9 +59,10 @@ Outcome MergeBundle(const MergeJob& job) {
   ScratchFolder scratch;
   KeptLog log;
   MissingDependencies missing;
-  painting::AnalysisOutcome analysed =
+  auto analysed =
       painting::AnalysePainting(job.bundle, log, job.output, missing, scratch.Sub("painting"));
-  if (!analysed.analysis) {
+  painting::PaintingAnalysis* analysis = AnalysisIn(analysed);
+  if (!analysis) {
     // A bundle found in a folder that is no painting to merge is passed over.
     const auto skip_or_fail = [&](std::string reason) {
       return job.from_folder ? Outcome::Skipped(std::move(reason))
@@ -63,8 +75,8 @@ Outcome MergeBundle(const MergeJob& job) {
     return Outcome::Failed(log.Reason());
   }
 
-  const std::string output = analysed.analysis->file_name;
-  painting::LayerSet layers(std::move(*analysed.analysis));
+  const std::string output = analysis->file_name;
+  painting::LayerSet layers(std::move(*analysis));
   for (size_t i = 0; i < layers.size(); ++i) {
     const fs::path picture = fs::path(job.images) / (layers.current_name() + ".png");
     if (!fs::exists(picture)) {

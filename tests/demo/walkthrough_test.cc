@@ -10,6 +10,7 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/utils.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cmath>
@@ -64,6 +65,15 @@ std::string ReadFile(const fs::path& p) {
   s << in.rdbuf();
   return s.str();
 }
+
+// Runs vren-cli with `args` (shell words); its exit status.
+int RunCli(const std::string& args) {
+  const std::string command = "'" + (testsupport::BinDir() / "vren-cli").string() + "' " + args;
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
 fs::path ScreenshotDir() {
   const char* env = std::getenv("VREN_SCREENSHOT_DIR");
@@ -283,6 +293,16 @@ TEST_F(Walkthrough, PaintingMerge) {
   ASSERT_EQ(saved2.width, 300);
   ASSERT_EQ(saved2.height, 400);
   EXPECT_EQ(CountDifferences(saved2, want2, 2), 0);
+
+  // The command line merges both from the same pictures, byte for byte.
+  const fs::path cli_out = dir_.path() / "cli";
+  ASSERT_EQ(RunCli("merge " + Quoted(demo_ / "painting" / "aurora") + " " +
+                   Quoted(demo_ / "painting" / "bramble") + " --images " +
+                   Quoted(demo_ / "images") + " -o " + Quoted(cli_out)),
+            0);
+  for (const char* name : {"aurora_group.png", "bramble_group.png"}) {
+    EXPECT_EQ(ReadFile(cli_out / name), ReadFile(demo_ / "images" / name)) << name;
+  }
 
   // Closing the window empties the cache and writes the last folders back.
   ASSERT_TRUE(fs::is_directory("cache/painting"));
