@@ -1,0 +1,86 @@
+// Decoding speed of DecodeTexture on 2048 x 2048 textures: random blocks for the
+// hand-written decoders (every mode occurs), a picture compressed by the library for
+// ASTC (random bytes would be mostly error blocks). One and two threads for ASTC;
+// the others run on one. items/s = pixels per second.
+#include <astcenc.h>
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "image/resample.h"
+#include "texture/texture.h"
+
+namespace {
+
+using texture::TextureFormat;
+constexpr int kSize = 2048;
+
+std::vector<uint8_t> RandomBlocks(TextureFormat format) {
+  std::vector<uint8_t> data(texture::TextureByteCount(format, kSize, kSize));
+  std::mt19937 rng(42);
+  for (uint8_t& b : data) b = static_cast<uint8_t>(rng());
+  return data;
+}
+
+std::vector<uint8_t> AstcPicture(int block) {
+  std::vector<uint8_t> px(size_t{kSize} * kSize * 4);
+  std::mt19937 rng(7);
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      uint8_t* p = px.data() + (static_cast<size_t>(y) * kSize + static_cast<size_t>(x)) * 4;
+      p[0] = static_cast<uint8_t>(x / 8);
+      p[1] = static_cast<uint8_t>((x ^ y) & 0xFF);
+      p[2] = static_cast<uint8_t>(y / 8 + rng() % 16);
+      p[3] = static_cast<uint8_t>((x + y) / 16);
+    }
+  }
+  astcenc_config config;
+  astcenc_config_init(ASTCENC_PRF_LDR, block, block, 1, ASTCENC_PRE_FASTEST, 0, &config);
+  astcenc_context* context = nullptr;
+  astcenc_context_alloc(&config, 1, &context);
+  void* slice = px.data();
+  astcenc_image image{kSize, kSize, 1, ASTCENC_TYPE_U8, &slice};
+  const astcenc_swizzle swizzle{ASTCENC_SWZ_R, ASTCENC_SWZ_G, ASTCENC_SWZ_B, ASTCENC_SWZ_A};
+  const size_t blocks = static_cast<size_t>((kSize + block - 1) / block);
+  std::vector<uint8_t> out(blocks * blocks * 16);
+  astcenc_compress_image(context, &image, &swizzle, out.data(), out.size(), 0);
+  astcenc_context_free(context);
+  return out;
+}
+
+void Run(benchmark::State& state, TextureFormat format, const std::vector<uint8_t>& data) {
+  img::detail::SetMaxThreads(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    img::Image image = texture::DecodeTexture(format, kSize, kSize, data);
+    benchmark::DoNotOptimize(image.px.data());
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t{kSize} * kSize);
+  img::detail::SetMaxThreads(2);
+}
+
+void BM_Blocks(benchmark::State& state, TextureFormat format) {
+  static std::vector<uint8_t> data;
+  data = RandomBlocks(format);
+  Run(state, format, data);
+}
+
+void BM_Astc(benchmark::State& state, TextureFormat format, int block) {
+  const std::vector<uint8_t> data = AstcPicture(block);
+  Run(state, format, data);
+}
+
+BENCHMARK_CAPTURE(BM_Blocks, ETC2_RGBA8, TextureFormat::kETC2_RGBA8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Blocks, ETC2_RGB, TextureFormat::kETC2_RGB)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Blocks, DXT5, TextureFormat::kDXT5)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Blocks, BC7, TextureFormat::kBC7)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Astc, ASTC_4x4, TextureFormat::kASTC_RGBA_4x4, 4)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Astc, ASTC_8x8, TextureFormat::kASTC_RGBA_8x8, 8)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
