@@ -6,8 +6,9 @@ set -euo pipefail
 PACKAGES=(
   cmake g++ ninja-build pkg-config
   libwxgtk3.2-dev libfreetype-dev libyaml-cpp-dev libspng-dev zlib1g-dev
-  liblz4-dev liblzma-dev libdeflate-dev libboost-dev
+  liblz4-dev liblzma-dev libdeflate-dev libboost-dev libastcenc-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
+  libosmesa6-dev
   xvfb xauth x11-apps fonts-wqy-microhei fonts-liberation
   python3 python3-pil python3-numpy lz4
 )
