@@ -6,8 +6,9 @@
 // for a Unity texture is the bottom row of the picture (no flip happens here).
 // Bytes beyond the top level (smaller mipmap levels) are ignored.
 //
-// Channel rules (each one what the OpenGL reference decoder gives when the same
-// data is uploaded in the matching GL format and read back as RGBA bytes):
+// Channel rules (each one what Mesa's software OpenGL gives when the same data is
+// uploaded in the matching GL format and read back as RGBA bytes; for ASTC what the
+// reference ASTC library gives):
 //   RGBA32, ARGB32, BGRA32   the four bytes reordered to R, G, B, A.
 //   RGB24                    R, G, B; alpha 255.
 //   Alpha8                   (0, 0, 0, a), as GL_ALPHA.
@@ -19,24 +20,31 @@
 //   RGB565                   5 bits v -> (v << 3) | (v >> 2), 6 bits v ->
 //                            (v << 2) | (v >> 4); R in the high bits; alpha 255.
 //   ETC_RGB4, ETC2_RGB       ETC2 RGB (ETC1 data is valid ETC2 data); alpha 255.
-//   ETC2_RGBA1               ETC2 punch-through: the "opaque" bit clear gives
-//                            transparent black (0, 0, 0, 0) for index 2 and no
-//                            individual mode.
+//   ETC2_RGBA1               ETC2 punch-through: no individual mode; with the
+//                            "opaque" bit clear, index 2 is transparent black
+//                            (0, 0, 0, 0) (planar blocks stay opaque) and the
+//                            differential mode's small modifier is 0.
 //   ETC2_RGBA8               EAC alpha block, then ETC2 RGB block.
 //   EAC_R, EAC_RG            the 11-bit value c becomes round(c * 255 / 2047);
 //                            (r, 0, 0, 255) and (r, g, 0, 255).
 //   EAC_R_SIGNED, _RG_SIGNED the signed value s (-1023..1023) becomes
 //                            round((s + 1023) * 255 / 2046), so -1 maps to 0, 0 to
 //                            128 and 1 to 255; laid out as the unsigned ones.
-//   DXT1                     BC1 without alpha: 565 endpoints expanded as RGB565,
-//                            thirds (2a + b) / 3 and halves (a + b) / 2 truncated;
-//                            in the three-colour mode index 3 is opaque black.
-//   DXT5                     BC3: BC1 colours always in the four-colour mode, alpha
-//                            as BC4 (a7 * (8 - i) + ...) / 7 truncated.
-//   BC4, BC5                 (r, 0, 0, 255) and (r, g, 0, 255), values as DXT5 alpha.
+//   DXT1                     BC1 with its 1-bit alpha: 565 endpoints expanded as
+//                            RGB565; with c0 > c1 the two middle colours lie at
+//                            w/256 of the way, (c0 * (256 - w) + c1 * w) >> 8 for
+//                            w = 85 and 170; otherwise the middle one is
+//                            (c0 + c1 + 1) / 2 and index 3 is transparent black.
+//   DXT5                     BC3: the BC1 colours always in the four-colour mode;
+//                            alpha as BC4.
+//   BC4, BC5                 (r, 0, 0, 255) and (r, g, 0, 255). Values between the
+//                            ends at w/256 of the way, w = 36, 72, 109, 145, 182, 218
+//                            (eight values) or 51, 102, 153, 204 (six, then 0, 255).
 //   BC7                      every mode, as the format defines (weights / 64 with
 //                            rounding, p-bits, rotation).
-//   ASTC (RGB and RGBA)      the reference library's LDR decoding (linear, not sRGB).
+//   ASTC (RGB and RGBA)      the reference library's LDR decoding (linear, not sRGB),
+//                            each 16-bit value v to 8 bits as round(v / 257); the
+//                            alpha the blocks hold, for the RGB formats too.
 //
 // Refused, with TextureError naming the format: the crunched formats (DXT1Crunched,
 // DXT5Crunched, ETC_RGB4Crunched, ETC2_RGBA8Crunched), which need a decoder that
