@@ -5,14 +5,14 @@
 #include <climits>
 #include <cmath>
 
-#include "image/etc.h"
-#include "image/etc_tables.h"
+#include "texture/etc_tables.h"
+#include "texture/texture.h"
 
 namespace demo {
 namespace {
 
-using img::etc::kAlphaModifiers;
-using img::etc::kModifiers;
+using texture::etc::kAlphaModifiers;
+using texture::etc::kModifiers;
 
 int Clamp255(int v) { return std::clamp(v, 0, 255); }
 
@@ -200,7 +200,7 @@ uint64_t EncodeColour(const BlockPixels& px) {
 
 std::vector<uint8_t> EncodeEtc2Rgba8(const img::Image& image) {
   std::vector<uint8_t> out(
-      img::EtcByteCount(img::EtcFormat::kEtc2Rgba8, image.width, image.height));
+      texture::TextureByteCount(texture::TextureFormat::kETC2_RGBA8, image.width, image.height));
   const int bw = (image.width + 3) / 4, bh = (image.height + 3) / 4;
   uint8_t* p = out.data();
   for (int by = 0; by < bh; ++by) {

@@ -6,7 +6,7 @@
 // individual or differential mode (both orientations of the half-blocks, each half's
 // base colour near its average, every intensity table and per-pixel modifier tried).
 // The T, H and planar modes are never written. Blocks are stored block row by block
-// row, rows of pixels in the order the image stores them, as img::DecodeEtc reads
+// row, rows of pixels in the order the image stores them, as texture::DecodeTexture reads
 // them back.
 #pragma once
 
@@ -18,7 +18,7 @@
 namespace demo {
 
 // Encodes `image` (any size; blocks past the right or last edge repeat the edge
-// pixels) into img::EtcByteCount(kEtc2Rgba8, width, height) bytes.
+// pixels) into texture::TextureByteCount(kETC2_RGBA8, width, height) bytes.
 std::vector<uint8_t> EncodeEtc2Rgba8(const img::Image& image);
 
 }  // namespace demo

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "image/resample.h"
+#include "base/parallel_for.h"
 #include "texture/families.h"
 
 namespace texture::detail {
@@ -58,7 +58,7 @@ void DecodeAstc(int block_w, int block_h, std::span<const uint8_t> bytes, img::I
   // A second thread pays off only for large textures.
   const int64_t pixels = int64_t{out.width} * out.height;
   const unsigned threads =
-      pixels >= 256 * 256 ? static_cast<unsigned>(img::detail::MaxThreads()) : 1;
+      pixels >= 256 * 256 ? static_cast<unsigned>(base::MaxThreads()) : 1;
   const std::lock_guard lock(cache_mutex);
   astcenc_context* const context = ContextFor(block_w, block_h, threads);
 

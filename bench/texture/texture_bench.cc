@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "image/resample.h"
+#include "base/parallel_for.h"
 #include "texture/texture.h"
 
 namespace {
@@ -50,13 +50,13 @@ std::vector<uint8_t> AstcPicture(int block) {
 }
 
 void Run(benchmark::State& state, TextureFormat format, const std::vector<uint8_t>& data) {
-  img::detail::SetMaxThreads(static_cast<int>(state.range(0)));
+  base::SetMaxThreads(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     img::Image image = texture::DecodeTexture(format, kSize, kSize, data);
     benchmark::DoNotOptimize(image.px.data());
   }
   state.SetItemsProcessed(state.iterations() * int64_t{kSize} * kSize);
-  img::detail::SetMaxThreads(2);
+  base::SetMaxThreads(2);
 }
 
 void BM_Blocks(benchmark::State& state, TextureFormat format) {

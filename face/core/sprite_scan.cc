@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/decimal.h"
-#include "image/etc.h"
+#include "texture/texture.h"
 
 namespace face {
 namespace {
@@ -290,7 +290,13 @@ img::Image TextureToImage(std::span<const uint8_t> bytes, int64_t width, int64_t
   const int w = static_cast<int>(width), h = static_cast<int>(height);
   const size_t raw_size = static_cast<size_t>(width * height) * 4;
   if (bytes.size() >= raw_size) return img::FromRaw(w, h, bytes.first(raw_size));
-  return img::DecodeEtc(bytes, w, h);
+  // ETC: 16 bytes a block is ETC2 RGBA8, 8 bytes a block ETC2 RGB (and ETC1).
+  using texture::TextureFormat;
+  const TextureFormat etc =
+      bytes.size() >= texture::TextureByteCount(TextureFormat::kETC2_RGBA8, w, h)
+          ? TextureFormat::kETC2_RGBA8
+          : TextureFormat::kETC2_RGB;
+  return texture::DecodeTexture(etc, w, h, bytes);
 }
 
 img::Image CutFace(const img::Image& texture, int x, int y, int width, int height) {

@@ -134,7 +134,8 @@ std::vector<uint8_t> TextureDataFromDump(std::string_view dump_text);
 // A texture's pixels from its bytes, rows in stored order. With at least
 // width * height * 4 bytes, the first width * height * 4 are the pixels as R, G, B,
 // A (further bytes, such as smaller mipmap levels, are ignored); with fewer, the
-// bytes are ETC-compressed (see image/etc.h). Throws img::ImageError on negative
+// bytes are ETC-compressed: ETC2 RGBA8 with 16 bytes a 4x4 block, else ETC2 RGB
+// (and ETC1) with 8 (see texture/texture.h). Throws img::ImageError on negative
 // sizes, on a width * height * 4 too large to allocate (see img::kMaxPixels) and
 // when the bytes are too few for ETC as well.
 img::Image TextureToImage(std::span<const uint8_t> bytes, int64_t width, int64_t height);

@@ -9,7 +9,7 @@
 
 #include "demo/demo_data.h"
 #include "demo/etc2_encode.h"
-#include "image/etc.h"
+#include "texture/texture.h"
 
 namespace {
 
@@ -95,8 +95,8 @@ TEST(Etc2Encoder, RoundTripsThroughTheDecoder) {
     SCOPED_TRACE(c.name);
     const std::vector<uint8_t> bytes = demo::EncodeEtc2Rgba8(c.image);
     ASSERT_EQ(bytes.size(),
-              img::EtcByteCount(img::EtcFormat::kEtc2Rgba8, c.image.width, c.image.height));
-    const img::Image back = img::DecodeEtc(bytes, c.image.width, c.image.height);
+              texture::TextureByteCount(texture::TextureFormat::kETC2_RGBA8, c.image.width, c.image.height));
+    const img::Image back = texture::DecodeTexture(texture::TextureFormat::kETC2_RGBA8, c.image.width, c.image.height, bytes);
     const Stats s = Compare(c.image, back);
     EXPECT_GE(s.psnr_rgb, c.min_psnr_rgb);
     EXPECT_GE(s.psnr_alpha, c.min_psnr_alpha);
@@ -109,7 +109,7 @@ TEST(Etc2Encoder, BinaryAlphaIsExactAndRowsKeepTheirOrder) {
   const img::Image im = Make(12, 8, [](int x, int y) {
     return img::Rgba{U8(y * 30), U8(x * 20), 77, U8((x + y) % 3 == 0 ? 0 : 255)};
   });
-  const img::Image back = img::DecodeEtc(demo::EncodeEtc2Rgba8(im), 12, 8);
+  const img::Image back = texture::DecodeTexture(texture::TextureFormat::kETC2_RGBA8, 12, 8, demo::EncodeEtc2Rgba8(im));
   EXPECT_EQ(Compare(im, back).max_alpha_error, 0);
   // Rows stay in stored order: the first row is darker in red than the last.
   EXPECT_LT(back.At(0, 0).r + 100, back.At(0, 7).r);

@@ -26,11 +26,11 @@
 #include "demo/demo_data.h"
 #include "demo/etc2_encode.h"
 #include "face/paintingface_frame.h"
-#include "image/etc.h"
 #include "painting/painting_frame.h"
 #include "preview/release_preview.h"
 #include "tests/support/test_support.h"
 #include "tests/support/wx_test_support.h"
+#include "texture/texture.h"
 
 namespace fs = std::filesystem;
 
@@ -357,8 +357,8 @@ TEST_F(Walkthrough, FaceSplicing) {
   // from its ETC2 texture (stored bottom row first).
   const fs::path out = demo_ / demo::kImagesDir / "cedar_exp.png";
   const img::Image face2 = img::FlipTopBottom(
-      img::DecodeEtc(demo::EncodeEtc2Rgba8(img::FlipTopBottom(demo::DrawFace(2))), demo::kFaceSize,
-                     demo::kFaceSize, img::EtcFormat::kEtc2Rgba8));
+      texture::DecodeTexture(texture::TextureFormat::kETC2_RGBA8, demo::kFaceSize, demo::kFaceSize,
+                             demo::EncodeEtc2Rgba8(img::FlipTopBottom(demo::DrawFace(2)))));
   img::Image want = Picture("cedar");
   LayOver(want, face2, 113, 65);
   img::Image saved = img::LoadRgba(out);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bundle/unpacker.h"
-#include "image/etc.h"
+#include "texture/texture.h"
 #include "image/image.h"
 #include "tests/support/test_support.h"
 #include "unity/writer/painting_bundles.h"
@@ -97,7 +97,7 @@ inline void WriteFaces(const uw::TextureBundle& b, const fs::path& file) {
 // A texture's pixels as the reader decodes them, rows in stored order.
 inline img::Image Pixels(const uw::TextureSpec& t) {
   if (t.format == uw::TextureFormat::kRGBA32) return img::FromRaw(t.width, t.height, *t.bytes);
-  return img::DecodeEtc(*t.bytes, t.width, t.height, img::EtcFormat::kEtc2Rgba8);
+  return texture::DecodeTexture(texture::TextureFormat::kETC2_RGBA8, t.width, t.height, *t.bytes);
 }
 
 }  // namespace face_test

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "image/etc.h"
+#include "texture/texture.h"
 
 namespace {
 
@@ -223,9 +223,9 @@ TEST(TextureToImage, RawRgbaWhenThereAreEnoughBytesElseEtc) {
   EXPECT_EQ(face::TextureToImage(d.first(64), 4, 4), raw);
   EXPECT_EQ(face::TextureToImage(d, 4, 4), raw);  // mipmaps after the first level
   EXPECT_EQ(face::TextureToImage(d.first(63), 4, 4),
-            img::DecodeEtc(d.first(16), 4, 4, img::EtcFormat::kEtc2Rgba8));
+            texture::DecodeTexture(texture::TextureFormat::kETC2_RGBA8, 4, 4, d.first(16)));
   EXPECT_EQ(face::TextureToImage(d.first(15), 4, 4),
-            img::DecodeEtc(d.first(8), 4, 4, img::EtcFormat::kEtc2Rgb));
+            texture::DecodeTexture(texture::TextureFormat::kETC2_RGB, 4, 4, d.first(8)));
   EXPECT_THROW(face::TextureToImage(d.first(7), 4, 4), img::ImageError);
   EXPECT_THROW(face::TextureToImage({}, 4, 4), img::ImageError);  // stream size 0
   EXPECT_EQ(face::TextureToImage({}, 0, 0).px.size(), 0u);

@@ -1,7 +1,5 @@
 // ETC decoding: one hand-worked block per colour mode and for EAC alpha, whole
 // textures with partial edge blocks from a small encoder, and bad input.
-#include "image/etc.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -11,7 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "texture/texture.h"
+
 namespace {
+
+using texture::TextureFormat;
+
+img::Image Rgb(std::span<const uint8_t> data, int width, int height) {
+  return texture::DecodeTexture(TextureFormat::kETC2_RGB, width, height, data);
+}
+img::Image Rgba8(std::span<const uint8_t> data, int width, int height) {
+  return texture::DecodeTexture(TextureFormat::kETC2_RGBA8, width, height, data);
+}
 
 using Grid = std::array<std::array<img::Rgba, 4>, 4>;  // [y][x]
 
@@ -99,8 +108,8 @@ void ExpectGrid(const img::Image& image, const Grid& expected) {
 TEST(EtcDecode, ColourModes) {
   for (const ColourCase& c : ColourCases()) {
     SCOPED_TRACE(c.name);
-    ExpectGrid(img::DecodeEtc(c.block, 4, 4), c.expected);
-    ExpectGrid(img::DecodeEtc(c.block, 4, 4, img::EtcFormat::kEtc2Rgb), c.expected);
+    ExpectGrid(Rgb(c.block, 4, 4), c.expected);
+    ExpectGrid(texture::DecodeTexture(TextureFormat::kETC_RGB4, 4, 4, c.block), c.expected);
   }
 }
 
@@ -128,7 +137,7 @@ TEST(EtcDecode, EacAlpha) {
     std::vector<uint8_t> data = {c.base, c.multiplier_and_table, 0x05, 0x39, 0x77, 0x05, 0x39,
                                  0x77};
     data.insert(data.end(), colour.block.begin(), colour.block.end());
-    const img::Image image = img::DecodeEtc(data, 4, 4);
+    const img::Image image = Rgba8(data, 4, 4);
     Grid expected = colour.expected;
     for (int y = 0; y < 4; ++y) {
       for (int x = 0; x < 4; ++x)
@@ -210,19 +219,19 @@ TEST(EtcDecode, WholeTexturesKeepStoredRowsAndDropPartialBlockEdges) {
     // Colour only: alpha 255.
     img::Image opaque = t.expected;
     for (size_t i = 3; i < opaque.px.size(); i += 4) opaque.px[i] = 255;
-    EXPECT_EQ(img::DecodeEtc(t.rgb, s[0], s[1]), opaque);
-    EXPECT_EQ(img::DecodeEtc(t.rgba, s[0], s[1]), t.expected);
+    EXPECT_EQ(Rgb(t.rgb, s[0], s[1]), opaque);
+    EXPECT_EQ(Rgba8(t.rgba, s[0], s[1]), t.expected);
     // Bytes after the last block (smaller mipmap levels) change nothing.
     t.rgba.resize(t.rgba.size() + t.rgba.size() / 4, 0xAB);
-    EXPECT_EQ(img::DecodeEtc(t.rgba, s[0], s[1]), t.expected);
+    EXPECT_EQ(Rgba8(t.rgba, s[0], s[1]), t.expected);
   }
 }
 
 TEST(EtcDecode, ByteCounts) {
-  EXPECT_EQ(img::EtcByteCount(img::EtcFormat::kEtc2Rgb, 10, 7), 3u * 2u * 8u);
-  EXPECT_EQ(img::EtcByteCount(img::EtcFormat::kEtc2Rgba8, 10, 7), 3u * 2u * 16u);
-  EXPECT_EQ(img::EtcByteCount(img::EtcFormat::kEtc2Rgba8, 0, 7), 0u);
-  const img::Image empty = img::DecodeEtc({}, 0, 0);
+  EXPECT_EQ(texture::TextureByteCount(TextureFormat::kETC2_RGB, 10, 7), 3u * 2u * 8u);
+  EXPECT_EQ(texture::TextureByteCount(TextureFormat::kETC2_RGBA8, 10, 7), 3u * 2u * 16u);
+  EXPECT_EQ(texture::TextureByteCount(TextureFormat::kETC2_RGBA8, 0, 7), 0u);
+  const img::Image empty = Rgb({}, 0, 0);
   EXPECT_EQ(empty.width, 0);
   EXPECT_TRUE(empty.px.empty());
 }
@@ -230,16 +239,16 @@ TEST(EtcDecode, ByteCounts) {
 TEST(EtcDecode, BadInputThrows) {
   const std::vector<uint8_t> data(100, 0);
   const std::span<const uint8_t> d(data);
-  EXPECT_THROW(img::DecodeEtc(d.first(7), 4, 4), img::ImageError);    // < 1 block
-  EXPECT_THROW(img::DecodeEtc(d.first(47), 10, 7), img::ImageError);  // 6 blocks need 48
-  EXPECT_THROW(img::DecodeEtc(d.first(95), 10, 7, img::EtcFormat::kEtc2Rgba8), img::ImageError);
-  EXPECT_THROW(img::DecodeEtc(d, -4, 4), img::ImageError);
-  EXPECT_THROW(img::DecodeEtc(d, 4, -1), img::ImageError);
-  EXPECT_THROW(img::DecodeEtc(d, INT_MAX, INT_MAX), img::ImageError);
-  EXPECT_THROW(img::DecodeEtc(d, 65536, 65536), img::ImageError);
-  EXPECT_THROW(img::EtcByteCount(img::EtcFormat::kEtc2Rgb, INT_MAX, 2), img::ImageError);
+  EXPECT_THROW(Rgb(d.first(7), 4, 4), img::ImageError);     // < 1 block
+  EXPECT_THROW(Rgb(d.first(47), 10, 7), img::ImageError);    // 6 blocks need 48
+  EXPECT_THROW(Rgba8(d.first(95), 10, 7), img::ImageError);  // and 96
+  EXPECT_THROW(Rgb(d, -4, 4), img::ImageError);
+  EXPECT_THROW(Rgb(d, 4, -1), img::ImageError);
+  EXPECT_THROW(Rgb(d, INT_MAX, INT_MAX), img::ImageError);
+  EXPECT_THROW(Rgb(d, 65536, 65536), img::ImageError);
+  EXPECT_THROW(texture::TextureByteCount(TextureFormat::kETC2_RGB, INT_MAX, 2), img::ImageError);
   try {
-    img::DecodeEtc(d.first(47), 10, 7);
+    Rgb(d.first(47), 10, 7);
   } catch (const img::ImageError& e) {
     EXPECT_NE(std::string(e.what()).find("47 bytes"), std::string::npos) << e.what();
   }
