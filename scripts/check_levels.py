@@ -31,7 +31,7 @@ ALLOWED = {
     "app": ["painting", "face", "ui", "preview", "painting/core", "face/core", "layout", "bundle",
             "texture", "image", "base"],
     "cli": ["painting/core", "face/core", "layout", "bundle", "texture", "unity", "image", "base"],
-    "demo": ["unity/writer", "unity", "image", "base"],
+    "demo": ["unity/writer", "unity", "texture", "image", "base"],
 }
 # Tests, benchmarks and fuzz targets sit on top of everything.
 ON_TOP = ["tests", "bench", "fuzz"]

@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "gl_oracle.h"
+#include "tests/texture/gl_oracle.h"
 #include "texture/texture.h"
 
 namespace {

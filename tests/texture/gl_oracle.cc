@@ -1,4 +1,4 @@
-#include "gl_oracle.h"
+#include "tests/texture/gl_oracle.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>

@@ -1,5 +1,5 @@
 // The oracle's stand-in for builds without Mesa's OSMesa: every oracle test skips.
-#include "gl_oracle.h"
+#include "tests/texture/gl_oracle.h"
 
 namespace texture_test {
 

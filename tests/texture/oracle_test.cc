@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "gl_oracle.h"
+#include "tests/texture/gl_oracle.h"
 #include "texture/texture.h"
 
 namespace {
