@@ -1,0 +1,231 @@
+#!/usr/bin/env bash
+# Builds the libraries of the Windows build (x86_64, static) from Debian's own
+# source packages with Debian's MinGW-w64 compilers, into a cache folder outside
+# the clone keyed by the source versions and this recipe, and installs the Debian
+# packages the Windows build and its tests need (compilers, Wine, zip).
+#
+# Idempotent: when the cache folder for the current key is complete it only checks
+# the packages and prints the folder. The last line on standard output is always
+# the prefix to hand to cmake/mingw-w64.cmake as VREN_MINGW_PREFIX.
+#
+# Cache root: $VREN_MINGW_CACHE, else /var/cache/vren-mingw when writable, else
+# ${XDG_CACHE_HOME:-~/.cache}/vren-mingw. Nothing outside it changes apart from the
+# installed packages: apt gets a private deb-src list and index inside the cache.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/../.." && pwd)
+
+# ---- Debian packages --------------------------------------------------------
+PACKAGES=(
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
+  wine64 xvfb xauth fonts-wqy-microhei fonts-liberation
+  cmake ninja-build pkg-config make dpkg-dev xz-utils bzip2 zip util-linux
+  libboost-dev
+)
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}" >&2
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq >&2
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+fi
+
+# ---- What is built ----------------------------------------------------------
+# Source package = version, as Debian 12 ships them (the host's -dev packages are
+# built from the same versions, so both builds run the same library code).
+SOURCES=(
+  zlib=1:1.2.13.dfsg-1
+  libdeflate=1.14-1
+  libspng=0.7.3-3
+  lz4=1.9.4-1
+  xz-utils=5.4.1-1+deb12u2
+  freetype=2.12.1+dfsg-5+deb12u4
+  yaml-cpp=0.7.0+dfsg-8
+  googletest=1.12.1-0.2
+  wxwidgets3.2=3.2.2+dfsg-2
+)
+# Raise when the way a library is built changes, so the cache is rebuilt.
+RECIPE=1
+
+HOST=x86_64-w64-mingw32
+export CC=$HOST-gcc-posix CXX=$HOST-g++-posix AR=$HOST-ar RANLIB=$HOST-ranlib
+compiler=$($CXX -dumpversion)-$(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix)
+key=$(printf '%s\n' "${SOURCES[@]}" "recipe=$RECIPE" "compiler=$compiler" | sha256sum | cut -c1-16)
+
+if [ -n "${VREN_MINGW_CACHE:-}" ]; then
+  root=$VREN_MINGW_CACHE
+elif mkdir -p /var/cache/vren-mingw 2>/dev/null && [ -w /var/cache/vren-mingw ]; then
+  root=/var/cache/vren-mingw
+else
+  root=${XDG_CACHE_HOME:-$HOME/.cache}/vren-mingw
+fi
+mkdir -p "$root"
+prefix=$root/$key
+
+# One builder at a time; a second caller waits and then finds the cache complete.
+exec 9>"$root/.lock"
+flock 9
+
+if [ -f "$prefix/.complete" ]; then
+  echo "$prefix"
+  exit 0
+fi
+
+echo "Building the Windows libraries into $prefix (takes a while once)" >&2
+started=$(date +%s)
+rm -rf "$prefix"
+work=$root/work-$key
+rm -rf "$work"
+mkdir -p "$prefix"/{include,lib/pkgconfig,share/licenses} "$work/src" "$work/apt/lists/partial" "$work/apt/parts"
+
+# ---- Sources, through a private deb-src list ---------------------------------
+# The deb-src entries mirror the archive's own deb entries.
+srclist=$work/apt/parts/vren-src.sources
+: >"$srclist"
+for f in /etc/apt/sources.list.d/*.sources; do
+  [ -f "$f" ] || continue
+  grep -q 'deb.debian.org\|debian' "$f" || continue
+  sed -e 's/^Types:.*/Types: deb-src/' "$f" >>"$srclist"
+  echo >>"$srclist"
+done
+if [ -f /etc/apt/sources.list ]; then
+  grep -E '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' >"$work/apt/parts/vren-src.list" || true
+fi
+APT=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$work/apt/parts"
+     -o "Dir::State::Lists=$work/apt/lists" -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=
+     -o APT::Sandbox::User=root -qq)
+apt-get "${APT[@]}" update >&2
+(cd "$work/src" && apt-get "${APT[@]}" source "${SOURCES[@]}" >&2)
+
+srcdir() { # the unpacked source folder of a source package
+  local d
+  d=$(find "$work/src" -maxdepth 1 -type d -name "$1-*" | head -n1)
+  [ -n "$d" ] || { echo "no source folder for $1" >&2; exit 1; }
+  echo "$d"
+}
+licence() { # keep the package's copyright file for the zip
+  mkdir -p "$prefix/share/licenses/$1"
+  cp "$(srcdir "$1")/debian/copyright" "$prefix/share/licenses/$1/copyright"
+}
+pc() { # name, version, libs, cflags
+  cat >"$prefix/lib/pkgconfig/$1.pc" <<EOF
+prefix=$prefix
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+
+Name: $1
+Description: $1 (static, $HOST)
+Version: $2
+Libs: -L\${libdir} $3
+Cflags: -I\${includedir} $4
+EOF
+}
+NICE=(nice -n 10)
+JOBS=${VREN_MINGW_JOBS:-2}
+cmake_lib() { # source folder, extra cmake arguments...
+  local s=$1; shift
+  "${NICE[@]}" cmake -S "$s" -B "$s/_build" -G Ninja -Wno-dev \
+    -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" -DVREN_MINGW_PREFIX="$prefix" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
+    "$@" >&2
+  "${NICE[@]}" cmake --build "$s/_build" -j"$JOBS" >&2
+  cmake --install "$s/_build" >&2
+}
+
+# zlib
+s=$(srcdir zlib)
+(cd "$s" && CHOST=$HOST ./configure --static --prefix="$prefix" >&2 &&
+  "${NICE[@]}" make -j"$JOBS" libz.a >&2)
+cp "$s/libz.a" "$prefix/lib/"
+cp "$s/zlib.h" "$s/zconf.h" "$prefix/include/"
+pc zlib 1.2.13 "-lz" ""
+licence zlib
+
+# libdeflate
+s=$(srcdir libdeflate)
+"${NICE[@]}" make -C "$s" CC="$CC" AR="$AR" libdeflatestatic.lib >&2
+cp "$s/libdeflatestatic.lib" "$prefix/lib/libdeflate.a"
+cp "$s/libdeflate.h" "$prefix/include/"
+pc libdeflate 1.14 "-ldeflate" ""
+licence libdeflate
+
+# lz4
+s=$(srcdir lz4)
+"${NICE[@]}" make -C "$s/lib" CC="$CC" AR="$AR" liblz4.a >&2
+cp "$s/lib/liblz4.a" "$prefix/lib/"
+cp "$s"/lib/{lz4.h,lz4hc.h,lz4frame.h,lz4frame_static.h} "$prefix/include/"
+pc liblz4 1.9.4 "-llz4" ""
+licence lz4
+
+# liblzma
+s=$(srcdir xz-utils)
+mkdir -p "$s/_build"
+(cd "$s/_build" && "${NICE[@]}" ../configure --host=$HOST --prefix="$prefix" \
+  --disable-shared --enable-static --enable-threads=vista \
+  --disable-xz --disable-xzdec --disable-lzmadec --disable-lzmainfo --disable-lzma-links \
+  --disable-scripts --disable-doc --disable-nls >&2 &&
+  "${NICE[@]}" make -j"$JOBS" -C src/liblzma >&2 && make -C src/liblzma install >&2)
+pc liblzma 5.4.1 "-llzma" "-DLZMA_API_STATIC"
+licence xz-utils
+
+# libspng: one C file; with zlib and without the SIMD filters, as Debian builds it
+s=$(srcdir libspng)
+"${NICE[@]}" $CC -O2 -DSPNG_STATIC -DSPNG_DISABLE_OPT=1 -I"$prefix/include" \
+  -c "$s/spng/spng.c" -o "$s/spng.o" >&2
+rm -f "$prefix/lib/libspng_static.a"
+$AR rcs "$prefix/lib/libspng_static.a" "$s/spng.o"
+cp "$s/spng/spng.h" "$prefix/include/"
+pc spng 0.7.3 "-lspng_static -lz" "-DSPNG_STATIC"
+licence libspng
+
+# FreeType, without the optional libraries (the program renders plain outlines)
+s=$(srcdir freetype)
+cmake_lib "$s" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+  -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+licence freetype
+
+# yaml-cpp
+s=$(srcdir yaml-cpp)
+cmake_lib "$s" -DYAML_CPP_BUILD_TESTS=OFF -DYAML_CPP_BUILD_TOOLS=OFF \
+  -DYAML_CPP_BUILD_CONTRIB=OFF -DYAML_BUILD_SHARED_LIBS=OFF
+licence yaml-cpp
+
+# GoogleTest and GoogleMock
+s=$(srcdir googletest)
+cmake_lib "$s" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
+licence googletest
+
+# Boost is header-only: the host's headers serve the Windows build as well.
+ln -sfn /usr/include/boost "$prefix/include/boost"
+mkdir -p "$prefix/share/licenses/boost"
+cp /usr/share/doc/libboost1.74-dev/copyright "$prefix/share/licenses/boost/copyright"
+
+# wxWidgets 3.2, MSW port, only the core and base libraries the program uses
+s=$(srcdir wxwidgets3.2)
+mkdir -p "$s/_build"
+(cd "$s/_build" && "${NICE[@]}" ../configure --host=$HOST --prefix="$prefix" \
+  --with-msw --disable-shared \
+  --without-libpng --without-libjpeg --without-libtiff --without-expat --without-zlib \
+  --without-liblzma --without-opengl --disable-webview --disable-mediactrl \
+  --disable-html --disable-xrc --disable-richtext --disable-stc --disable-aui \
+  --disable-propgrid --disable-ribbon >&2 &&
+  "${NICE[@]}" make -j"$JOBS" >&2 && make install >&2)
+licence wxwidgets3.2
+
+# The MinGW-w64 runtime, libstdc++ and libgcc are linked into every program too.
+for d in mingw-w64-common gcc-mingw-w64-base; do
+  if [ -f "/usr/share/doc/$d/copyright" ]; then
+    mkdir -p "$prefix/share/licenses/$d"
+    cp "/usr/share/doc/$d/copyright" "$prefix/share/licenses/$d/copyright"
+  fi
+done
+
+printf '%s\n' "${SOURCES[@]}" "recipe=$RECIPE" "compiler=$compiler" >"$prefix/VERSIONS"
+rm -rf "$work"
+echo "Windows libraries built in $(( $(date +%s) - started )) s" >&2
+touch "$prefix/.complete"
+echo "$prefix"

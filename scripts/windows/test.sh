@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# The Windows half of the test command: builds the static Windows libraries once
+# (scripts/windows/deps.sh, cached outside the clone), cross-compiles the programs
+# and the tests into build-windows/, runs the tests under Wine on Xvfb, and packs
+# build-windows/vren-<version>-windows-x64.zip.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+prefix=$(scripts/windows/deps.sh | tail -n1)
+cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+  -DVREN_MINGW_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVREN_BENCH=OFF >/dev/null
+cmake --build build-windows -j"$(nproc)"
+xvfb-run -a -s "-screen 0 1600x900x24" \
+  ctest --test-dir build-windows --output-on-failure -j"$(nproc)"
+cmake --build build-windows --target windows_zip

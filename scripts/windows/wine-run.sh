@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine's 64-bit loader in a Wine prefix of its own:
+#   wine-run.sh PREFIX PROGRAM.exe [ARGUMENTS...]
+# The build uses it as the cross-compiling emulator (tests, make_demo). The prefix is
+# made on first use: a plain 64-bit prefix without the .NET and HTML add-ons, with
+# Debian's WenQuanYi Micro Hei linked behind Wine's interface fonts so that Chinese
+# labels show (a real Windows has CJK fonts of its own). A wine server kept alive
+# between programs makes each start take a fraction of a second.
+set -euo pipefail
+[ $# -ge 2 ] || { echo "usage: $0 PREFIX PROGRAM [ARGUMENTS...]" >&2; exit 2; }
+export WINEPREFIX=$1
+shift
+export WINEARCH=win64 WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
+wine=/usr/lib/wine/wine64
+server=/usr/lib/wine/wineserver
+[ -x "$wine" ] || wine=$(command -v wine64)
+[ -x "$server" ] || server=$(command -v wineserver)
+
+if [ ! -f "$WINEPREFIX/.vren-ready" ]; then
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  exec 8>"$WINEPREFIX.lock"
+  flock 8
+  if [ ! -f "$WINEPREFIX/.vren-ready" ]; then
+    rm -rf "$WINEPREFIX"
+    # No display while the prefix is made: wineboot then shows no window.
+    env -u DISPLAY -u WAYLAND_DISPLAY "$wine" wineboot --init >/dev/null 2>&1 || true
+    reg=$(mktemp --suffix=.reg)
+    fonts=""
+    for f in "Tahoma" "Tahoma Bold" "MS Shell Dlg" "MS Shell Dlg 2" "Microsoft Sans Serif" \
+             "Segoe UI" "Arial" "Liberation Sans"; do
+      fonts+="\"$f\"=hex(7):$(printf 'wqy-microhei.ttc,WenQuanYi Micro Hei' | iconv -t UTF-16LE | od -An -tx1 -v | tr -s ' \n' ',' | sed 's/^,//; s/,$//'),00,00,00,00"$'\n'
+    done
+    cat >"$reg" <<EOF
+Windows Registry Editor Version 5.00
+
+[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontLink\\SystemLink]
+$fonts
+[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]
+"Microsoft YaHei"="WenQuanYi Micro Hei"
+"SimSun"="WenQuanYi Micro Hei"
+"SimHei"="WenQuanYi Micro Hei"
+EOF
+    "$wine" regedit /S "Z:$(printf '%s' "$reg" | tr / '\\')" >/dev/null 2>&1
+    "$server" -w
+    rm -f "$reg"
+    touch "$WINEPREFIX/.vren-ready"
+  fi
+  exec 8>&-
+fi
+
+# Keep the server for this prefix running for a while after the last program.
+"$server" -p 120 >/dev/null 2>&1 || true
+exec "$wine" "$@"
