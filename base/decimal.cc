@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "base/data_error.h"
+#include "base/text.h"
 
 namespace base {
 
@@ -31,15 +32,6 @@ cpp_int Pow10(int64_t n) {
   return r;
 }
 
-std::string_view Trim(std::string_view s) {
-  auto sp = [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-  };
-  while (!s.empty() && sp(s.front())) s.remove_prefix(1);
-  while (!s.empty() && sp(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
@@ -53,7 +45,7 @@ Decimal::Decimal(bool negative, cpp_int coefficient, int64_t exponent)
     : negative_(negative), coefficient_(std::move(coefficient)), exponent_(exponent) {}
 
 std::optional<Decimal> Decimal::TryParse(std::string_view text) {
-  std::string_view s = Trim(text);
+  std::string_view s = TrimBlanks(text);
   size_t i = 0;
   bool neg = false;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/text.h"
+
 namespace bundle {
 
 namespace {
@@ -98,25 +100,29 @@ std::vector<base::Decimal> VectorValue(std::string_view line) {
 }
 
 int64_t WholeNumber(std::string_view token) {
-  std::string_view s = token;
-  auto sp = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  while (!s.empty() && sp(s.front())) s.remove_prefix(1);
-  while (!s.empty() && sp(s.back())) s.remove_suffix(1);
-  bool neg = false;
-  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-    neg = s.front() == '-';
-    s.remove_prefix(1);
-  }
-  if (s.empty()) throw base::DataError("not a whole number: " + Quote(token));
-  uint64_t v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') throw base::DataError("not a whole number: " + Quote(token));
-    if (v > (static_cast<uint64_t>(INT64_MAX) - static_cast<uint64_t>(c - '0')) / 10)
-      throw base::DataError("whole number too large: " + Quote(token));
-    v = v * 10 + static_cast<uint64_t>(c - '0');
-  }
-  return neg ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+  const std::optional<base::WholeNumberText> n = base::ReadWholeNumberText(token);
+  if (!n) throw base::DataError("not a whole number: " + Quote(token));
+  const std::optional<uint64_t> v = base::DigitsValue(n->digits, INT64_MAX);
+  if (!v) throw base::DataError("whole number too large: " + Quote(token));
+  return n->negative() ? -static_cast<int64_t>(*v) : static_cast<int64_t>(*v);
 }
+
+int64_t WholeField(std::string_view line) { return WholeNumber(ScalarToken(line)); }
+
+uint64_t UnsignedField(std::string_view line) {
+  const std::string token = ScalarToken(line);
+  const std::optional<base::WholeNumberText> n = base::ReadWholeNumberText(token);
+  const std::optional<uint64_t> v =
+      n && n->sign == 0 ? base::DigitsValue(n->digits, UINT64_MAX) : std::nullopt;
+  if (!v) throw base::DataError("not a byte count or offset: " + Quote(token));
+  return *v;
+}
+
+base::Decimal DecimalField(std::string_view line) {
+  return base::Decimal::Parse(ScalarToken(line));
+}
+
+int64_t RoundedField(std::string_view line) { return DecimalField(line).RoundHalfEven(); }
 
 size_t LinePosition(const Lines& dump, std::string_view line) {
   for (size_t i = 0; i < dump.size(); ++i) {

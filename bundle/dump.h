@@ -61,6 +61,18 @@ std::vector<base::Decimal> VectorValue(std::string_view line);
 // surrounding white space (such as the line end) ignored. Throws otherwise.
 int64_t WholeNumber(std::string_view token);
 
+// Typed readers of a field line's scalar token, blanks around it (such as the line
+// end) ignored. Each throws when the line has no scalar token or the token does not
+// read as its kind:
+// a whole number of 64 bits (WholeNumber);
+int64_t WholeField(std::string_view line);
+// digits alone (no sign), up to 64 bits: a byte count or offset;
+uint64_t UnsignedField(std::string_view line);
+// an exact decimal;
+base::Decimal DecimalField(std::string_view line);
+// an exact decimal rounded half to even to a whole number.
+int64_t RoundedField(std::string_view line);
+
 // The position of the first line of dump identical to line (line end included).
 // Throws when no line is identical.
 size_t LinePosition(const Lines& dump, std::string_view line);

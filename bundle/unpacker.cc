@@ -287,8 +287,9 @@ void SplitTextDump(const fs::path& textDump, const std::string& cacheSavePath) {
   flush(*latest);
 }
 
-UnpackResult ExtractAssetBundle(const std::string& ABPath, const std::string& cacheSavePath,
-                                LogSink& Reflect, std::string_view Mode) {
+std::optional<std::string> ExtractAssetBundle(const std::string& ABPath,
+                                              const std::string& cacheSavePath, LogSink& Reflect,
+                                              std::string_view Mode) {
   const bool texture = Mode == kTexture2D;
   Reflect.Clear();
   std::string out = RunTool("WebExtract", ABPath);
@@ -307,7 +308,7 @@ UnpackResult ExtractAssetBundle(const std::string& ABPath, const std::string& ca
   }
   if (!creating) {
     Reflect.AppendText("\nERROR: Can't read or not a Unity web file.\n");
-    return UnpackResult::GaveUp();
+    return std::nullopt;
   }
   size_t q1 = creating->find('\'');
   if (q1 == std::string::npos) {
@@ -323,7 +324,7 @@ UnpackResult ExtractAssetBundle(const std::string& ABPath, const std::string& ca
   if (texture && !walk.saw_resource) {
     if (!walk.last_file) throw base::DataError("unpacked folder holds no file: " + folder);
     RemoveTree(ParentFolder(*walk.last_file));
-    return UnpackResult::GaveUp();
+    return std::nullopt;
   }
 
   Reflect.AppendText("Reading unpacked CAB File...\n");
@@ -347,7 +348,7 @@ UnpackResult ExtractAssetBundle(const std::string& ABPath, const std::string& ca
     if (ec) throw base::DataError("cannot copy " + src.string() + ": " + ec.message());
   }
   RemoveTree(ParentFolder(*walk.cab));
-  return UnpackResult::Text(result);
+  return result;
 }
 
 }  // namespace bundle

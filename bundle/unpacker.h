@@ -14,6 +14,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,28 +38,6 @@ class UselessReflector final : public LogSink {
   void Clear() override {}
 };
 
-// What ExtractAssetBundle gives back: either "gave up" (the caller's -1), or a
-// text: "0" in TextAsset mode, the path of the copied ".resS" file in Texture2D
-// mode. A gave-up result never equals any text result.
-class UnpackResult {
- public:
-  static UnpackResult GaveUp() { return UnpackResult(true, {}); }
-  static UnpackResult Text(std::string text) { return UnpackResult(false, std::move(text)); }
-
-  bool gave_up() const { return gave_up_; }
-  // The text; throws DataError when the result is "gave up".
-  const std::string& text() const {
-    if (gave_up_) throw base::DataError("unpack result read as text, but the unpacker gave up");
-    return text_;
-  }
-  bool operator==(const UnpackResult&) const = default;
-
- private:
-  UnpackResult(bool g, std::string t) : gave_up_(g), text_(std::move(t)) {}
-  bool gave_up_;
-  std::string text_;
-};
-
 // The unpack modes. Any mode other than kTexture2D behaves as kTextAsset.
 inline constexpr std::string_view kTextAsset = "TextAsset";
 inline constexpr std::string_view kTexture2D = "Texture2D";
@@ -75,8 +54,11 @@ inline constexpr std::string_view kTexture2D = "Texture2D";
 // folder holds no file (Texture2D) or no file without suffix, the text dump is
 // missing, the text dump has no ID line or an ID line whose PathID is not a signed
 // decimal number, cacheSavePath is missing, or a file operation fails.
-UnpackResult ExtractAssetBundle(const std::string& ABPath, const std::string& cacheSavePath,
-                                LogSink& Reflect, std::string_view Mode);
+// Returns nothing when it gave up (the caller's -1), else a text: "0" in TextAsset
+// mode, the path of the copied ".resS" file in Texture2D mode.
+std::optional<std::string> ExtractAssetBundle(const std::string& ABPath,
+                                              const std::string& cacheSavePath, LogSink& Reflect,
+                                              std::string_view Mode);
 
 // Splits a text dump into object dumps `<cacheSavePath>/<PathID>.txt`, reading the
 // dump once and writing each object dump with one write when it is complete.

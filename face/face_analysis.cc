@@ -6,6 +6,23 @@
 
 namespace face {
 
+namespace {
+
+// Drops the tab's nodes and faces once the analysis starts building nodes.
+class DropFaces final : public FaceAnalysisObserver {
+ public:
+  explicit DropFaces(PaintingfaceFrame& frame) : frame_(frame) {}
+  void BuildingNodes() override {
+    frame_.RectList.clear();
+    frame_.FaceList.clear();
+  }
+
+ private:
+  PaintingfaceFrame& frame_;
+};
+
+}  // namespace
+
 int PaintingfaceFrame::Paintingface(const std::string& path) {
   wxBusyCursor busy;
   // Reset: nothing of the previous splicing can be used until this one succeeds.
@@ -34,18 +51,15 @@ int PaintingfaceFrame::Paintingface(const std::string& path) {
   PreviewPanel->Refresh();
   PreviewPanel->Update();
 
-  face::FaceAnalysisOutcome out = face::AnalyseFace(path, ProcessInfoLog);
-  if (out.building_nodes) {
-    RectList.clear();
-    FaceList.clear();
-  }
-  if (!out.analysis) return -1;
+  DropFaces drop_faces(*this);
+  std::optional<FaceAnalysis> analysis = AnalyseFace(path, ProcessInfoLog, drop_faces);
+  if (!analysis) return -1;
 
-  face::FaceAnalysis& a = *out.analysis;
-  ABBasename = a.ab_basename;
-  TextAssetPath = a.text_asset_path;
-  Texture2DPath = a.texture2d_path;
-  cacheTextAssetPath = a.cache_text_asset_path;
+  FaceAnalysis& a = *analysis;
+  ABBasename = a.cache.ab_basename;
+  TextAssetPath = a.cache.dumps_root;
+  Texture2DPath = a.cache.other_root;
+  cacheTextAssetPath = a.cache.dumps;
   MainRect = std::move(a.main);
   FaceRect = std::move(a.face);
   if (a.grouped) {
@@ -59,7 +73,7 @@ int PaintingfaceFrame::Paintingface(const std::string& path) {
   ProcessInfoLog.AppendText("Calculating coordinates...\n");
   PastePoint();
   CheckList.assign(RectList.size(), false);
-  FileName = ui::JoinOutputPath(PaintingConfigs.paintingPath.value_or(""), ABBasename + "_exp.png");
+  FileName = ExpFileName(PaintingConfigs.paintingPath.value_or(""), ABBasename);
   const face::DialogFilters filters = face::MakeDialogFilters(
       ABBasename, PaintingConfigs.wildCard.value_or(""),
       PaintingfaceConfigs.wildCard2D.value_or(""), PaintingfaceConfigs.wildCardFile.value_or(""));

@@ -50,7 +50,7 @@ int PaintingfaceFrame::LoadPainting(wxCommandEvent&) {
   }
   MainPainting = std::move(canvas);
   PaintingConfigs.Update(std::nullopt, ui::FolderOf(*path));
-  FileName = ui::JoinOutputPath(PaintingConfigs.paintingPath.value_or(""), ABBasename + "_exp.png");
+  FileName = ExpFileName(PaintingConfigs.paintingPath.value_or(""), ABBasename);
   CheckList.at(0) = true;
   CorrectCheckBox->Enable();
   GroupCorrectCB->Enable();

@@ -17,28 +17,33 @@ int PaintingfaceFrame::LoadPaintingface_File(wxCommandEvent&) {
   return PaintingfaceTexture2D(ui::ToU8(*path));
 }
 
-void PaintingfaceFrame::AdoptFaces(face::FaceBundleState& state) {
-  cacheTexture2DPath = state.cache_path;
-  if (!state.replaced) return;
-  FaceNameList = std::move(state.names);
-  FaceList.clear();
-  for (img::Image& f : state.faces) FaceList.push_back(img::FromImage(std::move(f)));
-  state.faces.clear();
-}
+namespace {
+
+// Takes over what a face bundle import reaches, as it reaches it: the dump folder,
+// the face names, and each face built (so the faces built before a failure stay).
+class AdoptFaces final : public FaceImportObserver {
+ public:
+  explicit AdoptFaces(PaintingfaceFrame& frame) : frame_(frame) {}
+  void DumpFolder(const std::string& folder) override { frame_.cacheTexture2DPath = folder; }
+  void FaceNames(const std::vector<std::string>& names) override {
+    frame_.FaceNameList = names;
+    frame_.FaceList.clear();
+  }
+  void FaceBuilt(img::Image face) override {
+    frame_.FaceList.push_back(img::FromImage(std::move(face)));
+  }
+
+ private:
+  PaintingfaceFrame& frame_;
+};
+
+}  // namespace
 
 int PaintingfaceFrame::PaintingfaceTexture2D(const std::string& path) {
   wxBusyCursor busy;
-  const face::FaceBundleRequest request{path, Texture2DPath, ABBasename, FaceScale()};
-  face::FaceBundleState state;
-  int rc = 0;
-  try {
-    rc = face::BuildFaces(request, FaceProcessInfoLog, state);
-  } catch (...) {
-    AdoptFaces(state);  // the faces built so far, as the steps reached them
-    throw;
-  }
-  AdoptFaces(state);
-  if (rc != 0) return -1;
+  const FaceBundleRequest request{path, Texture2DPath, ABBasename, FaceScale()};
+  AdoptFaces adopt(*this);
+  if (!BuildFaces(request, FaceProcessInfoLog, adopt)) return -1;
 
   std::vector<wxString> items;
   for (const std::string& name : FaceNameList) items.push_back(ui::U8(name));

@@ -141,8 +141,6 @@ class PaintingfaceFrame : public wxPanel {
   face::Corrections CurrentCorrections() const;
   // The face node's scale (x, y).
   face::FaceScale FaceScale() const;
-  // Replaces the faces and their names by what a face bundle import reached.
-  void AdoptFaces(face::FaceBundleState& state);
 
   ui::FileChooser& chooser_;
   preview::Launcher& launcher_;

@@ -11,22 +11,26 @@ namespace {
 
 // Fills the dependency list once the texture bundles are checked: present ones
 // blue, missing ones dark red.
-class DependencyList final : public painting::AnalysisObserver {
+class DependencyList final : public AnalysisObserver {
  public:
   explicit DependencyList(preview::ColourListBox* box) : box_(box) {}
-  void DependenciesChecked(const std::vector<painting::Dependency>& deps) override {
+  void DependenciesChecked(const std::vector<Dependency>& deps) override {
     std::vector<wxString> items;
-    for (const painting::Dependency& d : deps) items.push_back(ui::U8(d.name));
+    for (const Dependency& d : deps) items.push_back(ui::U8(d.name));
     box_->Set(items);
     for (size_t i = 0; i < deps.size(); ++i) {
       box_->SetItemForegroundColour(static_cast<unsigned>(i),
                                     deps[i].present ? wxColour(0, 0, 255) : wxColour("#BB0011"));
+      if (!deps[i].present) missing_ = true;
     }
     box_->Update();
   }
+  // Some texture bundle is missing: the list is what the user needs to see.
+  bool missing() const { return missing_; }
 
  private:
   preview::ColourListBox* box_;
+  bool missing_ = false;
 };
 
 }  // namespace
@@ -39,32 +43,24 @@ int PaintingFrame::Painting(const std::string& path) {
   NeedsNameBox->Clear();
   Sub_Painting->Disable();
   SaveButton->Disable();
+  Layers.reset();
   while (PreviewBook->GetPageCount() > 1) PreviewBook->DeletePage(1);
   PreviewImage = InitImgPre;
   PreviewPanel->Refresh();
   PreviewPanel->Update();
 
   DependencyList dependencies(DependenciesBox);
-  painting::AnalysisOutcome out = painting::AnalysePainting(
+  std::optional<PaintingAnalysis> analysis = AnalysePainting(
       path, ProcessInfoLog, PaintingConfigs.paintingPath.value_or(""), dependencies);
-  if (out.show_dependencies) FileNoteBook->SetSelection(1);
-  if (!out.analysis) return -1;
+  if (dependencies.missing()) FileNoteBook->SetSelection(1);
+  if (!analysis) return -1;
 
-  painting::PaintingAnalysis& a = *out.analysis;
-  ABBasename = a.ab_basename;
-  MainPath = a.main_path;
-  DpdciesPath = a.dependencies_path;
-  cacheFilesPath = a.cache_files_path;
-  RectNameList = a.rect_names;
-  DpdciesNameList = a.display_names;
-  RectNameRawSizeDict = std::move(a.raw_sizes);
-  RectNameStretchSizeDict = std::move(a.stretch_sizes);
-  RectNameScaleDict = std::move(a.scales);
-  RectNamePointDict = std::move(a.points);
-  ExPixelList = a.ex_pixels;
-  FileName = a.file_name;
-  PaintingList.assign(RectNameList.size(), std::nullopt);
-  CheckList.assign(RectNameList.size(), false);
+  ABBasename = analysis->cache.ab_basename;
+  MainPath = analysis->cache.dumps_root;
+  DpdciesPath = analysis->cache.other_root;
+  cacheFilesPath = analysis->cache.dumps;
+  FileName = analysis->file_name;
+  Layers.emplace(std::move(*analysis));
   return ActivePainting();
 }
 

@@ -28,7 +28,7 @@
 
 #include "image/image.h"
 #include "layout/rect_transform.h"
-#include "painting/core/analysis.h"
+#include "painting/core/layer_set.h"
 #include "preview/colour_list_box.h"
 #include "ui/tab_env.h"
 #include "ui/text_log.h"
@@ -54,6 +54,8 @@ class PaintingFrame : public wxPanel {
   int GroupPainting();
   // Paint handler of PreviewPanel: draws PreviewImage.
   int RefreshPreview(wxPaintEvent& event);
+  // The layers of the current analysis; throws base::DataError before the first.
+  LayerSet& CurrentLayers();
   // "保存": writes GroupedPainting to FileName.
   int Saveto(wxCommandEvent& event);
   // "打开文件夹": shows FileName, or the painting folder, in the file manager.
@@ -86,22 +88,14 @@ class PaintingFrame : public wxPanel {
   // What the preview canvas paints.
   wxBitmap PreviewImage;
 
-  // State of the current analysis (set by Painting, read by the layer operations).
+  // State of the current analysis (set by Painting): the bundle's paths, its layers
+  // and the images loaded for them, and the output path.
   std::string ABBasename;
   std::string MainPath;
   std::string DpdciesPath;
   std::string cacheFilesPath;
-  std::vector<std::string> RectNameList;     // layer keys, in layer order
-  std::vector<std::string> DpdciesNameList;  // display names, parallel
-  // Sizes and scales of the layers by key (exact decimals).
-  std::map<std::string, layout::Vec> RectNameRawSizeDict;      // sprite raw size
-  std::map<std::string, layout::Vec> RectNameStretchSizeDict;  // node size
-  std::map<std::string, layout::Vec> RectNameScaleDict;        // node scale
-  std::map<std::string, painting::Point> RectNamePointDict;    // paste points
-  painting::Margins ExPixelList{};  // margins: left, top, right, bottom
-  std::vector<std::optional<img::Image>> PaintingList;  // normalised layer images
-  std::vector<bool> CheckList;                          // layer has an image
-  std::optional<std::string> FileName;                  // output path, UTF-8
+  std::optional<painting::LayerSet> Layers;
+  std::optional<std::string> FileName;  // output path, UTF-8
 
   // State of the layer loading.
   std::string NeedsName;     // key of the current layer

@@ -3,10 +3,7 @@
 #include <wx/statbmp.h>
 #include <wx/utils.h>
 
-#include <algorithm>
-
 #include "base/data_error.h"
-#include "painting/core/layer_image.h"
 #include "painting/core/layer_set.h"
 #include "painting/core/naming.h"
 #include "painting/painting_frame.h"
@@ -17,7 +14,9 @@ namespace painting {
 int PaintingFrame::ActivePainting() {
   Sub_Painting->Enable();
   std::vector<wxString> items;
-  for (const std::string& name : DpdciesNameList) items.push_back(ui::U8(name));
+  for (const std::string& name : CurrentLayers().analysis().display_names) {
+    items.push_back(ui::U8(name));
+  }
   NeedsNameBox->Set(items);
   NeedsNameBox->SetSelection(0);
   return ShowSelectedName();
@@ -26,10 +25,12 @@ int PaintingFrame::ActivePainting() {
 int PaintingFrame::ShowSelectedName() {
   const int i = NeedsNameBox->GetSelection();
   if (i == wxNOT_FOUND) return 0;
+  LayerSet& layers = CurrentLayers();
+  layers.Select(static_cast<size_t>(i));
   NeedsDpdName = ui::ToU8(NeedsNameBox->GetString(static_cast<unsigned>(i)));
-  NeedsName = RectNameList.at(static_cast<size_t>(i));
+  NeedsName = layers.current_key();
   NameLabel->SetLabel(ui::U8(NeedsDpdName));
-  WildCard = ui::U8(painting::LayerFilter(PaintingConfigs.wildCard.value_or(""), NeedsDpdName));
+  WildCard = ui::U8(LayerFilter(PaintingConfigs.wildCard.value_or(""), NeedsDpdName));
   return 0;
 }
 
@@ -43,19 +44,12 @@ int PaintingFrame::LoadPainting(wxCommandEvent&) {
 
   const int selected = NeedsNameBox->GetSelection();
   if (selected == wxNOT_FOUND) throw base::DataError("no layer is selected");
-  const size_t i = static_cast<size_t>(selected);
-  const auto& raw = RectNameRawSizeDict.at(NeedsName);
-  const auto& stretch = RectNameStretchSizeDict.at(NeedsName);
-  const auto& scale = RectNameScaleDict.at(NeedsName);
-  const painting::LayerGeometry geometry{
-      layout::Component(raw, 0, "RawSize"),      layout::Component(raw, 1, "RawSize"),
-      layout::Component(stretch, 0, "Size"),     layout::Component(stretch, 1, "Size"),
-      layout::Component(scale, 0, "LocalScale"), layout::Component(scale, 1, "LocalScale")};
-  PaintingList.at(i) = painting::NormaliseLayer(image, geometry, i == 0 ? &ExPixelList : nullptr);
-  CheckList.at(i) = true;
+  LayerSet& layers = CurrentLayers();
+  layers.Select(static_cast<size_t>(selected));
+  const size_t i = layers.Load(image);
 
   // The layer's own preview page, in place of an earlier one of the same title.
-  auto* page = new wxStaticBitmap(PreviewBook, wxID_ANY, preview::ReleasePreview(*PaintingList[i]),
+  auto* page = new wxStaticBitmap(PreviewBook, wxID_ANY, preview::ReleasePreview(*layers.image(i)),
                                   wxPoint(-64, -64));
   const wxString title = ui::U8(NeedsDpdName);
   bool replaced = false;
@@ -69,25 +63,28 @@ int PaintingFrame::LoadPainting(wxCommandEvent&) {
   if (!replaced) PreviewBook->AddPage(page, title, false);
 
   NeedsNameBox->SetItemForegroundColour(static_cast<unsigned>(i), wxColour(0, 0, 255));
-  if (NeedsName != RectNameList.back()) {
-    NeedsNameBox->SetSelection(selected + 1);
+  if (layers.current() != i) {
+    NeedsNameBox->SetSelection(static_cast<int>(layers.current()));
     ShowSelectedName();
   }
   PaintingConfigs.Update(std::nullopt, ui::FolderOf(*path));
-  FileName = painting::GroupFileName(PaintingConfigs.paintingPath.value_or(""), ABBasename);
+  FileName = GroupFileName(PaintingConfigs.paintingPath.value_or(""), ABBasename);
   return GroupPainting();
 }
 
 int PaintingFrame::GroupPainting() {
-  std::optional<img::Image> merged =
-      painting::ComposeLayers(RectNameList, RectNamePointDict, PaintingList);
+  const LayerSet& layers = CurrentLayers();
+  std::optional<img::Image> merged = layers.Compose();
   GroupedPainting = merged ? std::move(*merged) : InitImg;
-  if (std::all_of(CheckList.begin(), CheckList.end(), [](bool b) { return b; })) {
-    SaveButton->Enable();
-  }
+  if (layers.complete()) SaveButton->Enable();
   PreviewImage = preview::ReleasePreview(GroupedPainting);
   PreviewPanel->Refresh();
   return 0;
+}
+
+LayerSet& PaintingFrame::CurrentLayers() {
+  if (!Layers) throw base::DataError("no painting has been analysed");
+  return *Layers;
 }
 
 int PaintingFrame::Saveto(wxCommandEvent&) {

@@ -45,14 +45,4 @@ inline std::string FileNameOf(const wxString& path) {
   return preview::PathToUtf8(preview::PathFromUtf8(ToU8(path)).filename());
 }
 
-// An output file's path: the folder, the platform's separator (a backslash on
-// Windows), the file name. All UTF-8.
-inline std::string JoinOutputPath(const std::string& folder, const std::string& fileName) {
-#ifdef _WIN32
-  return folder + "\\" + fileName;
-#else
-  return folder + "/" + fileName;
-#endif
-}
-
 }  // namespace ui

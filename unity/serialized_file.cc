@@ -122,12 +122,6 @@ int32_t CheckedCount(ByteReader& r, uint64_t min_record, const char* what) {
 
 }  // namespace
 
-bool LooksLikeSerializedFile(std::span<const uint8_t> data) {
-  if (data.size() < 20) return false;
-  uint32_t version = ByteReader::Load<uint32_t>(data.data() + 8, true);
-  return version >= kMinVersion && version <= kMaxVersion;
-}
-
 SerializedFile ParseSerializedFile(std::span<const uint8_t> data) {
   return ParseSerializedFile(Bytes::Copy(data));
 }

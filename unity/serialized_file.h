@@ -111,9 +111,6 @@ struct SerializedFile {
   std::string ClassName(const ObjectInfo& object) const;
 };
 
-// True when the bytes look like a SerializedFile header of a supported version.
-bool LooksLikeSerializedFile(std::span<const uint8_t> data);
-
 // Parses the header and metadata. Raises FormatError.
 SerializedFile ParseSerializedFile(Bytes data);
 SerializedFile ParseSerializedFile(std::span<const uint8_t> data);  // copies the bytes

@@ -26,6 +26,14 @@ struct NullLog : bundle::LogSink {
   void Clear() override {}
 };
 
+// Keeps the faces as the tab does: each one a picture as soon as it is built.
+struct FaceCollector final : face::FaceImportObserver {
+  void DumpFolder(const std::string&) override {}
+  void FaceNames(const std::vector<std::string>&) override { faces.clear(); }
+  void FaceBuilt(img::Image face) override { faces.push_back(img::FromImage(std::move(face))); }
+  std::vector<img::Picture> faces;
+};
+
 std::vector<uint8_t> Noise(size_t n, uint32_t seed) {
   std::mt19937 rng(seed);
   std::vector<uint8_t> out(n);
@@ -70,14 +78,13 @@ class Fixture {
   // One import as the tab runs it: faces built, every face composed, the selected
   // composition made whole.
   size_t Run() {
-    face::FaceBundleState state;
+    FaceCollector collected;
     NullLog log;
-    if (face::BuildFaces({bundle_.string(), (dir_ / "Texture2D").string(), "bench", {}}, log,
-                         state) != 0) {
+    if (!face::BuildFaces({bundle_.string(), (dir_ / "Texture2D").string(), "bench", {}}, log,
+                          collected)) {
       throw std::runtime_error("face bundle import failed");
     }
-    std::vector<img::Picture> faces;
-    for (img::Image& f : state.faces) faces.push_back(img::FromImage(std::move(f)));
+    const std::vector<img::Picture>& faces = collected.faces;
     const std::vector<face::Composition> out = face::ComposeFaces(main_, faces, {700, 900});
     const img::Image shown = out.front().Render();  // the preview of the selected face
     return out.size() + shown.px.size();

@@ -60,7 +60,7 @@ void BM_Import(benchmark::State& state) {
   for (auto _ : state) {
     auto out =
         painting::AnalysePainting((dir / "bench").string(), log, dir.string(), observer, cache);
-    if (!out.analysis) state.SkipWithError("the import failed");
+    if (!out) state.SkipWithError("the import failed");
   }
   state.SetLabel(state.range(0) ? "textures streamed" : "textures inline");
   fs::remove_all(dir);

@@ -11,9 +11,7 @@
 
 #include "image/image.h"
 #include "painting/core/layer_set.h"
-#ifdef VREN_HAVE_PREVIEW
 #include "preview/release_preview.h"
-#endif
 
 namespace {
 
@@ -41,7 +39,7 @@ img::Image Pattern(int seed) {
 
 painting::PaintingAnalysis Analysis() {
   painting::PaintingAnalysis a;
-  a.ab_basename = "bench";
+  a.cache.ab_basename = "bench";
   a.rect_names = {"base_0", "l_2", "l_3", "l_4", "l_5"};
   a.display_names = {"base", "a", "b", "c", "d"};
   const layout::Vec side{kSide, kSide};
@@ -70,9 +68,7 @@ struct Fixture {
     // reusing its large blocks, as it has after the first load in the program.
     for (int i = 0; i < 2; ++i) {
       img::Image merged = *set.Compose();
-#ifdef VREN_HAVE_PREVIEW
       benchmark::DoNotOptimize(preview::FitPreview(merged));
-#endif
     }
     if (const char* dir = std::getenv("VREN_BENCH_INPUTS")) WriteInputs(dir);
   }
@@ -111,9 +107,7 @@ void BM_LoadLayer(benchmark::State& state) {
     f.set.Select(i);
     f.set.Load(f.images[i]);
     img::Image merged = *f.set.Compose();
-#ifdef VREN_HAVE_PREVIEW
     benchmark::DoNotOptimize(preview::FitPreview(merged));
-#endif
     benchmark::DoNotOptimize(merged);
   }
   state.SetLabel(i == 0 ? "base" : i == 2 ? "scale 0.5" : i == 3 ? "scale 0.75" : "scale 1");

@@ -1,45 +1,18 @@
 #include "face/core/face_analysis.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <utility>
 
+#include "base/join_path.h"
 #include "bundle/dump.h"
+#include "layout/painting_bundle.h"
 
 namespace face {
 
-namespace fs = std::filesystem;
 using layout::Component;
 using layout::RectTransform;
 
 namespace {
-
-fs::path PathOf(const std::string& utf8) {
-  return fs::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string FileNameOf(const std::string& utf8_path) {
-  const std::u8string name = PathOf(utf8_path).filename().u8string();
-  return std::string(name.begin(), name.end());
-}
-
-// Empties `folder` (every entry removed as a whole tree), or creates it.
-void EmptyFolder(const fs::path& folder) {
-  if (fs::exists(folder)) {
-    for (const fs::directory_entry& e : fs::directory_iterator(folder)) fs::remove_all(e.path());
-  } else {
-    fs::create_directory(folder);
-  }
-}
-
-// The PathID of the first object among the main object's component references whose
-// class line names RectTransform.
-std::string FirstRectTransform(const std::string& folder, const bundle::Lines& mainObject) {
-  for (const std::string& id : bundle::ComponentReferences(mainObject)) {
-    if (bundle::IsClass(bundle::ReadObjectDump(folder, id), "RectTransform")) return id;
-  }
-  throw base::DataError("the main object has no RectTransform component");
-}
 
 int Pixels(int64_t v) {
   if (v < INT32_MIN || v > INT32_MAX) {
@@ -50,40 +23,32 @@ int Pixels(int64_t v) {
 
 }  // namespace
 
-FaceAnalysisOutcome AnalyseFace(const std::string& bundle_path, bundle::LogSink& log,
-                                const std::string& cache_root) {
-  FaceAnalysisOutcome out;
+std::optional<FaceAnalysis> AnalyseFace(const std::string& bundle_path, bundle::LogSink& log,
+                                        FaceAnalysisObserver& observer,
+                                        const std::string& cache_root) {
+  std::optional<layout::OpenedBundle> bundle =
+      layout::OpenBundle(bundle_path, cache_root, "TextAsset", "Texture2D", log);
+  if (!bundle) return std::nullopt;
   FaceAnalysis a;
-  a.ab_basename = FileNameOf(bundle_path);
-  a.text_asset_path = cache_root + "/TextAsset";
-  a.texture2d_path = cache_root + "/Texture2D";
-  a.cache_text_asset_path = a.text_asset_path + "/" + a.ab_basename;
-  fs::create_directories(PathOf(cache_root));
-  EmptyFolder(PathOf(a.text_asset_path));
-  EmptyFolder(PathOf(a.texture2d_path));
-  fs::create_directory(PathOf(a.cache_text_asset_path));
-
-  const std::string& cache = a.cache_text_asset_path;
-  if (bundle::ExtractAssetBundle(bundle_path, cache, log, bundle::kTextAsset).gave_up()) {
-    return out;
-  }
-  const std::string main_id = bundle::MainObject(bundle::ReadObjectDump(cache, "1"));
-  if (main_id == "0") {
-    log.AppendText("\nERROR: Invalid Unity web file.\n");
-    return out;
+  a.cache = std::move(bundle->cache);
+  const std::string& dumps = a.cache.dumps;
+  if (bundle->main_object == "0") {
+    log.AppendText(layout::kInvalidBundle);
+    return std::nullopt;
   }
   log.AppendText("Building RectTransform Object...\n");
-  out.building_nodes = true;
+  observer.BuildingNodes();
 
-  const std::string main_rt = FirstRectTransform(cache, bundle::ReadObjectDump(cache, main_id));
-  a.main = std::make_unique<RectTransform>(cache, main_rt);
+  const std::string main_id =
+      layout::FirstRectTransform(dumps, bundle::ReadObjectDump(dumps, bundle->main_object));
+  a.main = std::make_unique<RectTransform>(dumps, main_id);
   a.main->Continue();
   a.main->SetFatherRectObject(nullptr);
   a.main->CalculateRectSize();
   a.main->LocalScale = layout::Vec{1, 1, 1};
 
   for (const std::string& child : a.main->ChildrenPathID) {
-    auto node = std::make_unique<RectTransform>(cache, child);
+    auto node = std::make_unique<RectTransform>(dumps, child);
     const std::string& name = node->name.get();
     if (name == "face") {
       node->Continue();
@@ -94,12 +59,11 @@ FaceAnalysisOutcome AnalyseFace(const std::string& bundle_path, bundle::LogSink&
   }
   if (!a.face) {
     log.AppendText("\nERROR: Useless Unity web file.\n");
-    return out;
+    return std::nullopt;
   }
   a.face->SetFatherRectObject(a.main.get());
   a.face->CalculateRectSize();
-  out.analysis = std::move(a);
-  return out;
+  return a;
 }
 
 Point FacePastePoint(const RectTransform& main, const RectTransform& face,
@@ -110,6 +74,10 @@ Point FacePastePoint(const RectTransform& main, const RectTransform& face,
   const int64_t ey = corrections.extra ? corrections.extra_y : 0;
   return {Pixels(Component(corner, 0, "corner offset").RoundHalfEven() + boxes + ex),
           Pixels(Component(corner, 1, "corner offset").RoundHalfEven() + boxes + ey)};
+}
+
+std::string ExpFileName(std::string_view painting_path, std::string_view ab_basename) {
+  return base::JoinPath(painting_path, std::string(ab_basename) + "_exp.png");
 }
 
 std::string ShortBundleName(std::string_view ab_basename) {

@@ -9,6 +9,7 @@
 
 #include "bundle/unpacker.h"
 #include "face/core/face_compose.h"
+#include "layout/painting_bundle.h"
 #include "layout/rect_transform.h"
 
 namespace face {
@@ -18,10 +19,9 @@ inline constexpr const char* kFaceCache = "./cache/paintigface";
 
 // What a successful analysis leaves for loading and composing.
 struct FaceAnalysis {
-  std::string ab_basename;            // the bundle's file name
-  std::string text_asset_path;        // <cache>/TextAsset
-  std::string texture2d_path;         // <cache>/Texture2D
-  std::string cache_text_asset_path;  // text_asset_path/ab_basename: the object dumps
+  // The bundle's file name, <cache>/TextAsset, <cache>/Texture2D, and the bundle's
+  // object dumps in <cache>/TextAsset/<file name>.
+  layout::AnalysisCache cache;
   // The main node (no parent, Size = SizeDelta, LocalScale forced to 1, 1, 1) and
   // its child "face" (sized inside the main node, its own LocalScale). The face
   // node's parent link points at *main, so the two stay together.
@@ -31,24 +31,26 @@ struct FaceAnalysis {
   bool grouped = false;
 };
 
-struct FaceAnalysisOutcome {
-  // The analysis, or nothing when it gave up (the reason is in the log).
-  std::optional<FaceAnalysis> analysis;
-  // The analysis got as far as building nodes: the tab's faces are to be dropped.
-  bool building_nodes = false;
+// Told about the analysis's progress where the tab shows it.
+class FaceAnalysisObserver {
+ public:
+  virtual ~FaceAnalysisObserver() = default;
+  // The analysis starts building nodes: the tab's earlier nodes and faces are dropped.
+  virtual void BuildingNodes() = 0;
 };
 
 // Analyses the painting bundle at bundle_path (UTF-8). Empties TextAsset and
 // Texture2D below cache_root (creating what is missing), unpacks the bundle into
 // TextAsset/<file name> with `log` as log sink, and finds the main node and its
-// last child named exactly "face". Expected failures are written to `log`:
-//   the unpacker's own message; "\nERROR: Invalid Unity web file.\n" (no main
-//   object); "\nERROR: Useless Unity web file.\n" (no child named "face").
+// last child named exactly "face". Nothing when it gave up, after writing why to
+// `log`: the unpacker's own message; "\nERROR: Invalid Unity web file.\n" (no main
+// object); "\nERROR: Useless Unity web file.\n" (no child named "face").
 // Throws base::DataError (or a filesystem error) where the analysis cannot go
 // on: no RectTransform among the main object's components, a missing dump, a node
 // without a field that it needs.
-FaceAnalysisOutcome AnalyseFace(const std::string& bundle_path, bundle::LogSink& log,
-                                const std::string& cache_root = kFaceCache);
+std::optional<FaceAnalysis> AnalyseFace(const std::string& bundle_path, bundle::LogSink& log,
+                                        FaceAnalysisObserver& observer,
+                                        const std::string& cache_root = kFaceCache);
 
 // The correction controls as they stand.
 struct Corrections {
@@ -66,6 +68,10 @@ struct Corrections {
 // the int range.
 Point FacePastePoint(const layout::RectTransform& main, const layout::RectTransform& face,
                      const Corrections& corrections);
+
+// Where the spliced picture is saved: the painting folder and the bundle's file name
+// followed by "_exp.png", joined by base::JoinPath.
+std::string ExpFileName(std::string_view painting_path, std::string_view ab_basename);
 
 // The part of a bundle file name before its second "_" ("a_b_c_d" -> "a_b"); a name
 // with fewer than two "_" whole.

@@ -62,7 +62,8 @@ img::Image TextureFromDump(const std::string& folder, const std::string& pathId,
   return ScaleTexture(TextureToImage(bytes, f.width, f.height), scale);
 }
 
-int BuildFaces(const FaceBundleRequest& request, bundle::LogSink& log, FaceBundleState& state) {
+std::optional<FaceImport> BuildFaces(const FaceBundleRequest& request, bundle::LogSink& log,
+                                     FaceImportObserver& observer) {
   log.Clear();
   const fs::path texture2d = PathOf(request.texture2d_path);
   if (fs::exists(texture2d)) {
@@ -70,49 +71,45 @@ int BuildFaces(const FaceBundleRequest& request, bundle::LogSink& log, FaceBundl
       fs::remove_all(e.path());
     }
   }
-  state.cache_path = request.texture2d_path + "/" + request.ab_basename;
-  fs::create_directories(PathOf(state.cache_path));
+  const std::string cache = request.texture2d_path + "/" + request.ab_basename;
+  fs::create_directories(PathOf(cache));
+  observer.DumpFolder(cache);
 
-  const std::string& cache = state.cache_path;
-  bundle::UnpackResult unpacked =
+  std::optional<std::string> resource =
       bundle::ExtractAssetBundle(request.bundle_path, cache, log, bundle::kTexture2D);
-  if (unpacked.gave_up()) {
-    unpacked = bundle::ExtractAssetBundle(request.bundle_path, cache, log, bundle::kTextAsset);
+  if (!resource) {
+    resource = bundle::ExtractAssetBundle(request.bundle_path, cache, log, bundle::kTextAsset);
   }
-  if (unpacked.gave_up()) {
+  if (!resource) {
     log.AppendText("\nERROR: Invalid paintingface AssetBundle.\n");
-    return -1;
+    return std::nullopt;
   }
-  state.replaced = true;
-  state.names.clear();
-  state.faces.clear();
+  observer.FaceNames({});
 
   SpriteScan scan;
   for (const std::string& id : bundle::PreloadElements(bundle::ReadObjectDump(cache, "1"))) {
     const bundle::Lines dump = bundle::ReadObjectDump(cache, id);
     if (bundle::IsClass(dump, "Sprite")) ScanSprite(dump, scan);
   }
-  state.names = scan.names;
-  if (scan.names.empty()) {
-    log.AppendText("\nERROR: Invalid paintingface file.\n");
-    return -1;
-  }
-  const std::optional<std::vector<NumberedName>> sorted = SortFaceNames(scan.names);
+  observer.FaceNames(scan.names);
+  const std::optional<std::vector<NumberedName>> sorted =
+      scan.names.empty() ? std::nullopt : SortFaceNames(scan.names);
   if (!sorted) {
     log.AppendText("\nERROR: Invalid paintingface file.\n");
-    return -1;
+    return std::nullopt;
   }
-  state.cutting = IsCutting(scan);
-  state.names.clear();
-  for (const NumberedName& n : *sorted) state.names.push_back(n.plain);
+  FaceImport import{.cutting = IsCutting(scan)};
+  std::vector<std::string> names;
+  for (const NumberedName& n : *sorted) names.push_back(n.plain);
+  observer.FaceNames(names);
   log.AppendText("Building Paintingface images...\n");
   const std::vector<FaceSource> sources = FaceSources(scan, *sorted);
 
   // The resource file is opened once and read by seeking to each texture's bytes.
   std::optional<std::ifstream> resS;
-  if (unpacked.text() != "0") {
-    resS.emplace(PathOf(unpacked.text()), std::ios::binary);
-    if (!*resS) throw base::DataError("cannot open the resource file " + unpacked.text());
+  if (*resource != "0") {
+    resS.emplace(PathOf(*resource), std::ios::binary);
+    if (!*resS) throw base::DataError("cannot open the resource file " + *resource);
   }
   auto decode = [&](const std::string& id) {
     return LoggingImageErrors(log, "Texture " + id + " cannot be decoded", [&] {
@@ -121,8 +118,8 @@ int BuildFaces(const FaceBundleRequest& request, bundle::LogSink& log, FaceBundl
     });
   };
 
-  if (!state.cutting) {
-    for (const FaceSource& s : sources) state.faces.push_back(decode(s.texture_id));
+  if (!import.cutting) {
+    for (const FaceSource& s : sources) observer.FaceBuilt(decode(s.texture_id));
   } else {
     // Every shared texture is decoded and scaled once; the boxes keep the sprites'
     // unscaled place and size.
@@ -131,14 +128,14 @@ int BuildFaces(const FaceBundleRequest& request, bundle::LogSink& log, FaceBundl
       if (!textures.contains(s.texture_id)) textures.emplace(s.texture_id, decode(s.texture_id));
     }
     for (const FaceSource& s : sources) {
-      state.faces.push_back(LoggingImageErrors(log, "Face " + s.name + " cannot be cut", [&] {
+      observer.FaceBuilt(LoggingImageErrors(log, "Face " + s.name + " cannot be cut", [&] {
         return CutFace(textures.at(s.texture_id), Coordinate(s.box.x, "x"),
                        Coordinate(s.box.y, "y"), Coordinate(s.box.width, "width"),
                        Coordinate(s.box.height, "height"));
       }));
     }
   }
-  return 0;
+  return import;
 }
 
 }  // namespace face

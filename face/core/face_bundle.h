@@ -5,6 +5,7 @@
 #pragma once
 
 #include <istream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,22 +45,30 @@ struct FaceBundleRequest {
   FaceScale scale;
 };
 
-// What an import has reached; kept by the caller even when BuildFaces throws.
-struct FaceBundleState {
-  std::string cache_path;  // texture2d_path/ab_basename: the face bundle's object dumps
-  // The bundle was unpacked: the caller's faces are replaced by `names` and `faces`.
-  bool replaced = false;
-  // The sprite names as read, then (once they all read as numbers) sorted and
-  // rewritten plainly; one face per name once the import succeeds.
-  std::vector<std::string> names;
-  std::vector<img::Image> faces;  // bottom-up raster, RGBA, scaled; built so far
-  bool cutting = false;           // faces cut from shared textures
+// Told about an import's progress as it happens, so that what it reached stays with
+// the caller even when a later step throws.
+class FaceImportObserver {
+ public:
+  virtual ~FaceImportObserver() = default;
+  // The face bundle's object dumps go to this folder: texture2d_path/ab_basename.
+  virtual void DumpFolder(const std::string& folder) = 0;
+  // The bundle was unpacked: the caller's faces are replaced by none, listed under
+  // `names`. Told again with the sprite names as read, and once more when they all
+  // read as numbers, sorted and rewritten plainly; one face per name follows.
+  virtual void FaceNames(const std::vector<std::string>& names) = 0;
+  // The next face, in the order of the names: bottom-up raster, RGBA, scaled.
+  virtual void FaceBuilt(img::Image face) = 0;
+};
+
+// What a successful import tells besides its faces.
+struct FaceImport {
+  bool cutting = false;  // the faces were cut from shared textures
 };
 
 // Imports the face bundle: clears `log`, empties texture2d_path, unpacks the bundle
-// into state.cache_path in Texture2D mode and, when that gives up, in TextAsset mode,
+// into its dump folder in Texture2D mode and, when that gives up, in TextAsset mode,
 // scans its sprites and builds one face per sprite, in ascending order of the
-// numbers. Returns 0, or -1 after writing to `log` one of
+// numbers. Nothing when it gave up, after writing to `log` one of
 //   "\nERROR: Invalid paintingface AssetBundle.\n" (both unpack attempts gave up),
 //   "\nERROR: Invalid paintingface file.\n" (no sprite name, or a name that is no
 //   whole number).
@@ -67,6 +76,7 @@ struct FaceBundleState {
 // is reported in `log` as "\nERROR: ..." and the img::ImageError is rethrown. Throws
 // base::DataError for a name without texture, a missing dump or a field that
 // does not read.
-int BuildFaces(const FaceBundleRequest& request, bundle::LogSink& log, FaceBundleState& state);
+std::optional<FaceImport> BuildFaces(const FaceBundleRequest& request, bundle::LogSink& log,
+                                     FaceImportObserver& observer);
 
 }  // namespace face

@@ -6,75 +6,11 @@
 #include <set>
 #include <string>
 
-#include "base/decimal.h"
+#include "base/text.h"
 #include "texture/texture.h"
 
 namespace face {
 namespace {
-
-int64_t RoundedDecimal(std::string_view line) {
-  return base::Decimal::Parse(bundle::ScalarToken(line)).RoundHalfEven();
-}
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-// A non-negative whole number of up to 64 bits, blanks around it ignored.
-uint64_t Unsigned64(std::string_view token) {
-  const std::string_view digits = Trimmed(token);
-  uint64_t value = 0;
-  bool ok = !digits.empty();
-  for (const char c : digits) {
-    if (c < '0' || c > '9' || value > (UINT64_MAX - static_cast<uint64_t>(c - '0')) / 10) {
-      ok = false;
-      break;
-    }
-    value = value * 10 + static_cast<uint64_t>(c - '0');
-  }
-  if (!ok) {
-    throw base::DataError("not a byte count or offset: \"" + std::string(token) + "\"");
-  }
-  return value;
-}
-
-// A whole number as sign and digits without leading zeros; nothing if it is none.
-struct PlainNumber {
-  bool negative = false;
-  std::string digits;  // "0" for zero, which is never negative
-
-  std::string Text() const { return negative ? "-" + digits : digits; }
-  bool operator<(const PlainNumber& o) const {
-    if (negative != o.negative) return negative;
-    // Same sign: compare magnitudes, longer digit strings being larger.
-    const int magnitude = digits.size() != o.digits.size()
-                              ? (digits.size() < o.digits.size() ? -1 : 1)
-                              : digits.compare(o.digits);
-    return negative ? magnitude > 0 : magnitude < 0;
-  }
-};
-
-std::optional<PlainNumber> ReadWholeNumber(std::string_view name) {
-  std::string_view t = Trimmed(name);
-  PlainNumber n;
-  if (!t.empty() && (t.front() == '+' || t.front() == '-')) {
-    n.negative = t.front() == '-';
-    t.remove_prefix(1);
-  }
-  if (t.empty() || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return std::nullopt;
-  }
-  const size_t first = t.find_first_not_of('0');
-  n.digits = first == std::string_view::npos ? "0" : std::string(t.substr(first));
-  if (n.digits == "0") n.negative = false;
-  return n;
-}
 
 bool IsSpaceAround(char c) { return c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -97,9 +33,9 @@ void ScanSprite(const bundle::Lines& sprite_dump, SpriteScan& scan) {
     } else if (bundle::Contains(line, "m_Rect")) {
       for (const std::string& l : bundle::Window(sprite_dump, line, 4)) {
         if (bundle::Contains(l, "width")) {
-          scan.current.width = RoundedDecimal(l);
+          scan.current.width = bundle::RoundedField(l);
         } else if (bundle::Contains(l, "height")) {
-          scan.current.height = RoundedDecimal(l);
+          scan.current.height = bundle::RoundedField(l);
         }
       }
     } else if (bundle::Contains(line, "texture  (PPtr<Texture2D>)")) {
@@ -109,9 +45,9 @@ void ScanSprite(const bundle::Lines& sprite_dump, SpriteScan& scan) {
     } else if (bundle::Contains(line, "textureRect  (Rectf)")) {
       for (const std::string& l : bundle::Window(sprite_dump, line, 4)) {
         if (bundle::Contains(l, "x")) {
-          scan.current.x = RoundedDecimal(l);
+          scan.current.x = bundle::RoundedField(l);
         } else if (bundle::Contains(l, "y")) {
-          scan.current.y = RoundedDecimal(l);
+          scan.current.y = bundle::RoundedField(l);
         }
       }
     }
@@ -120,27 +56,28 @@ void ScanSprite(const bundle::Lines& sprite_dump, SpriteScan& scan) {
 }
 
 std::optional<std::vector<NumberedName>> SortFaceNames(std::span<const std::string> names) {
-  std::vector<std::pair<PlainNumber, size_t>> numbers;
+  std::vector<std::pair<base::WholeNumberText, size_t>> numbers;
   numbers.reserve(names.size());
   for (size_t i = 0; i < names.size(); ++i) {
-    std::optional<PlainNumber> n = ReadWholeNumber(names[i]);
+    std::optional<base::WholeNumberText> n = base::ReadWholeNumberText(names[i]);
     if (!n) return std::nullopt;
-    numbers.emplace_back(std::move(*n), i);
+    numbers.emplace_back(*n, i);
   }
+  // Same sign: compare magnitudes, longer digit strings being larger.
+  auto less = [](const base::WholeNumberText& a, const base::WholeNumberText& b) {
+    if (a.negative() != b.negative()) return a.negative();
+    const int magnitude = a.digits.size() != b.digits.size()
+                              ? (a.digits.size() < b.digits.size() ? -1 : 1)
+                              : a.digits.compare(b.digits);
+    return a.negative() ? magnitude > 0 : magnitude < 0;
+  };
   std::stable_sort(numbers.begin(), numbers.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+                   [&](const auto& a, const auto& b) { return less(a.first, b.first); });
   std::vector<NumberedName> out;
   out.reserve(numbers.size());
-  for (const auto& [n, i] : numbers) out.push_back({n.Text(), i});
-  return out;
-}
-
-std::optional<std::vector<std::string>> SortedFaceNames(std::span<const std::string> names) {
-  std::optional<std::vector<NumberedName>> sorted = SortFaceNames(names);
-  if (!sorted) return std::nullopt;
-  std::vector<std::string> out;
-  out.reserve(sorted->size());
-  for (NumberedName& n : *sorted) out.push_back(std::move(n.plain));
+  for (const auto& [n, i] : numbers) {
+    out.push_back({(n.negative() ? "-" : "") + std::string(n.digits), i});
+  }
   return out;
 }
 
@@ -176,15 +113,15 @@ TextureFields ReadTextureFields(const bundle::Lines& texture_dump) {
   TextureFields f;
   for (const std::string& line : texture_dump) {
     if (bundle::Contains(line, "m_Width")) {
-      f.width = bundle::WholeNumber(bundle::ScalarToken(line));
+      f.width = bundle::WholeField(line);
     } else if (bundle::Contains(line, "m_Height")) {
-      f.height = bundle::WholeNumber(bundle::ScalarToken(line));
+      f.height = bundle::WholeField(line);
     } else if (bundle::Contains(line, "m_StreamData")) {
       for (const std::string& l : bundle::Window(texture_dump, line, 2)) {
         if (bundle::Contains(l, "offset")) {
-          f.offset = Unsigned64(bundle::ScalarToken(l));
+          f.offset = bundle::UnsignedField(l);
         } else if (bundle::Contains(l, "size")) {
-          f.size = Unsigned64(bundle::ScalarToken(l));
+          f.size = bundle::UnsignedField(l);
         }
       }
     }

@@ -52,12 +52,6 @@ struct SpriteScan {
 // base::DataError when a line lacks the part that its lookup needs.
 void ScanSprite(const bundle::Lines& sprite_dump, SpriteScan& scan);
 
-// The names as whole numbers (an optional sign and digits, blanks around them
-// allowed), sorted ascending and written plainly: no sign for positive numbers, no
-// leading zeros ("07" -> "7", "+3" -> "3", "-0" -> "0"). Numbers of any length.
-// Nothing when a name is not such a number.
-std::optional<std::vector<std::string>> SortedFaceNames(std::span<const std::string> names);
-
 // Whether the faces are cut out of shared textures: the number of distinct texture
 // PathIDs differs from the number of names.
 bool IsCutting(const SpriteScan& scan);
@@ -69,8 +63,11 @@ struct NumberedName {
   size_t index = 0;
 };
 
-// The names in ascending order of their numbers (equal numbers keep their scan
-// order), as SortedFaceNames reads them. Nothing when a name is not a number.
+// The names as whole numbers (an optional sign and digits, blanks around them
+// allowed), in ascending order of their numbers (equal numbers keep their scan
+// order), each written plainly: no sign for positive numbers, no leading zeros
+// ("07" -> "7", "+3" -> "3", "-0" -> "0"). Numbers of any length. Nothing when a
+// name is not such a number.
 std::optional<std::vector<NumberedName>> SortFaceNames(std::span<const std::string> names);
 
 // One face to build: the name it is listed under, its texture and its box.

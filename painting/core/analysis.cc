@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <memory>
 
+#include "base/join_path.h"
 #include "bundle/dump.h"
+#include "layout/painting_bundle.h"
 #include "painting/core/naming.h"
 
 namespace painting {
@@ -26,24 +28,166 @@ LayerGeometry PaintingAnalysis::Geometry(size_t layer) const {
 
 namespace {
 
-constexpr const char* kInvalidBundle = "\nERROR: Invalid Unity web file.\n";
+// A node of the layout as the analysis builds it, with the key it is listed under.
+struct Node {
+  std::string key;
+  std::unique_ptr<RectTransform> node;
+};
 
-// Empties `folder` (every entry removed as a whole tree), or creates it.
-void EmptyFolder(const fs::path& folder) {
-  if (fs::exists(folder)) {
-    for (const fs::directory_entry& e : fs::directory_iterator(folder)) fs::remove_all(e.path());
-  } else {
-    fs::create_directory(folder);
+// The layout as far as it is read: the base node first, then the layers node, then
+// the children of "layers" (the build order). `placed` indexes the nodes that get a
+// paste point, `layers` the nodes that are layers, both in layer order.
+struct Layout {
+  std::vector<Node> nodes;
+  bool layers_case = false;  // a "layers" node, not a "paint" node
+  std::vector<size_t> placed;
+  std::vector<size_t> layers;
+};
+
+// A texture bundle found beside the painting bundle.
+struct TextureBundle {
+  std::string name;
+  std::string path;
+};
+
+// The dependency names that name texture bundles: those holding "_tex".
+std::vector<std::string> TextureBundleNames(const bundle::Lines& info) {
+  std::vector<std::string> names;
+  for (std::string& name : bundle::DependencyNames(info)) {
+    if (name.find("_tex") != std::string::npos) names.push_back(std::move(name));
+  }
+  return names;
+}
+
+// The PathID of the base node: the main object must be a GameObject. Nothing, after
+// the log line, when the bundle names no main object or one of another class.
+std::optional<std::string> BaseNodeId(const std::string& dumps, const std::string& main_object,
+                                      bundle::LogSink& log) {
+  if (main_object == "0") {
+    log.AppendText(layout::kInvalidBundle);
+    return std::nullopt;
+  }
+  const bundle::Lines main_dump = bundle::ReadObjectDump(dumps, main_object);
+  if (!bundle::IsClass(main_dump, "GameObject")) {
+    log.AppendText(layout::kInvalidBundle);
+    return std::nullopt;
+  }
+  return layout::FirstRectTransform(dumps, main_dump);
+}
+
+// The base node, keyed "<name>_0", with its LocalScale forced to 1, 1, 1.
+Node BuildBaseNode(const std::string& dumps, const std::string& id, bundle::LogSink& log) {
+  log.AppendText("Building RectTransform Object...\n");
+  Node base{"", std::make_unique<RectTransform>(dumps, id)};
+  base.node->Continue();
+  base.node->LocalScale = layout::Vec{1, 1, 1};
+  base.key = base.node->name.get() + "_0";
+  return base;
+}
+
+// The layers node: the first child of the base node named "layers", else the first
+// named "paint" (then its one layer is the node itself). Nothing, after the log line,
+// when there is neither.
+std::optional<Layout> FindLayersNode(const std::string& dumps, Node base, bundle::LogSink& log) {
+  std::unique_ptr<RectTransform> layers_node, paint_node;
+  for (const std::string& id : base.node->ChildrenPathID) {
+    auto child = std::make_unique<RectTransform>(dumps, id);
+    const std::string& name = child->name.get();
+    if (name == "layers") {
+      layers_node = std::move(child);
+      break;
+    }
+    if (name == "paint" && !paint_node) paint_node = std::move(child);
+  }
+  Layout l;
+  l.layers_case = layers_node != nullptr;
+  if (!l.layers_case) layers_node = std::move(paint_node);
+  if (!layers_node) {
+    log.AppendText("\nERROR: No needed or unable to analyze.");
+    return std::nullopt;
+  }
+  layers_node->Continue();
+  l.nodes.push_back(std::move(base));
+  l.nodes.push_back({layers_node->name.get() + "_1", std::move(layers_node)});
+  return l;
+}
+
+// Every texture bundle must lie beside the painting bundle: the observer sees which
+// do. Nothing, after the log line naming the missing ones, when one is missing.
+std::optional<std::vector<TextureBundle>> CheckDependencies(const std::string& bundle_path,
+                                                            const std::vector<std::string>& names,
+                                                            AnalysisObserver& observer,
+                                                            bundle::LogSink& log) {
+  const std::string bundle_folder = fs::path(bundle_path).parent_path().string();
+  std::vector<Dependency> dependencies;
+  std::vector<TextureBundle> found;
+  std::string lost;
+  for (const std::string& name : names) {
+    const std::string path = base::JoinPath(bundle_folder, name);
+    std::error_code ec;
+    const bool present = fs::exists(path, ec);
+    dependencies.push_back({name, present});
+    if (present) {
+      found.push_back({name, path});
+    } else {
+      lost += (lost.empty() ? "" : ", ") + name;
+    }
+  }
+  observer.DependenciesChecked(dependencies);
+  if (!lost.empty()) {
+    std::string line = "\nDependenciesNotFound: " + lost;
+    std::erase_if(line, [](char c) { return c == '[' || c == ']' || c == '\''; });
+    log.AppendText(line);
+    return std::nullopt;
+  }
+  return found;
+}
+
+// The layer list. In the layers case the children of "layers" are the layers drawn
+// over the base; a "paint" node is itself the one such layer, and its own children,
+// if any, are not layers.
+void ListLayers(const std::string& dumps, Layout& l) {
+  if (!l.layers_case) {
+    l.placed.push_back(1);
+    return;
+  }
+  for (const std::string& id : l.nodes[1].node->ChildrenPathID) {
+    auto child = std::make_unique<RectTransform>(dumps, id);
+    child->Continue();
+    const std::string key = child->name.get() + "_" + std::to_string(l.nodes.size());
+    l.nodes.push_back({key, std::move(child)});
+    l.placed.push_back(l.nodes.size() - 1);
   }
 }
 
-// The PathID of the first object among the GameObject's component references whose
-// class is RectTransform.
-std::string FirstRectTransform(const std::string& folder, const bundle::Lines& gameObject) {
-  for (const std::string& id : bundle::ComponentReferences(gameObject)) {
-    if (bundle::IsClass(bundle::ReadObjectDump(folder, id), "RectTransform")) return id;
+// Parents and sizes, parents first; then each layer's record. A node named "layers"
+// below the base is a container, never a layer.
+void SizeLayers(Layout& l, PaintingAnalysis& a) {
+  for (size_t i = 0; i < l.nodes.size(); ++i) {
+    RectTransform& n = *l.nodes[i].node;
+    const RectTransform* father = nullptr;
+    if (const std::optional<std::string>& id = n.FatherPathID.get()) {
+      for (const Node& other : l.nodes) {
+        if (other.node->PathID == *id) {
+          father = other.node.get();
+          break;
+        }
+      }
+    }
+    n.SetFatherRectObject(father);
+    n.CalculateRectSize();
+    if (i > 0 && n.name.get() == "layers") continue;
+    const std::string& key = l.nodes[i].key;
+    a.rect_names.push_back(key);
+    a.raw_sizes[key] = n.RawSize.get();
+    a.stretch_sizes[key] = n.Size.get();
+    a.scales[key] = n.LocalScale.get();
+    n.SpriteKey.get();
+    l.layers.push_back(i);
   }
-  throw base::DataError("the main object has no RectTransform component");
+  std::erase_if(l.placed, [&](size_t i) {
+    return std::find(l.layers.begin(), l.layers.end(), i) == l.layers.end();
+  });
 }
 
 // The PathID of the first Sprite among a bundle's preload elements, or nothing.
@@ -53,6 +197,27 @@ std::optional<std::string> FirstSprite(const std::string& folder) {
     if (bundle::IsClass(bundle::ReadObjectDump(folder, id), "Sprite")) return id;
   }
   return std::nullopt;
+}
+
+// Which texture bundle holds which layer's sprite: each layer is listed under its
+// texture bundle's display name, or under its key when no texture bundle holds it.
+void IdentifyTextures(const std::vector<TextureBundle>& textures, const Layout& l,
+                      PaintingAnalysis& a, bundle::LogSink& log) {
+  log.AppendText("Identifying dependencies...\n");
+  bundle::UselessReflector silent;
+  std::map<std::string, std::string> sprite_names;  // sprite PathID -> display name
+  for (const TextureBundle& t : textures) {
+    const std::string folder = a.cache.other_root + "/" + t.name;
+    fs::create_directory(folder);
+    bundle::ExtractAssetBundle(t.path, folder, silent, bundle::kTextAsset);
+    if (std::optional<std::string> sprite = FirstSprite(folder)) {
+      sprite_names[*sprite] = TextureDisplayName(t.name);
+    }
+  }
+  for (size_t i : l.layers) {
+    auto it = sprite_names.find(l.nodes[i].node->SpriteKey.get());
+    a.display_names.push_back(it != sprite_names.end() ? it->second : l.nodes[i].key);
+  }
 }
 
 // A pixel coordinate or margin; throws when it does not fit in an int.
@@ -69,204 +234,80 @@ Point PastePoint(const layout::Vec& corner) {
           Pixels(Component(corner, 1, "corner offset").RoundHalfEven() + 1)};
 }
 
-struct Layer {
-  std::string key;
-  std::unique_ptr<RectTransform> node;
-};
-
-}  // namespace
-
-AnalysisOutcome AnalysePainting(const std::string& bundle_path, bundle::LogSink& log,
-                                const std::string& painting_path, AnalysisObserver& observer,
-                                const std::string& cache_root) {
-  PaintingAnalysis a;
-
-  // Cache folders.
-  a.ab_basename = fs::path(bundle_path).filename().string();
-  fs::create_directories(cache_root);
-  a.main_path = cache_root + "/Main";
-  a.dependencies_path = cache_root + "/Dependencies";
-  EmptyFolder(a.main_path);
-  EmptyFolder(a.dependencies_path);
-  a.cache_files_path = a.main_path + "/" + a.ab_basename;
-  fs::create_directory(a.cache_files_path);
-  const std::string& cache = a.cache_files_path;
-
-  // Unpacking.
-  if (bundle::ExtractAssetBundle(bundle_path, cache, log, bundle::kTextAsset).gave_up()) return {};
-
-  // Bundle info: main object and texture bundles.
-  const bundle::Lines info = bundle::ReadObjectDump(cache, "1");
-  const std::string main_object = bundle::MainObject(info);
-  std::vector<std::string> tex_names;  // dependency names holding "_tex"
-  for (std::string& name : bundle::DependencyNames(info)) {
-    if (name.find("_tex") != std::string::npos) tex_names.push_back(std::move(name));
-  }
-
-  // Main object and base node.
-  if (main_object == "0") {
-    log.AppendText(kInvalidBundle);
-    return {};
-  }
-  const bundle::Lines main_dump = bundle::ReadObjectDump(cache, main_object);
-  if (!bundle::IsClass(main_dump, "GameObject")) {
-    log.AppendText(kInvalidBundle);
-    return {};
-  }
-  const std::string base_id = FirstRectTransform(cache, main_dump);
-  log.AppendText("Building RectTransform Object...\n");
-  std::vector<Layer> nodes;  // base, layers node, its children: the build order
-  nodes.push_back({"", std::make_unique<RectTransform>(cache, base_id)});
-  RectTransform& base = *nodes[0].node;
-  base.Continue();
-  base.LocalScale = layout::Vec{1, 1, 1};
-  nodes[0].key = base.name.get() + "_0";
-
-  // Layers node: the first child named "layers", else the first named "paint".
-  std::unique_ptr<RectTransform> layers_node, paint_node;
-  for (const std::string& id : base.ChildrenPathID) {
-    auto child = std::make_unique<RectTransform>(cache, id);
-    const std::string& name = child->name.get();
-    if (name == "layers") {
-      layers_node = std::move(child);
-      break;
-    }
-    if (name == "paint" && !paint_node) paint_node = std::move(child);
-  }
-  const bool layers_case = layers_node != nullptr;
-  if (!layers_case) layers_node = std::move(paint_node);
-  if (!layers_node) {
-    log.AppendText("\nERROR: No needed or unable to analyze.");
-    return {};
-  }
-  layers_node->Continue();
-
-  // Dependency check: every texture bundle beside the painting bundle.
-  const fs::path bundle_folder = fs::path(bundle_path).parent_path();
-  std::vector<Dependency> dependencies;
-  std::vector<std::pair<std::string, std::string>> tex_paths;  // name, path
-  std::string lost;
-  for (const std::string& name : tex_names) {
-    const std::string path = bundle_folder.empty() ? name : bundle_folder.string() + "/" + name;
-    std::error_code ec;
-    const bool present = fs::exists(path, ec);
-    dependencies.push_back({name, present});
-    if (present) {
-      tex_paths.emplace_back(name, path);
-    } else {
-      lost += (lost.empty() ? "" : ", ") + name;
-    }
-  }
-  observer.DependenciesChecked(dependencies);
-  if (!lost.empty()) {
-    std::string line = "\nDependenciesNotFound: " + lost;
-    std::erase_if(line, [](char c) { return c == '[' || c == ']' || c == '\''; });
-    log.AppendText(line);
-    return {.analysis = std::nullopt, .show_dependencies = true};
-  }
-
-  // Layer list. In the layers case the children of "layers" are the layers drawn
-  // over the base; a "paint" node is itself the one such layer, and its own
-  // children, if any, are not layers.
-  nodes.push_back({layers_node->name.get() + "_1", std::move(layers_node)});
-  RectTransform& layers = *nodes[1].node;
-  std::vector<size_t> placed;  // indices into `nodes` of the layers with a paste point
-  if (layers_case) {
-    for (const std::string& id : layers.ChildrenPathID) {
-      auto child = std::make_unique<RectTransform>(cache, id);
-      child->Continue();
-      const std::string key = child->name.get() + "_" + std::to_string(nodes.size());
-      nodes.push_back({key, std::move(child)});
-      placed.push_back(nodes.size() - 1);
-    }
-  } else {
-    placed.push_back(1);
-  }
-
-  // Parents and sizes, parents first; then each layer's record.
-  std::vector<size_t> layer_nodes;  // indices into `nodes`, in layer order
-  for (size_t i = 0; i < nodes.size(); ++i) {
-    RectTransform& n = *nodes[i].node;
-    const RectTransform* father = nullptr;
-    if (const std::optional<std::string>& id = n.FatherPathID.get()) {
-      for (const Layer& other : nodes) {
-        if (other.node->PathID == *id) {
-          father = other.node.get();
-          break;
-        }
-      }
-    }
-    n.SetFatherRectObject(father);
-    n.CalculateRectSize();
-    if (i > 0 && n.name.get() == "layers") continue;  // a container, never a layer
-    a.rect_names.push_back(nodes[i].key);
-    a.raw_sizes[nodes[i].key] = n.RawSize.get();
-    a.stretch_sizes[nodes[i].key] = n.Size.get();
-    a.scales[nodes[i].key] = n.LocalScale.get();
-    n.SpriteKey.get();
-    layer_nodes.push_back(i);
-  }
-  std::erase_if(placed, [&](size_t i) {
-    return std::find(layer_nodes.begin(), layer_nodes.end(), i) == layer_nodes.end();
-  });
-
-  // Texture identification: which texture bundle holds which layer's sprite.
-  log.AppendText("Identifying dependencies...\n");
-  bundle::UselessReflector silent;
-  std::map<std::string, std::string> sprite_names;  // sprite PathID -> display name
-  for (const auto& [name, path] : tex_paths) {
-    const std::string folder = a.dependencies_path + "/" + name;
-    fs::create_directory(folder);
-    bundle::ExtractAssetBundle(path, folder, silent, bundle::kTextAsset);
-    if (std::optional<std::string> sprite = FirstSprite(folder)) {
-      sprite_names[*sprite] = TextureDisplayName(name);
-    }
-  }
-  for (size_t i : layer_nodes) {
-    auto it = sprite_names.find(nodes[i].node->SpriteKey.get());
-    a.display_names.push_back(it != sprite_names.end() ? it->second : nodes[i].key);
-  }
-
-  // Paste points, from the base node's bottom-left corner.
-  const layout::Vec& base_size = base.Size.get();
+// Paste points from the base node's bottom-left corner, one per placed layer.
+std::vector<Point> PastePoints(const Layout& l) {
+  const layout::Vec& base_size = l.nodes[0].node->Size.get();
+  const RectTransform& layers = *l.nodes[1].node;
   std::vector<Point> points;
-  if (layers_case) {
+  if (l.layers_case) {
     const layout::Vec origin = layout::CornerOffset(layers, base_size);
-    for (size_t i : placed) {
-      points.push_back(PastePoint(layout::CornerOffset(*nodes[i].node, layers.Size.get(), origin)));
+    for (size_t i : l.placed) {
+      points.push_back(
+          PastePoint(layout::CornerOffset(*l.nodes[i].node, layers.Size.get(), origin)));
     }
   } else {
     points.push_back(PastePoint(layout::CornerOffset(layers, base_size)));
   }
   if (points.empty()) throw base::DataError("the layers node has no layers to place");
+  return points;
+}
 
-  // Margins around the base layer, from the unshifted points.
+// The margins around the base layer that the placed layers need (from the unshifted
+// points), then the points shifted to count from the merged picture's bottom-left
+// corner.
+void PlaceLayers(const Layout& l, const std::vector<Point>& points, PaintingAnalysis& a) {
+  const layout::Vec& base_size = l.nodes[0].node->Size.get();
   int min_x = points[0].x, min_y = points[0].y;
   int64_t top = 0, right = 0;
-  for (size_t k = 0; k < placed.size(); ++k) {
-    const RectTransform& c = *nodes[placed[k]].node;
+  for (size_t k = 0; k < l.placed.size(); ++k) {
+    const RectTransform& c = *l.nodes[l.placed[k]].node;
     const layout::Vec& size = c.Size.get();
     const layout::Vec& scale = c.LocalScale.get();
     min_x = std::min(min_x, points[k].x);
     min_y = std::min(min_y, points[k].y);
-    const base::Decimal reach_y = Component(size, 1, "Size") * Component(scale, 1, "LocalScale") +
-                                  base::Decimal(points[k].y) - Component(base_size, 1, "Size");
-    const base::Decimal reach_x = Component(size, 0, "Size") * Component(scale, 0, "LocalScale") +
-                                  base::Decimal(points[k].x) - Component(base_size, 0, "Size");
+    const Decimal reach_y = Component(size, 1, "Size") * Component(scale, 1, "LocalScale") +
+                            Decimal(points[k].y) - Component(base_size, 1, "Size");
+    const Decimal reach_x = Component(size, 0, "Size") * Component(scale, 0, "LocalScale") +
+                            Decimal(points[k].x) - Component(base_size, 0, "Size");
     top = std::max<int64_t>(top, Pixels(reach_y.RoundHalfEven()));
     right = std::max<int64_t>(right, Pixels(reach_x.RoundHalfEven()));
   }
   a.ex_pixels = {min_x < 0 ? -min_x : 0, static_cast<int>(top), static_cast<int>(right),
                  min_y < 0 ? -min_y : 0};
-
-  // Shift: points from the merged picture's bottom-left corner.
-  for (size_t k = 0; k < placed.size(); ++k) {
-    a.points[nodes[placed[k]].key] = {points[k].x + a.ex_pixels[0], points[k].y + a.ex_pixels[3]};
+  for (size_t k = 0; k < l.placed.size(); ++k) {
+    a.points[l.nodes[l.placed[k]].key] = {points[k].x + a.ex_pixels[0],
+                                          points[k].y + a.ex_pixels[3]};
   }
+}
 
-  a.file_name = GroupFileName(painting_path, a.ab_basename);
+}  // namespace
+
+std::optional<PaintingAnalysis> AnalysePainting(const std::string& bundle_path,
+                                                bundle::LogSink& log,
+                                                const std::string& painting_path,
+                                                AnalysisObserver& observer,
+                                                const std::string& cache_root) {
+  std::optional<layout::OpenedBundle> bundle =
+      layout::OpenBundle(bundle_path, cache_root, "Main", "Dependencies", log);
+  if (!bundle) return std::nullopt;
+  PaintingAnalysis a;
+  a.cache = std::move(bundle->cache);
+  const std::string& dumps = a.cache.dumps;
+  const std::vector<std::string> texture_names = TextureBundleNames(bundle->info);
+  const std::optional<std::string> base_id = BaseNodeId(dumps, bundle->main_object, log);
+  if (!base_id) return std::nullopt;
+  std::optional<Layout> layout = FindLayersNode(dumps, BuildBaseNode(dumps, *base_id, log), log);
+  if (!layout) return std::nullopt;
+  const std::optional<std::vector<TextureBundle>> textures =
+      CheckDependencies(bundle_path, texture_names, observer, log);
+  if (!textures) return std::nullopt;
+  ListLayers(dumps, *layout);
+  SizeLayers(*layout, a);
+  IdentifyTextures(*textures, *layout, a, log);
+  PlaceLayers(*layout, PastePoints(*layout), a);
+  a.file_name = GroupFileName(painting_path, a.cache.ab_basename);
   log.AppendText("\nDone! Please load painting.");
-  return {.analysis = std::move(a), .show_dependencies = false};
+  return a;
 }
 
 }  // namespace painting

@@ -10,6 +10,7 @@
 
 #include "base/decimal.h"
 #include "bundle/unpacker.h"
+#include "layout/painting_bundle.h"
 #include "layout/rect_transform.h"
 #include "painting/core/layer_image.h"
 
@@ -23,10 +24,9 @@ struct Point {
 
 // Everything a successful analysis leaves for loading and composing.
 struct PaintingAnalysis {
-  std::string ab_basename;       // the bundle's file name
-  std::string main_path;         // <cache>/Main
-  std::string dependencies_path;  // <cache>/Dependencies
-  std::string cache_files_path;  // main_path/ab_basename: the bundle's object dumps
+  // The bundle's file name, <cache>/Main, <cache>/Dependencies, and the bundle's
+  // object dumps in <cache>/Main/<file name>.
+  layout::AnalysisCache cache;
   // Layer keys ("<node name>_<index>") in layer order, the base layer first, and the
   // name each layer is listed under, parallel to them.
   std::vector<std::string> rect_names;
@@ -58,24 +58,20 @@ class AnalysisObserver {
   virtual void DependenciesChecked(const std::vector<Dependency>& dependencies) = 0;
 };
 
-struct AnalysisOutcome {
-  // The analysis, or nothing when it gave up (the reason is in the log).
-  std::optional<PaintingAnalysis> analysis;
-  // Some texture bundles are missing: the dependency list comes to the front.
-  bool show_dependencies = false;
-};
-
 // Where the tab keeps its cache: the folders Main and Dependencies go below it.
 inline constexpr const char* kPaintingCache = "./cache/painting";
 
 // Analyses the painting bundle at bundle_path. Empties and refills the cache
 // folders below cache_root, unpacks the bundle with `log` as log sink and each
 // texture bundle silently, and writes its progress and its expected failures to
-// `log`. painting_path is the folder the merged picture is saved in.
-// Throws base::DataError (or a filesystem error) where the analysis cannot go
-// on; what was already written to the log and told to the observer stays.
-AnalysisOutcome AnalysePainting(const std::string& bundle_path, bundle::LogSink& log,
-                                const std::string& painting_path, AnalysisObserver& observer,
-                                const std::string& cache_root = kPaintingCache);
+// `log`. painting_path is the folder the merged picture is saved in. Nothing when
+// it gave up, after writing why to `log`. Throws base::DataError (or a filesystem
+// error) where the analysis cannot go on; what was already written to the log and
+// told to the observer stays.
+std::optional<PaintingAnalysis> AnalysePainting(const std::string& bundle_path,
+                                                bundle::LogSink& log,
+                                                const std::string& painting_path,
+                                                AnalysisObserver& observer,
+                                                const std::string& cache_root = kPaintingCache);
 
 }  // namespace painting

@@ -1,6 +1,6 @@
 #include "painting/core/naming.h"
 
-#include <filesystem>
+#include "base/join_path.h"
 
 namespace painting {
 
@@ -20,15 +20,7 @@ std::string LayerFilter(std::string_view pattern, std::string_view display_name)
 }
 
 std::string GroupFileName(std::string_view painting_path, std::string_view bundle_basename) {
-#ifdef _WIN32
-  constexpr char kSeparator = '\\';
-#else
-  constexpr char kSeparator = static_cast<char>(std::filesystem::path::preferred_separator);
-#endif
-  std::string out(painting_path);
-  if (!out.empty()) out += kSeparator;
-  out.append(bundle_basename).append("_group.png");
-  return out;
+  return base::JoinPath(painting_path, std::string(bundle_basename) + "_group.png");
 }
 
 std::string TextureDisplayName(std::string_view dependency_name) {

@@ -12,11 +12,8 @@ namespace painting {
 // with every "{name}" anywhere in it replaced by the layer's display name.
 std::string LayerFilter(std::string_view pattern, std::string_view display_name);
 
-// Where the merged picture is saved: the painting folder, a separator, the bundle's
-// file name and "_group.png". The separator is a backslash on Windows and the
-// platform's own elsewhere, so the file always lands inside the painting folder.
-// Without a painting folder (empty text) it is the file name alone, in the working
-// folder.
+// Where the merged picture is saved: the painting folder and the bundle's file name
+// followed by "_group.png", joined by base::JoinPath.
 std::string GroupFileName(std::string_view painting_path, std::string_view bundle_basename);
 
 // The display name of a texture bundle: its dependency name up to the first "_tex"

@@ -14,7 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using base::DataError;
-using bundle::UnpackResult;
 
 class RecordingSink : public bundle::LogSink {
  public:
@@ -89,7 +88,7 @@ class Unpack : public ::testing::Test {
          "[ -f dump.txt ] && cp dump.txt \"$1.txt\"\n"
          "echo done\n");
   }
-  UnpackResult Run(std::string_view mode, const std::string& ab = "x.bundle") {
+  std::optional<std::string> Run(std::string_view mode, const std::string& ab = "x.bundle") {
     return bundle::ExtractAssetBundle(ab, "cache", sink_, mode);
   }
 
@@ -107,8 +106,8 @@ TEST_F(Unpack, TextAssetModeSplitsAndCleansUp) {
   Spit("src/CAB-1", "serialized");
   Spit("src/CAB-1.resS", "pixels");
   Spit("dump.txt", kDump);
-  UnpackResult r = Run(bundle::kTextAsset);
-  EXPECT_EQ(r, UnpackResult::Text("0"));
+  std::optional<std::string> r = Run(bundle::kTextAsset);
+  EXPECT_EQ(r, "0");
   EXPECT_EQ(sink_.log, kAllSteps);
   EXPECT_EQ(Files("cache"),
             (std::map<std::string, std::string>{
@@ -125,10 +124,8 @@ TEST_F(Unpack, Texture2DModeCopiesTheResourceFile) {
   Spit("dump.txt", kDump);
   Spit("cache/CAB-1.resS", "stale");
   Spit("cache/other.txt", "kept");
-  UnpackResult r = Run(bundle::kTexture2D);
-  ASSERT_FALSE(r.gave_up());
-  EXPECT_EQ(r.text(), "cache/CAB-1.resS");
-  EXPECT_NE(r, UnpackResult::GaveUp());
+  std::optional<std::string> r = Run(bundle::kTexture2D);
+  EXPECT_EQ(r, "cache/CAB-1.resS");
   EXPECT_EQ(Slurp("cache/CAB-1.resS"), "pixels");
   EXPECT_EQ(Slurp("cache/other.txt"), "kept");
   EXPECT_TRUE(fs::exists("cache/-5.txt"));
@@ -146,9 +143,8 @@ TEST_F(Unpack, Texture2DModeWithoutResourceGivesUp) {
     Spit("src/CAB-1", "serialized");
     Spit(fs::path("src") / other, "x");
     Spit("dump.txt", kDump);
-    UnpackResult r = Run(bundle::kTexture2D);
-    EXPECT_TRUE(r.gave_up());
-    EXPECT_THROW(r.text(), base::DataError);
+    std::optional<std::string> r = Run(bundle::kTexture2D);
+    EXPECT_FALSE(r.has_value());
     EXPECT_EQ(sink_.log, "Unpacking AssetBundle...\n");
     EXPECT_TRUE(fs::is_empty("cache"));
     EXPECT_FALSE(fs::exists("unp"));
@@ -161,13 +157,13 @@ TEST_F(Unpack, AnyOtherModeActsAsTextAsset) {
   Spit("src/CAB-1", "s");
   Spit("src/CAB-1.resS", "p");
   Spit("dump.txt", kDump);
-  EXPECT_EQ(Run("texture2d"), UnpackResult::Text("0"));
+  EXPECT_EQ(Run("texture2d"), "0");
   EXPECT_FALSE(fs::exists("cache/CAB-1.resS"));
 }
 
 TEST_F(Unpack, FileThatWebExtractCannotUnpack) {
   Tool("WebExtract", "echo \"Extracting file '$1'...\"\necho 'not a bundle' >&2\nexit 1\n");
-  EXPECT_EQ(Run(bundle::kTextAsset), UnpackResult::GaveUp());
+  EXPECT_FALSE(Run(bundle::kTextAsset).has_value());
   EXPECT_EQ(sink_.log, "Unpacking AssetBundle...\n\nERROR: Can't read or not a Unity web file.\n");
 }
 
@@ -175,9 +171,9 @@ TEST_F(Unpack, WebExtractThatCannotBeStarted) {
   testsupport::TempDir empty_bin;
   std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
   ::setenv("PATH", empty_bin.path().c_str(), 1);
-  UnpackResult r = Run(bundle::kTexture2D);
+  std::optional<std::string> r = Run(bundle::kTexture2D);
   ::setenv("PATH", old_path.c_str(), 1);
-  EXPECT_TRUE(r.gave_up());
+  EXPECT_FALSE(r.has_value());
   EXPECT_EQ(sink_.log, "Unpacking AssetBundle...\n\nERROR: Can't read or not a Unity web file.\n");
 }
 
@@ -204,7 +200,7 @@ TEST_F(Unpack, ArgumentsReachToolsUnchanged) {
   Spit("src/CAB \"x\"; $y & |z", "s");
   Spit("dump.txt", kDump);
   const std::string ab = "my dir/it's \"a\"; rm -rf $HOME `x` > y.bundle";
-  EXPECT_EQ(Run(bundle::kTextAsset, ab), UnpackResult::Text("0"));
+  EXPECT_EQ(Run(bundle::kTextAsset, ab), "0");
   EXPECT_EQ(Slurp("webextract.arg"), ab);
   EXPECT_EQ(Slurp("binary2text.arg"), folder + "/CAB \"x\"; $y & |z");
   EXPECT_FALSE(fs::exists(folder));
@@ -218,7 +214,7 @@ TEST_F(Unpack, LastFileWithoutSuffixIsTheCabFile) {
   Spit("src/sub/CAB-b", "b");
   Spit("src/..hidden.resS", "not a suffix: only dots before the last dot");
   Spit("dump.txt", kDump);
-  EXPECT_EQ(Run(bundle::kTextAsset), UnpackResult::Text("0"));
+  EXPECT_EQ(Run(bundle::kTextAsset), "0");
   EXPECT_EQ(Slurp("binary2text.arg"), "unp/sub/CAB-b");
   EXPECT_TRUE(fs::exists("unp/CAB-a"));
   EXPECT_FALSE(fs::exists("unp/sub"));

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <thread>
 
+#include "base/join_path.h"
 #include "face/paintingface_frame.h"
 #include "preview/release_preview.h"
 #include "tests/face/core/face_makers.h"
@@ -199,7 +200,7 @@ TEST_F(FaceTab, ImportLoadFacesCorrectSwitchSaveAndReload) {
   EXPECT_FALSE(t.LoadFace2DButton->IsEnabled());
   EXPECT_EQ(Point(), std::make_pair(301, 501));  // the general correction is ticked
   EXPECT_EQ(t.CheckList, (std::vector<bool>{false, false}));
-  EXPECT_EQ(t.FileName, ui::JoinOutputPath("/pictures", "hero_x_y_exp.png"));
+  EXPECT_EQ(t.FileName, base::JoinPath("/pictures", "hero_x_y_exp.png"));
   EXPECT_EQ(Str(t.WildCard_FaceFile),
             "Required Files (hero_x*)|hero_x*|Required Files (hero_x_y*)|hero_x_y*|"
             "All Files (*.*)|*.*");

@@ -86,6 +86,12 @@ TEST_F(PastePointTest, RoundsTheCornerOnceHalfToEvenThenAddsOnePerCorrection) {
   EXPECT_THROW(face::FacePastePoint(main, f, {}), base::DataError);
 }
 
+// Counts the times the analysis says it starts building nodes.
+struct NodeCounter final : face::FaceAnalysisObserver {
+  void BuildingNodes() override { ++building; }
+  int building = 0;
+};
+
 class AnalyseFaceTest : public ::testing::Test {
  protected:
   void SetUp() override { REQUIRE_TOOLS(); }
@@ -94,12 +100,14 @@ class AnalyseFaceTest : public ::testing::Test {
     face_test::WritePainting(p, file);
     return file;
   }
-  face::FaceAnalysisOutcome Analyse(const fs::path& file) {
-    return face::AnalyseFace(file.string(), log_, cache_.string());
+  std::optional<face::FaceAnalysis> Analyse(const fs::path& file) {
+    observer_ = {};
+    return face::AnalyseFace(file.string(), log_, observer_, cache_.string());
   }
   testsupport::TempDir dir_;
   fs::path cache_ = dir_.path() / "cache" / "paintigface";
   StringLog log_;
+  NodeCounter observer_;
 };
 
 TEST_F(AnalyseFaceTest, FindsTheFaceNodeAndWhetherThePaintingIsGrouped) {
@@ -124,14 +132,14 @@ TEST_F(AnalyseFaceTest, FindsTheFaceNodeAndWhetherThePaintingIsGrouped) {
     SCOPED_TRACE(c.what);
     face_test::uw::PaintingBundle p = face_test::Painting({200, 100}, c.children);
     p.root.scale = {2, 2, 1};
-    face::FaceAnalysisOutcome out = Analyse(Write(p));
-    ASSERT_TRUE(out.analysis) << log_.text;
+    std::optional<face::FaceAnalysis> out = Analyse(Write(p));
+    ASSERT_TRUE(out) << log_.text;
     EXPECT_EQ(log_.text, std::string(kUnpacked) + "Building RectTransform Object...\n");
-    const face::FaceAnalysis& a = *out.analysis;
+    const face::FaceAnalysis& a = *out;
     EXPECT_EQ(a.grouped, c.grouped);
-    EXPECT_EQ(a.ab_basename, "hero_a_b");
-    EXPECT_EQ(a.cache_text_asset_path, cache_.string() + "/TextAsset/hero_a_b");
-    EXPECT_TRUE(fs::exists(a.cache_text_asset_path + "/1.txt"));
+    EXPECT_EQ(a.cache.ab_basename, "hero_a_b");
+    EXPECT_EQ(a.cache.dumps, cache_.string() + "/TextAsset/hero_a_b");
+    EXPECT_TRUE(fs::exists(a.cache.dumps + "/1.txt"));
     EXPECT_EQ(a.main->name.get(), "hero");
     EXPECT_EQ(a.main->Size.get(), (Vec{200, 100}));
     EXPECT_EQ(a.main->LocalScale.get(), (Vec{1, 1, 1}));  // forced, whatever the dump says
@@ -155,37 +163,37 @@ TEST_F(AnalyseFaceTest, TheLaterOfTwoFaceNodesWins) {
   }
   const fs::path file = dir_.path() / "two_faces";
   face_test::uw::WriteBundle(built.desc, file);
-  const face::FaceAnalysisOutcome out = Analyse(file);
-  ASSERT_TRUE(out.analysis) << log_.text;
-  EXPECT_EQ(out.analysis->face->AnchoredPosition.get(), (Vec{3, 4}));
+  const std::optional<face::FaceAnalysis> out = Analyse(file);
+  ASSERT_TRUE(out) << log_.text;
+  EXPECT_EQ(out->face->AnchoredPosition.get(), (Vec{3, 4}));
 }
 
 TEST_F(AnalyseFaceTest, FailuresAreWrittenToTheLog) {
   // A face node whose name differs only in letter case is no face node.
-  face::FaceAnalysisOutcome out =
+  std::optional<face::FaceAnalysis> out =
       Analyse(Write(face_test::Painting({100, 100}, {{.name = "Face"}, {.name = "paint"}})));
-  EXPECT_FALSE(out.analysis);
-  EXPECT_TRUE(out.building_nodes);
+  EXPECT_FALSE(out);
+  EXPECT_EQ(observer_.building, 1);
   EXPECT_EQ(log_.text, std::string(kUnpacked) +
                            "Building RectTransform Object...\n\nERROR: Useless Unity web file.\n");
 
   const fs::path junk = dir_.path() / "not a bundle";
   std::ofstream(junk) << "hello";
   out = Analyse(junk);
-  EXPECT_FALSE(out.analysis);
-  EXPECT_FALSE(out.building_nodes);
+  EXPECT_FALSE(out);
+  EXPECT_EQ(observer_.building, 0);
   EXPECT_EQ(log_.text, "Unpacking AssetBundle...\n\nERROR: Can't read or not a Unity web file.\n");
 }
 
 TEST_F(AnalyseFaceTest, ASecondImportEmptiesBothCacheFolders) {
   const fs::path file = Write(face_test::Painting({100, 100}, {{.name = "face"}}));
-  ASSERT_TRUE(Analyse(file).analysis) << log_.text;
+  ASSERT_TRUE(Analyse(file)) << log_.text;
   const fs::path stale_dump = cache_ / "TextAsset" / "hero_a_b" / "424242.txt";
   const fs::path stale_faces = cache_ / "Texture2D" / "old" / "1.txt";
   std::ofstream(stale_dump) << "Sprite\n";
   fs::create_directories(stale_faces.parent_path());
   std::ofstream(stale_faces) << "x\n";
-  ASSERT_TRUE(Analyse(file).analysis) << log_.text;
+  ASSERT_TRUE(Analyse(file)) << log_.text;
   EXPECT_FALSE(fs::exists(stale_dump));
   EXPECT_FALSE(fs::exists(stale_faces.parent_path()));
   EXPECT_TRUE(fs::exists(cache_ / "Texture2D"));

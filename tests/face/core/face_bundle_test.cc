@@ -48,6 +48,23 @@ img::Rgba PixelOrClear(const img::Image& texture, int x, int y) {
   return ::testing::AssertionSuccess();
 }
 
+// What an import told its observer, and whether it cut its faces.
+struct ImportRecord final : face::FaceImportObserver {
+  void DumpFolder(const std::string& folder) override { cache_path = folder; }
+  void FaceNames(const std::vector<std::string>& n) override {
+    replaced = true;
+    names = n;
+    faces.clear();
+  }
+  void FaceBuilt(img::Image face) override { faces.push_back(std::move(face)); }
+
+  std::string cache_path;
+  bool replaced = false;
+  std::vector<std::string> names;
+  std::vector<img::Image> faces;
+  bool cutting = false;
+};
+
 class FaceBundleTest : public ::testing::Test {
  protected:
   void SetUp() override { REQUIRE_TOOLS(); }
@@ -57,15 +74,19 @@ class FaceBundleTest : public ::testing::Test {
     face_test::WriteFaces(b, file);
     return file;
   }
-  int Import(const fs::path& file, face::FaceScale scale = {}) {
+  // Whether the import succeeded.
+  bool Import(const fs::path& file, face::FaceScale scale = {}) {
     state_ = {};
-    return face::BuildFaces({file.string(), texture2d_.string(), "hero", scale}, log_, state_);
+    const std::optional<face::FaceImport> import =
+        face::BuildFaces({file.string(), texture2d_.string(), "hero", scale}, log_, state_);
+    if (import) state_.cutting = import->cutting;
+    return import.has_value();
   }
 
   testsupport::TempDir dir_;
   fs::path texture2d_ = dir_.path() / "Texture2D";
   StringLog log_;
-  face::FaceBundleState state_;
+  ImportRecord state_;
 };
 
 TEST_F(FaceBundleTest, TwelveSpritesWithATextureEachAreTheirWholeTextures) {
@@ -77,7 +98,7 @@ TEST_F(FaceBundleTest, TwelveSpritesWithATextureEachAreTheirWholeTextures) {
     // The sprite's own box is smaller: it does not count without cutting.
     b.sprites.push_back(Sprite(std::to_string(11 - i), static_cast<size_t>(i), {1, 1, 2, 3}));
   }
-  ASSERT_EQ(Import(Write(b)), 0) << log_.text;
+  ASSERT_TRUE(Import(Write(b))) << log_.text;
   EXPECT_EQ(log_.text, kBuilt);
   EXPECT_FALSE(state_.cutting);
   EXPECT_EQ(state_.cache_path, texture2d_.string() + "/hero");
@@ -108,7 +129,7 @@ TEST_F(FaceBundleTest, FacesCutFromASharedTexture) {
     b.sprites = {Sprite("1", 0, {0, 0, 8, 6}), Sprite("2", 0, {8, 0, 8, 6}),
                  Sprite("3", 0, {4, 6, 12, 6})};
     const Decimal s = Decimal::Parse(c.scale);
-    ASSERT_EQ(Import(Write(b), {s, s}), 0) << log_.text;
+    ASSERT_TRUE(Import(Write(b), {s, s})) << log_.text;
     // Without a resource file the first unpack gives up silently; the log shows the
     // second attempt only.
     EXPECT_EQ(log_.text, kBuilt);
@@ -133,7 +154,7 @@ TEST_F(FaceBundleTest, TwoTexturesForThreeSpritesAreCut) {
                 Texture("b", 4, 4, uw::TextureFormat::kRGBA32, true, 2)};
   b.sprites = {Sprite("2", 0, {4, 0, 4, 4}), Sprite("1", 0, {0, 0, 4, 4}),
                Sprite("3", 1, {1, 1, 2, 2})};
-  ASSERT_EQ(Import(Write(b)), 0) << log_.text;
+  ASSERT_TRUE(Import(Write(b))) << log_.text;
   EXPECT_TRUE(state_.cutting);
   EXPECT_EQ(state_.names, (Names{"1", "2", "3"}));
   const img::Image a = face_test::Pixels(b.textures[0]), t = face_test::Pixels(b.textures[1]);
@@ -161,7 +182,7 @@ TEST_F(FaceBundleTest, NamesAreSortedByNumberAndKeepTheirOwnTextures) {
                                    static_cast<uint32_t>(30 + i)));
       b.sprites.push_back(Sprite(c.names[i], i, {0, 0, 4, 4}));
     }
-    ASSERT_EQ(Import(Write(b)), 0) << log_.text;
+    ASSERT_TRUE(Import(Write(b))) << log_.text;
     EXPECT_EQ(state_.names, c.listed);
     ASSERT_EQ(state_.faces.size(), c.listed.size());
     for (size_t k = 0; k < c.listed.size(); ++k) {
@@ -195,7 +216,7 @@ TEST_F(FaceBundleTest, ASpriteWithoutTextureRectTakesTheOffsetOfTheSpriteBefore)
   }
   const fs::path file = dir_.path() / "no_rect";
   uw::WriteBundle(built.desc, file);
-  ASSERT_EQ(Import(file), 0) << log_.text;
+  ASSERT_TRUE(Import(file)) << log_.text;
   const img::Image t = face_test::Pixels(b.textures[0]);
   EXPECT_TRUE(IsBox(state_.faces[0], t, 0, 0, 2, 2));  // the first sprite: (0, 0)
   EXPECT_TRUE(IsBox(state_.faces[1], t, 4, 2, 3, 3));
@@ -215,7 +236,7 @@ TEST_F(FaceBundleTest, RawRgbaNeedsEveryByteElseTheBytesAreEtc) {
   b.name = "paintingface/hero";
   b.textures = {mipmapped, etc};
   b.sprites = {Sprite("0", 0, {0, 0, 4, 4}), Sprite("1", 1, {0, 0, 4, 4})};
-  ASSERT_EQ(Import(Write(b)), 0) << log_.text;
+  ASSERT_TRUE(Import(Write(b))) << log_.text;
   EXPECT_EQ(state_.faces[0], img::FromRaw(4, 4, *mipmapped.bytes));
   EXPECT_EQ(state_.faces[1], face_test::Pixels(etc));
 }
@@ -223,7 +244,7 @@ TEST_F(FaceBundleTest, RawRgbaNeedsEveryByteElseTheBytesAreEtc) {
 TEST_F(FaceBundleTest, FailuresReportedInTheLog) {
   const fs::path junk = dir_.path() / "junk";
   std::ofstream(junk) << "no bundle";
-  EXPECT_EQ(Import(junk), -1);
+  EXPECT_FALSE(Import(junk));
   EXPECT_FALSE(state_.replaced);
   EXPECT_EQ(log_.text,
             "Unpacking AssetBundle...\n\nERROR: Can't read or not a Unity web file.\n"
@@ -232,12 +253,12 @@ TEST_F(FaceBundleTest, FailuresReportedInTheLog) {
   uw::TextureBundle b;
   b.name = "paintingface/hero";
   b.textures.push_back(Texture("only", 4, 4, uw::TextureFormat::kRGBA32, false, 3));
-  EXPECT_EQ(Import(Write(b, "no_sprites")), -1);
+  EXPECT_FALSE(Import(Write(b, "no_sprites")));
   EXPECT_TRUE(state_.replaced);
   EXPECT_EQ(log_.text, std::string(kUnpacked) + "\nERROR: Invalid paintingface file.\n");
 
   b.sprites = {Sprite("1", 0, {0, 0, 4, 4}), Sprite("a", 0, {0, 0, 4, 4})};
-  EXPECT_EQ(Import(Write(b, "letters")), -1);
+  EXPECT_FALSE(Import(Write(b, "letters")));
   EXPECT_EQ(log_.text, std::string(kUnpacked) + "\nERROR: Invalid paintingface file.\n");
   EXPECT_EQ(state_.names, (Names{"1", "a"}));  // the names as read
 }
@@ -295,11 +316,11 @@ TEST_F(FaceBundleTest, ASecondImportRemovesTheFirstOnesDumps) {
   b.textures.push_back(Texture("t", 4, 4, uw::TextureFormat::kRGBA32, true, 3));
   b.sprites = {Sprite("1", 0, {0, 0, 4, 4})};
   const fs::path file = Write(b);
-  ASSERT_EQ(Import(file), 0) << log_.text;
+  ASSERT_TRUE(Import(file)) << log_.text;
   const fs::path stale = fs::path(state_.cache_path) / "31337.txt";
   std::ofstream(stale) << "Sprite\n\tm_Name \"9\" (string)\n";
   fs::create_directories(texture2d_ / "other");
-  ASSERT_EQ(Import(file), 0) << log_.text;
+  ASSERT_TRUE(Import(file)) << log_.text;
   EXPECT_FALSE(fs::exists(stale));
   EXPECT_FALSE(fs::exists(texture2d_ / "other"));
   EXPECT_EQ(state_.names, (Names{"1"}));

@@ -53,7 +53,7 @@ TEST(ScanSprite, ReadsNamesTexturesAndBoxesCarryingTheCurrentBox) {
             (std::vector<face::SpriteBox>{{0, 0, 100, 80}, {12, 34, 64, 32}, {12, 34, 50, 40}}));
 }
 
-TEST(SortedFaceNames, SortsByNumberAndWritesNamesPlainly) {
+TEST(SortFaceNames, SortsByNumberAndWritesNamesPlainly) {
   using Names = std::vector<std::string>;
   struct Case {
     Names names;
@@ -73,7 +73,12 @@ TEST(SortedFaceNames, SortsByNumberAndWritesNamesPlainly) {
       {{"0x1"}, std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(face::SortedFaceNames(c.names), c.sorted) << ::testing::PrintToString(c.names);
+    std::optional<Names> plain;
+    if (auto sorted = face::SortFaceNames(c.names)) {
+      plain.emplace();
+      for (const face::NumberedName& n : *sorted) plain->push_back(n.plain);
+    }
+    EXPECT_EQ(plain, c.sorted) << ::testing::PrintToString(c.names);
   }
 }
 

@@ -81,7 +81,7 @@ class AnalysisTest : public ::testing::TestWithParam<Tools> {
   void Textures(const std::string& file, const std::vector<int64_t>& sprites) {
     maker_->Textures("painting/" + file, sprites, bundles() / file);
   }
-  painting::AnalysisOutcome Analyse(const std::string& name) {
+  std::optional<painting::PaintingAnalysis> Analyse(const std::string& name) {
     return painting::AnalysePainting((bundles() / name).string(), log_, "/out/paintings", observer_,
                                      cache());
   }
@@ -98,20 +98,19 @@ TEST_P(AnalysisTest, LayersPaintingGivesKeysSizesPointsAndMargins) {
   Textures("face_texture_tex", {9002});
   Textures("hair_tex", {9003, 9004});  // the first sprite counts
   // "arm" (sprite 9004) is no bundle's first sprite: it is listed under its key.
-  const painting::AnalysisOutcome out = Analyse("hero");
+  const std::optional<painting::PaintingAnalysis> out = Analyse("hero");
 
-  ASSERT_TRUE(out.analysis.has_value()) << log_.text;
-  const painting::PaintingAnalysis& a = *out.analysis;
-  EXPECT_FALSE(out.show_dependencies);
+  ASSERT_TRUE(out.has_value()) << log_.text;
+  const painting::PaintingAnalysis& a = *out;
   EXPECT_EQ(log_.text, std::string(kUnpackLog) +
                            "Building RectTransform Object...\nIdentifying dependencies...\n"
                            "\nDone! Please load painting.");
   EXPECT_EQ(observer_.deps,
             (std::vector<Dependency>{
                 {"hero_tex", true}, {"face_texture_tex", true}, {"hair_tex", true}}));
-  EXPECT_EQ(a.ab_basename, "hero");
-  EXPECT_EQ(a.cache_files_path, cache() + "/Main/hero");
-  EXPECT_TRUE(fs::exists(a.cache_files_path + "/1.txt"));
+  EXPECT_EQ(a.cache.ab_basename, "hero");
+  EXPECT_EQ(a.cache.dumps, cache() + "/Main/hero");
+  EXPECT_TRUE(fs::exists(a.cache.dumps + "/1.txt"));
   EXPECT_TRUE(fs::exists(cache() + "/Dependencies/hair_tex/1.txt"));
 
   // Keys: the base has index 0, the children of "layers" 2, 3, 4; no "layers_1".
@@ -154,9 +153,9 @@ TEST_P(AnalysisTest, PaintPaintingHasOneLayer) {
   Textures("girl_tex", {9001});
   Textures("girl_paint_tex", {9002});
 
-  const painting::AnalysisOutcome out = Analyse("girl");
-  ASSERT_TRUE(out.analysis.has_value()) << log_.text;
-  const painting::PaintingAnalysis& a = *out.analysis;
+  const std::optional<painting::PaintingAnalysis> out = Analyse("girl");
+  ASSERT_TRUE(out.has_value()) << log_.text;
+  const painting::PaintingAnalysis& a = *out;
   EXPECT_EQ(a.rect_names, (std::vector<std::string>{"girl_0", "paint_1"}));
   EXPECT_EQ(a.display_names, (std::vector<std::string>{"girl", "girl_paint"}));
   EXPECT_EQ(a.raw_sizes.at("paint_1"), Vals({"190.5", "300"}));
@@ -174,11 +173,11 @@ TEST_P(AnalysisTest, FirstOfTwoPaintChildrenCounts) {
   p.root.children.push_back(Sprite({.name = "paint", .anchored_position = {10, 0}}, 9002, 5, 5));
   p.root.children.push_back(Sprite({.name = "paint", .anchored_position = {30, 0}}, 9003, 5, 5));
   Painting(p, "b");
-  const painting::AnalysisOutcome out = Analyse("b");
-  ASSERT_TRUE(out.analysis.has_value()) << log_.text;
+  const std::optional<painting::PaintingAnalysis> out = Analyse("b");
+  ASSERT_TRUE(out.has_value()) << log_.text;
   // Zero-sized nodes: x = 50 + 10 = 60 -> 61 (the second would give 81); y = 50 -> 51.
-  EXPECT_EQ(out.analysis->points, (std::map<std::string, Point>{{"paint_1", {61, 51}}}));
-  EXPECT_EQ(out.analysis->display_names, (std::vector<std::string>{"base_0", "paint_1"}));
+  EXPECT_EQ(out->points, (std::map<std::string, Point>{{"paint_1", {61, 51}}}));
+  EXPECT_EQ(out->display_names, (std::vector<std::string>{"base_0", "paint_1"}));
 }
 
 TEST_P(AnalysisTest, MissingTextureBundlesAreListedAndLogged) {
@@ -189,9 +188,8 @@ TEST_P(AnalysisTest, MissingTextureBundlesAreListedAndLogged) {
   Painting(p, "mei");
   Textures("mei_tex", {9001});
 
-  const painting::AnalysisOutcome out = Analyse("mei");
-  EXPECT_FALSE(out.analysis.has_value());
-  EXPECT_TRUE(out.show_dependencies);
+  const std::optional<painting::PaintingAnalysis> out = Analyse("mei");
+  EXPECT_FALSE(out.has_value());
   EXPECT_EQ(log_.text, std::string(kUnpackLog) + "Building RectTransform Object...\n" +
                            "\nDependenciesNotFound: mei_face_tex, mei_hat_tex");
   EXPECT_EQ(observer_.deps,
@@ -223,30 +221,29 @@ TEST_P(AnalysisTest, ExpectedFailuresGoToTheLog) {
     SCOPED_TRACE(c.what);
     observer_ = {};
     Painting(c.painting, "p", c.broken);
-    const painting::AnalysisOutcome out = Analyse("p");
-    EXPECT_FALSE(out.analysis.has_value());
-    EXPECT_FALSE(out.show_dependencies);
+    const std::optional<painting::PaintingAnalysis> out = Analyse("p");
+    EXPECT_FALSE(out.has_value());
     EXPECT_EQ(log_.text, std::string(kUnpackLog) + c.log_tail);
     EXPECT_EQ(observer_.calls, 0);  // the dependency list stays empty
   }
   std::ofstream(bundles() / "p", std::ios::trunc) << "not a bundle\n";
-  EXPECT_FALSE(Analyse("p").analysis.has_value());
+  EXPECT_FALSE(Analyse("p").has_value());
   EXPECT_EQ(log_.text, "Unpacking AssetBundle...\n\nERROR: Can't read or not a Unity web file.\n");
 }
 
 TEST_P(AnalysisTest, ImportEmptiesTheCacheFirstAndRepeatsTheSameState) {
   Painting(LayersPainting(), "hero");
   for (const char* t : {"hero_tex", "face_texture_tex", "hair_tex"}) Textures(t, {9001});
-  const painting::AnalysisOutcome first = Analyse("hero");
-  ASSERT_TRUE(first.analysis.has_value()) << log_.text;
+  const std::optional<painting::PaintingAnalysis> first = Analyse("hero");
+  ASSERT_TRUE(first.has_value()) << log_.text;
   std::ofstream(cache() + "/Main/stale.txt") << "x";
   fs::create_directories(cache() + "/Dependencies/old/sub");
-  const painting::AnalysisOutcome second = Analyse("hero");
-  ASSERT_TRUE(second.analysis.has_value());
+  const std::optional<painting::PaintingAnalysis> second = Analyse("hero");
+  ASSERT_TRUE(second.has_value());
   EXPECT_FALSE(fs::exists(cache() + "/Main/stale.txt"));
   EXPECT_FALSE(fs::exists(cache() + "/Dependencies/old"));
-  EXPECT_EQ(second.analysis->points, first.analysis->points);
-  EXPECT_EQ(second.analysis->display_names, first.analysis->display_names);
+  EXPECT_EQ(second->points, first->points);
+  EXPECT_EQ(second->display_names, first->display_names);
 }
 
 TEST_P(AnalysisTest, BrokenLayoutEndsTheImportWithAnError) {

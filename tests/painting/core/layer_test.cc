@@ -93,7 +93,7 @@ TEST(NormaliseLayer, PadsAboveAndRightOnlyAndAddsMarginsToTheBase) {
 // in the bottom-left corner and a 1 x 1 layer in the top-right one.
 painting::PaintingAnalysis SmallAnalysis() {
   painting::PaintingAnalysis a;
-  a.ab_basename = "small";
+  a.cache.ab_basename = "small";
   a.rect_names = {"b_0", "l_2", "m_3"};
   a.display_names = {"b", "l", "m"};
   const layout::Vec one{1, 1, 1};

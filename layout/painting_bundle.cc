@@ -1,0 +1,60 @@
+#include "layout/painting_bundle.h"
+
+#include "base/data_error.h"
+
+namespace layout {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path PathOf(const std::string& utf8) {
+  return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string FileNameOf(const std::string& utf8_path) {
+  const std::u8string name = PathOf(utf8_path).filename().u8string();
+  return std::string(name.begin(), name.end());
+}
+
+}  // namespace
+
+void EmptyFolder(const fs::path& folder) {
+  if (fs::exists(folder)) {
+    for (const fs::directory_entry& e : fs::directory_iterator(folder)) fs::remove_all(e.path());
+  } else {
+    fs::create_directory(folder);
+  }
+}
+
+std::optional<OpenedBundle> OpenBundle(const std::string& bundle_path,
+                                       const std::string& cache_root,
+                                       const std::string& dumps_folder,
+                                       const std::string& other_folder, bundle::LogSink& log) {
+  OpenedBundle b;
+  AnalysisCache& c = b.cache;
+  c.ab_basename = FileNameOf(bundle_path);
+  c.dumps_root = cache_root + "/" + dumps_folder;
+  c.other_root = cache_root + "/" + other_folder;
+  c.dumps = c.dumps_root + "/" + c.ab_basename;
+  fs::create_directories(PathOf(cache_root));
+  EmptyFolder(PathOf(c.dumps_root));
+  EmptyFolder(PathOf(c.other_root));
+  fs::create_directory(PathOf(c.dumps));
+
+  if (!bundle::ExtractAssetBundle(bundle_path, c.dumps, log, bundle::kTextAsset)) {
+    return std::nullopt;
+  }
+  b.info = bundle::ReadObjectDump(c.dumps, "1");
+  b.main_object = bundle::MainObject(b.info);
+  return b;
+}
+
+std::string FirstRectTransform(const std::string& dumps, const bundle::Lines& main_object) {
+  for (const std::string& id : bundle::ComponentReferences(main_object)) {
+    if (bundle::IsClass(bundle::ReadObjectDump(dumps, id), "RectTransform")) return id;
+  }
+  throw base::DataError("the main object has no RectTransform component");
+}
+
+}  // namespace layout

@@ -1,0 +1,51 @@
+// The front half that both analyses of a painting bundle share: the tab's cache
+// folders, unpacking the bundle into object dumps, its main object, and the main
+// object's RectTransform, the base node of the layout.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "bundle/dump.h"
+#include "bundle/unpacker.h"
+
+namespace layout {
+
+// What the log says when a bundle names no main object, or one that cannot be used.
+inline constexpr const char* kInvalidBundle = "\nERROR: Invalid Unity web file.\n";
+
+// Empties `folder` (every entry removed as a whole tree), or creates it.
+void EmptyFolder(const std::filesystem::path& folder);
+
+// A tab's cache for one analysis; all paths UTF-8 text.
+struct AnalysisCache {
+  std::string ab_basename;  // the bundle's file name
+  std::string dumps_root;   // <cache_root>/<dumps_folder>
+  std::string other_root;   // <cache_root>/<other_folder>
+  std::string dumps;        // dumps_root/ab_basename: the bundle's object dumps
+};
+
+// An unpacked painting bundle: its cache, its bundle info object and the PathID of
+// its main object ("0" when it names none).
+struct OpenedBundle {
+  AnalysisCache cache;
+  bundle::Lines info;
+  std::string main_object;
+};
+
+// Creates cache_root when it is missing, empties (or creates) its sub-folders
+// `dumps_folder` and then `other_folder`, creates the folder of the bundle's object
+// dumps below the first, unpacks the bundle there in TextAsset mode with `log` as
+// log sink and reads its bundle info object. Nothing when the unpacker gave up (it
+// wrote why).
+std::optional<OpenedBundle> OpenBundle(const std::string& bundle_path,
+                                       const std::string& cache_root,
+                                       const std::string& dumps_folder,
+                                       const std::string& other_folder, bundle::LogSink& log);
+
+// The PathID of the first object among the main object's component references whose
+// class line names RectTransform. Throws base::DataError when there is none.
+std::string FirstRectTransform(const std::string& dumps, const bundle::Lines& main_object);
+
+}  // namespace layout
