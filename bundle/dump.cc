@@ -190,7 +190,7 @@ std::vector<std::string> DependencyNames(const Lines& info) {
     if (!Contains(l, "m_Dependencies")) continue;
     size_t p = LinePosition(info, l);
     if (p + 1 >= info.size()) throw base::DataError("dependency count line missing");
-    int64_t n = WholeNumber(ScalarToken(info[p + 1]));
+    int64_t n = WholeField(info[p + 1]);
     if (n <= 0) continue;
     size_t last = std::min(info.size() - 1, p + 1 + static_cast<size_t>(n));
     for (size_t i = p + 2; i <= last; ++i) {

@@ -37,17 +37,6 @@ class MissingDependencies final : public painting::AnalysisObserver {
 constexpr const char* kNothingToMerge = "ERROR: No needed or unable to analyze.";
 constexpr const char* kInvalidBundle = "ERROR: Invalid Unity web file.";
 
-// The analysis a result holds, or nullptr when it gave up. (Takes both the result
-// with its flags and a bare optional analysis.)
-template <class Result>
-painting::PaintingAnalysis* AnalysisIn(Result& result) {
-  if constexpr (requires { result.analysis; }) {
-    return result.analysis ? &*result.analysis : nullptr;
-  } else {
-    return result ? &*result : nullptr;
-  }
-}
-
 std::string FolderOf(const std::string& file) {
   const fs::path folder = fs::path(file).parent_path();
   return folder.empty() ? "." : folder.string();
@@ -59,9 +48,8 @@ Outcome MergeBundle(const MergeJob& job) {
   ScratchFolder scratch;
   KeptLog log;
   MissingDependencies missing;
-  auto analysed =
+  std::optional<painting::PaintingAnalysis> analysis =
       painting::AnalysePainting(job.bundle, log, job.output, missing, scratch.Sub("painting"));
-  painting::PaintingAnalysis* analysis = AnalysisIn(analysed);
   if (!analysis) {
     // A bundle found in a folder that is no painting to merge is passed over.
     const auto skip_or_fail = [&](std::string reason) {
