@@ -186,6 +186,124 @@ TypeNode Texture2D(uint32_t v) {
   return Root("Texture2D", std::move(f), 2);
 }
 
+// Sets `bits` on a node and on everything below it (real Mesh trees mark almost
+// every node with 0x1).
+TypeNode WithFlags(TypeNode n, uint32_t bits) {
+  n.meta_flags |= bits;
+  for (auto& c : n.children) c = WithFlags(std::move(c), bits);
+  return n;
+}
+
+TypeNode Aabb(const std::string& name) {
+  return Struct("AABB", name, {Vector3f("m_Center", 0x200000), Vector3f("m_Extent", 0x200000)});
+}
+
+TypeNode PackedBitVector(const std::string& name, bool floats) {
+  std::vector<TypeNode> f = {Basic("unsigned int", "m_NumItems")};
+  if (floats) {
+    f.push_back(Basic("float", "m_Range"));
+    f.push_back(Basic("float", "m_Start"));
+  }
+  f.push_back(Vector("m_Data", Basic("UInt8", "data")));
+  f.push_back(Basic("UInt8", "m_BitSize", kA));
+  return Struct("PackedBitVector", name, std::move(f), kC);
+}
+
+// Mesh: version 22 as a real Unity 2022 bundle writes it (14 vertex channels, no
+// m_CurrentChannels, vertex data possibly streamed); version 17 as Unity 2017.4
+// lays it out (8 channels and m_CurrentChannels, m_Skin, no metrics or stream).
+TypeNode Mesh(uint32_t v) {
+  TypeNode submesh =
+      Struct("SubMesh", "data",
+             {Basic("unsigned int", "firstByte"), Basic("unsigned int", "indexCount"),
+              Basic("int", "topology"), Basic("unsigned int", "baseVertex"),
+              Basic("unsigned int", "firstVertex"), Basic("unsigned int", "vertexCount"),
+              Aabb("localAABB")},
+             0, 2);
+  TypeNode shape_vertex = Struct("BlendShapeVertex", "data",
+                                 {Vector3f("vertex", 0x200000), Vector3f("normal", 0x200000),
+                                  Vector3f("tangent", 0x200000), Basic("unsigned int", "index")});
+  TypeNode shape =
+      Struct("MeshBlendShape", "data",
+             {Basic("unsigned int", "firstVertex"), Basic("unsigned int", "vertexCount"),
+              Basic("bool", "hasNormals"), Basic("bool", "hasTangents", kA)},
+             kC);
+  shape.byte_size = 10;
+  TypeNode shape_channel = Struct("MeshBlendShapeChannel", "data",
+                                  {String("name", kC, kA | 1, 1), Basic("unsigned int", "nameHash"),
+                                   Basic("int", "frameIndex"), Basic("int", "frameCount")},
+                                  kC);
+  TypeNode shapes = Struct("BlendShapeData", "m_Shapes",
+                           {Vector("vertices", shape_vertex), Vector("shapes", shape, kC, kA | kC),
+                            Vector("channels", shape_channel, kC, kA | kC),
+                            Vector("fullWeights", Basic("float", "data"))},
+                           kC);
+  std::vector<TypeNode> matrix;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c)
+      matrix.push_back(Basic("float", "e" + std::to_string(r) + std::to_string(c)));
+
+  TypeNode channel = Struct("ChannelInfo", "data",
+                            {Basic("UInt8", "stream"), Basic("UInt8", "offset"),
+                             Basic("UInt8", "format"), Basic("UInt8", "dimension")});
+  std::vector<TypeNode> vd;
+  if (v < 22) vd.push_back(Basic("int", "m_CurrentChannels"));
+  vd.push_back(Basic("unsigned int", "m_VertexCount"));
+  vd.push_back(Vector("m_Channels", channel));
+  vd.push_back(TypelessData("m_DataSize"));
+
+  std::vector<TypeNode> f = {ObjectName(),
+                             Vector("m_SubMeshes", submesh),
+                             shapes,
+                             Vector("m_BindPose", Struct("Matrix4x4f", "data", std::move(matrix))),
+                             Vector("m_BoneNameHashes", Basic("unsigned int", "data")),
+                             Basic("unsigned int", "m_RootBoneNameHash")};
+  if (v >= 22) {
+    TypeNode minmax =
+        Struct("MinMaxAABB", "data", {Vector3f("m_Min", 0x200000), Vector3f("m_Max", 0x200000)});
+    f.push_back(Vector("m_BonesAABB", minmax));
+    f.push_back(Struct("VariableBoneCountWeights", "m_VariableBoneCountWeights",
+                       {Vector("m_Data", Basic("unsigned int", "data"))}, kC));
+  }
+  f.push_back(Basic("UInt8", "m_MeshCompression"));
+  f.push_back(Basic("bool", "m_IsReadable"));
+  f.push_back(Basic("bool", "m_KeepVertices"));
+  f.push_back(Basic("bool", "m_KeepIndices", kA));
+  f.push_back(Basic("int", "m_IndexFormat"));
+  f.push_back(Vector("m_IndexBuffer", Basic("UInt8", "data")));
+  if (v < 22) {
+    std::vector<TypeNode> w;
+    for (int i = 0; i < 4; ++i) w.push_back(Basic("float", "weight[" + std::to_string(i) + "]"));
+    for (int i = 0; i < 4; ++i) w.push_back(Basic("int", "boneIndex[" + std::to_string(i) + "]"));
+    f.push_back(Vector("m_Skin", Struct("BoneWeights4", "data", std::move(w))));
+  }
+  f.push_back(Struct("VertexData", "m_VertexData", std::move(vd), kA | kC, v >= 22 ? 3 : 1));
+  f.push_back(
+      Struct("CompressedMesh", "m_CompressedMesh",
+             {PackedBitVector("m_Vertices", true), PackedBitVector("m_UV", true),
+              PackedBitVector("m_Normals", true), PackedBitVector("m_Tangents", true),
+              PackedBitVector("m_Weights", false), PackedBitVector("m_NormalSigns", false),
+              PackedBitVector("m_TangentSigns", false), PackedBitVector("m_FloatColors", true),
+              PackedBitVector("m_BoneIndices", false), PackedBitVector("m_Triangles", false),
+              Basic("unsigned int", "m_UVInfo")},
+             kC));
+  f.push_back(Aabb("m_LocalAABB"));
+  f.push_back(Basic("int", "m_MeshUsageFlags"));
+  for (auto& n : f) n = WithFlags(std::move(n), 1);
+  if (v >= 22) f.push_back(Basic("int", "m_CookingOptions"));
+  f.push_back(WithFlags(Vector("m_BakedConvexCollisionMesh", Basic("UInt8", "data")), 1));
+  f.push_back(WithFlags(Vector("m_BakedTriangleCollisionMesh", Basic("UInt8", "data")), 1));
+  if (v >= 22) {
+    f.push_back(Basic("float", "m_MeshMetrics[0]"));
+    f.push_back(Basic("float", "m_MeshMetrics[1]", kA));
+    f.push_back(Struct(
+        "StreamingInfo", "m_StreamData",
+        {Basic("UInt64", "offset"), Basic("unsigned int", "size"), String("path", kC, kA | 1, 1)},
+        kC, 2));
+  }
+  return Root("Mesh", std::move(f), v >= 22 ? 11 : 9);
+}
+
 TypeNode AssetBundle() {
   TypeNode info = Struct("AssetInfo", "second",
                          {Basic("int", "preloadIndex"), Basic("int", "preloadSize"),
@@ -229,13 +347,14 @@ ClassType BuiltinClass(uint32_t v, const std::string& name, const std::string& s
   if (name == "RectTransform") return {kRectTransform, "", RectTransform(v)};
   if (name == "Sprite") return {kSprite, "", Sprite(v)};
   if (name == "Texture2D") return {kTexture2D, "", Texture2D(v)};
+  if (name == "Mesh") return {kMesh, "", Mesh(v)};
   if (name == "AssetBundle") return {kAssetBundle, "", AssetBundle()};
   throw WriterError("unknown class '" + name + "'");
 }
 
 std::vector<std::string> BuiltinClassNames() {
-  return {"AssetBundle", "GameObject", "MonoBehaviour", "RectTransform",
-          "Sprite",      "Texture2D",  "Transform"};
+  return {"AssetBundle",   "GameObject", "Mesh",      "MonoBehaviour",
+          "RectTransform", "Sprite",     "Texture2D", "Transform"};
 }
 
 }  // namespace unity::writer

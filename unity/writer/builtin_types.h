@@ -1,9 +1,10 @@
 // The classes the writer knows, with the type trees Unity writes for them.
 //
 // Two layouts: SerializedFile version 17 (Unity 2017.4) and version 22 (Unity
-// 2022). GameObject, Transform, MonoBehaviour, Texture2D and AssetBundle follow
-// trees read from real bundles; RectTransform is Transform followed by its five
-// Vector2f fields; Sprite of version 17 follows a real 2017.4 tree.
+// 2022). GameObject, Transform, MonoBehaviour, Texture2D, Mesh and AssetBundle
+// follow trees read from real bundles (Mesh of version 17 from the public
+// description of the 2017.4 layout); RectTransform is Transform followed by its
+// five Vector2f fields; Sprite of version 17 follows a real 2017.4 tree.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,7 @@ struct ClassType {
 inline constexpr int32_t kGameObject = 1;
 inline constexpr int32_t kTransform = 4;
 inline constexpr int32_t kTexture2D = 28;
+inline constexpr int32_t kMesh = 43;
 inline constexpr int32_t kMonoBehaviour = 114;
 inline constexpr int32_t kAssetBundle = 142;
 inline constexpr int32_t kSprite = 213;

@@ -1,6 +1,10 @@
 #include "unity/writer/painting_bundles.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <set>
 
 namespace unity::writer {
@@ -142,7 +146,213 @@ std::string BaseName(const std::string& s) {
   return p == std::string::npos ? s : s.substr(p + 1);
 }
 
+// A float as IEEE half precision, rounded to nearest, ties to even.
+uint16_t HalfOf(float f) {
+  const uint32_t bits = std::bit_cast<uint32_t>(f);
+  const uint32_t sign = (bits >> 16) & 0x8000u;
+  const float a = std::fabs(f);
+  if (std::isnan(f)) return static_cast<uint16_t>(sign | 0x7e00u);
+  if (a >= 65520.0f) return static_cast<uint16_t>(sign | 0x7c00u);
+  if (a < 6.103515625e-05f) {  // subnormal: multiples of 2^-24
+    const float q = std::nearbyint(a * 16777216.0f);
+    return static_cast<uint16_t>(sign | static_cast<uint32_t>(q));
+  }
+  const uint32_t abits = bits & 0x7fffffffu;
+  uint32_t mant = abits & 0x7fffffu;
+  uint32_t exp = (abits >> 23) - 127 + 15;
+  uint32_t half = (exp << 10) | (mant >> 13);
+  const uint32_t rest = mant & 0x1fffu;
+  if (rest > 0x1000u || (rest == 0x1000u && (half & 1u))) ++half;  // may carry into the exponent
+  return static_cast<uint16_t>(sign | half);
+}
+
+int FormatSize(VertexFormat f) { return f == VertexFormat::kFloat16 ? 2 : 4; }
+
+struct ChannelPlace {
+  int stream = 0, offset = 0, format = 0, dimension = 0;
+};
+
+// Where each channel lies: its stream, its offset in a vertex of that stream; and
+// each stream's stride and start in the vertex data.
+struct VertexLayout {
+  std::vector<ChannelPlace> places;  // one per channel of the layout
+  std::vector<size_t> stride, start;
+  size_t size = 0;
+};
+
+VertexLayout LayOut(const MeshSpec& m, uint32_t v) {
+  VertexLayout l;
+  l.places.resize(static_cast<size_t>(ChannelCount(v)));
+  std::vector<const VertexChannel*> by_channel(l.places.size());
+  int streams = 0;
+  for (const VertexChannel& c : m.channels) {
+    if (c.channel < 0 || static_cast<size_t>(c.channel) >= l.places.size())
+      throw WriterError("mesh '" + m.name + "': no channel " + std::to_string(c.channel) +
+                        " in the layout of version " + std::to_string(v));
+    if (by_channel[static_cast<size_t>(c.channel)])
+      throw WriterError("mesh '" + m.name + "': channel " + std::to_string(c.channel) + " twice");
+    if (c.stream < 0 || c.stream > 3 || c.dimension < 1 || c.dimension > 4)
+      throw WriterError("mesh '" + m.name + "': bad stream or dimension");
+    if (c.values.size() != static_cast<size_t>(m.vertex_count) * c.dimension)
+      throw WriterError("mesh '" + m.name + "': channel " + std::to_string(c.channel) + " holds " +
+                        std::to_string(c.values.size()) + " values, not " +
+                        std::to_string(m.vertex_count) + " x " + std::to_string(c.dimension));
+    by_channel[static_cast<size_t>(c.channel)] = &c;
+    streams = std::max(streams, c.stream + 1);
+  }
+  l.stride.assign(static_cast<size_t>(streams), 0);
+  for (size_t ch = 0; ch < by_channel.size(); ++ch) {
+    const VertexChannel* c = by_channel[ch];
+    if (!c) continue;
+    size_t& stride = l.stride[static_cast<size_t>(c->stream)];
+    l.places[ch] = {c->stream, static_cast<int>(stride), static_cast<int>(c->format), c->dimension};
+    stride += static_cast<size_t>(FormatSize(c->format) * c->dimension);
+  }
+  for (size_t s = 0; s < l.stride.size(); ++s) {
+    l.start.push_back(l.size);
+    l.size += l.stride[s] * m.vertex_count;
+    l.size = (l.size + 15) & ~size_t{15};
+  }
+  return l;
+}
+
+Value MeshObject(const MeshSpec& m, uint32_t v, Value stream) {
+  const VertexLayout l = LayOut(m, v);
+  const std::vector<uint8_t> data = VertexDataBytes(m, v);
+  const size_t index_size = m.index32 ? 4 : 2;
+  std::vector<uint8_t> index_bytes;
+  index_bytes.reserve(m.indices.size() * index_size);
+  for (uint32_t i : m.indices) {
+    if (!m.index32 && i > 0xffff)
+      throw WriterError("mesh '" + m.name + "': index " + std::to_string(i) + " in UInt16");
+    for (size_t b = 0; b < index_size; ++b)
+      index_bytes.push_back(static_cast<uint8_t>(i >> (8 * b)));
+  }
+  const VertexChannel* positions = nullptr;
+  for (const VertexChannel& c : m.channels)
+    if (c.channel == kPositionChannel) positions = &c;
+  // The box around the vertices first .. first + count - 1.
+  auto box = [&](uint32_t first, uint32_t count) {
+    float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    if (positions && count > 0) {
+      for (int k = 0; k < 3; ++k) {
+        lo[k] = std::numeric_limits<float>::max();
+        hi[k] = std::numeric_limits<float>::lowest();
+      }
+      const size_t d = static_cast<size_t>(positions->dimension);
+      for (uint32_t i = first; i < first + count && i < m.vertex_count; ++i)
+        for (size_t k = 0; k < std::min<size_t>(d, 3); ++k) {
+          lo[k] = std::min(lo[k], positions->values[i * d + k]);
+          hi[k] = std::max(hi[k], positions->values[i * d + k]);
+        }
+      for (size_t k = std::min<size_t>(d, 3); k < 3; ++k) lo[k] = hi[k] = 0;
+    }
+    std::vector<Value> centre, extent;
+    for (int k = 0; k < 3; ++k) {
+      centre.push_back((lo[k] + hi[k]) / 2);
+      extent.push_back((hi[k] - lo[k]) / 2);
+    }
+    return Value::Record({{"m_Center", Value::List(centre)}, {"m_Extent", Value::List(extent)}});
+  };
+  std::vector<SubMeshSpec> subs = m.submeshes;
+  if (subs.empty()) subs.push_back({0, static_cast<uint32_t>(m.indices.size()), 0, 0});
+  std::vector<Value> sub_values;
+  for (const SubMeshSpec& s : subs) {
+    if (uint64_t{s.first_index} + s.index_count > m.indices.size())
+      throw WriterError("mesh '" + m.name + "': sub-mesh beyond the index buffer");
+    uint32_t first = 0, last = 0;
+    if (s.index_count > 0) {
+      auto [lo, hi] = std::minmax_element(m.indices.begin() + s.first_index,
+                                          m.indices.begin() + s.first_index + s.index_count);
+      first = *lo + s.base_vertex;
+      last = *hi + s.base_vertex;
+    }
+    const uint32_t count = s.index_count > 0 ? last - first + 1 : 0;
+    sub_values.push_back(
+        Value::Record({{"firstByte", static_cast<unsigned long long>(s.first_index * index_size)},
+                       {"indexCount", s.index_count},
+                       {"topology", s.topology},
+                       {"baseVertex", s.base_vertex},
+                       {"firstVertex", first},
+                       {"vertexCount", count},
+                       {"localAABB", box(first, count)}}));
+  }
+  std::vector<Value> channels;
+  unsigned current = 0;
+  for (size_t ch = 0; ch < l.places.size(); ++ch) {
+    const ChannelPlace& p = l.places[ch];
+    channels.push_back(Value::List({p.stream, p.offset, p.format, p.dimension}));
+    if (p.dimension) current |= 1u << ch;
+  }
+  Value vertex_data = Value::Record({{"m_VertexCount", m.vertex_count},
+                                     {"m_Channels", Value::List(std::move(channels))},
+                                     {"m_DataSize", Value::Bytes(std::vector<uint8_t>{})}});
+  if (v < 22) vertex_data.Set("m_CurrentChannels", current);
+  if (!m.streamed) vertex_data.Set("m_DataSize", Value::Bytes(data));
+  Value fields = Value::Record({{"m_Name", m.name},
+                                {"m_SubMeshes", Value::List(std::move(sub_values))},
+                                {"m_KeepVertices", true},
+                                {"m_KeepIndices", true},
+                                {"m_IndexFormat", m.index32 ? 1 : 0},
+                                {"m_IndexBuffer", Value::Bytes(std::move(index_bytes))},
+                                {"m_VertexData", std::move(vertex_data)},
+                                {"m_LocalAABB", box(0, m.vertex_count)}});
+  if (v >= 22) {
+    fields.Set("m_MeshMetrics[0]", 1.0f);
+    fields.Set("m_MeshMetrics[1]", 1.0f);
+    fields.Set("m_StreamData", std::move(stream));
+  }
+  return fields;
+}
+
 }  // namespace
+
+int Uv0Channel(uint32_t file_version) { return file_version >= 22 ? 4 : 3; }
+int ChannelCount(uint32_t file_version) { return file_version >= 22 ? 14 : 8; }
+
+std::vector<uint8_t> VertexDataBytes(const MeshSpec& m, uint32_t v) {
+  const VertexLayout l = LayOut(m, v);
+  std::vector<uint8_t> out(l.size, 0);
+  for (const VertexChannel& c : m.channels) {
+    const ChannelPlace& p = l.places[static_cast<size_t>(c.channel)];
+    const size_t stride = l.stride[static_cast<size_t>(p.stream)];
+    for (uint32_t i = 0; i < m.vertex_count; ++i) {
+      uint8_t* at = out.data() + l.start[static_cast<size_t>(p.stream)] + i * stride +
+                    static_cast<size_t>(p.offset);
+      for (int k = 0; k < c.dimension; ++k) {
+        const float f = c.values[static_cast<size_t>(i) * c.dimension + k];
+        if (c.format == VertexFormat::kFloat16) {
+          const uint16_t h = HalfOf(f);
+          std::memcpy(at + 2 * k, &h, 2);
+        } else {
+          std::memcpy(at + 4 * k, &f, 4);
+        }
+      }
+    }
+  }
+  return out;
+}
+
+MeshSpec SpriteMesh(const std::string& name, const std::vector<Vec2>& positions,
+                    const std::vector<Vec2>& uvs, std::vector<uint32_t> indices,
+                    uint32_t file_version) {
+  if (positions.size() != uvs.size())
+    throw WriterError("mesh '" + name + "': " + std::to_string(positions.size()) +
+                      " positions but " + std::to_string(uvs.size()) + " UVs");
+  MeshSpec m;
+  m.name = name;
+  m.vertex_count = static_cast<uint32_t>(positions.size());
+  VertexChannel pos{kPositionChannel, 0, VertexFormat::kFloat32, 3, {}};
+  VertexChannel uv{Uv0Channel(file_version), 0, VertexFormat::kFloat32, 2, {}};
+  for (size_t i = 0; i < positions.size(); ++i) {
+    pos.values.insert(pos.values.end(), {positions[i].x, positions[i].y, 0.0f});
+    uv.values.insert(uv.values.end(), {uvs[i].x, uvs[i].y});
+  }
+  m.channels = {std::move(pos), std::move(uv)};
+  m.indices = std::move(indices);
+  m.index32 = m.vertex_count > 0x10000;
+  return m;
+}
 
 int64_t PathIdFor(const std::string& key) {
   uint64_t h = 1469598103934665603ull;
@@ -196,6 +406,8 @@ BuiltTextures DescribeTextureBundle(const TextureBundle& t) {
     out.texture_ids.push_back(ids.Take("texture " + std::to_string(i), t.textures[i].path_id));
   for (size_t i = 0; i < t.sprites.size(); ++i)
     if (!out.sprite_ids[i]) out.sprite_ids[i] = ids.Take("sprite " + std::to_string(i));
+  for (size_t i = 0; i < t.meshes.size(); ++i)
+    out.mesh_ids.push_back(ids.Take("mesh " + std::to_string(i), t.meshes[i].path_id));
 
   auto res = std::make_shared<std::vector<uint8_t>>();
   std::vector<ObjectDesc> objects;
@@ -274,11 +486,33 @@ BuiltTextures DescribeTextureBundle(const TextureBundle& t) {
                                       Value::List({s.pixels_to_units, u, s.pixels_to_units, v})},
                                      {"downscaleMultiplier", 1}})}})));
   }
+  for (size_t mi = 0; mi < t.meshes.size(); ++mi) {
+    const MeshSpec& m = t.meshes[mi];
+    Value stream = Value::Record({{"offset", 0}, {"size", 0}, {"path", ""}});
+    if (m.streamed) {
+      if (t.options.file_version < 22)
+        throw WriterError("mesh '" + m.name + "': streamed vertex data needs version 22");
+      const std::vector<uint8_t> data = VertexDataBytes(m, t.options.file_version);
+      while (res->size() % 16) res->push_back(0);
+      stream = Value::Record({{"offset", static_cast<unsigned long long>(res->size())},
+                              {"size", static_cast<unsigned long long>(data.size())},
+                              {"path", ArchivePath(cab, ress)}});
+      res->insert(res->end(), data.begin(), data.end());
+    }
+    objects.push_back(
+        Object(out.mesh_ids[mi], "Mesh", MeshObject(m, t.options.file_version, std::move(stream))));
+    const int32_t index = static_cast<int32_t>(preload.size());
+    preload.push_back(out.mesh_ids[mi]);
+    container.push_back(Value::List(
+        {"assets/" + t.name + "/" + m.name + ".asset", AssetInfo(index, 1, out.mesh_ids[mi])}));
+  }
   out.desc.file.objects.push_back(Object(
       1, "AssetBundle", AssetBundleFields(t.name, preload, Value::List(std::move(container)), {})));
   for (auto& o : objects) out.desc.file.objects.push_back(std::move(o));
-  if (!res->empty() || std::any_of(t.textures.begin(), t.textures.end(),
-                                   [](const TextureSpec& x) { return x.streamed; }))
+  if (!res->empty() ||
+      std::any_of(t.textures.begin(), t.textures.end(),
+                  [](const TextureSpec& x) { return x.streamed; }) ||
+      std::any_of(t.meshes.begin(), t.meshes.end(), [](const MeshSpec& m) { return m.streamed; }))
     out.desc.extra_files.push_back({ress, std::move(res)});
   return out;
 }

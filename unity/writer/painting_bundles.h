@@ -81,8 +81,32 @@ struct BuiltPainting {
 // Other PathIDs are fixed by the bundle and node names, some of them negative.
 BuiltPainting DescribePainting(const PaintingBundle& painting);
 
-// Texture2D formats the program reads.
-enum class TextureFormat : int32_t { kRGBA32 = 4, kETC2_RGBA8 = 47 };
+// Texture2D formats (Unity's TextureFormat numbers). Any other number may be cast
+// to this type: the writer stores it as it is, with the bytes given.
+enum class TextureFormat : int32_t {
+  kAlpha8 = 1,
+  kARGB4444 = 2,
+  kRGB24 = 3,
+  kRGBA32 = 4,
+  kARGB32 = 5,
+  kRGB565 = 7,
+  kR16 = 9,
+  kDXT1 = 10,
+  kDXT5 = 12,
+  kRGBA4444 = 13,
+  kBGRA32 = 14,
+  kBC7 = 25,
+  kBC4 = 26,
+  kBC5 = 27,
+  kETC_RGB4 = 34,
+  kEAC_R = 41,
+  kEAC_RG = 43,
+  kETC2_RGB = 45,
+  kETC2_RGBA1 = 46,
+  kETC2_RGBA8 = 47,
+  kASTC_4x4 = 48,
+  kR8 = 63,
+};
 
 struct TextureSpec {
   std::string name;
@@ -104,12 +128,65 @@ struct SpriteSpec {
   float pixels_to_units = 100;
 };
 
-// A texture bundle (one sprite and its texture) or a face bundle (numbered
-// sprites over one or more textures).
+// How a vertex channel stores its components. Both channel layouts number these
+// two alike.
+enum class VertexFormat : uint8_t { kFloat32 = 0, kFloat16 = 1 };
+
+// The vertex channels that painting meshes use, by layout: version 17 (Unity
+// 2017.4) has 8 channels with UV0 at 3, version 22 (Unity 2018 and later) 14
+// channels with UV0 at 4. Channel 0 holds the positions in both.
+inline constexpr int kPositionChannel = 0;
+int Uv0Channel(uint32_t file_version);
+int ChannelCount(uint32_t file_version);
+
+// One vertex attribute: its channel, the stream it lies in, its format and its
+// values, `dimension` of them per vertex.
+struct VertexChannel {
+  int channel = 0;
+  int stream = 0;
+  VertexFormat format = VertexFormat::kFloat32;
+  int dimension = 0;
+  std::vector<float> values;  // vertex count x dimension
+};
+
+struct SubMeshSpec {
+  uint32_t first_index = 0;  // m_SubMeshes.firstByte is this times the index size
+  uint32_t index_count = 0;
+  int32_t topology = 0;  // 0: triangles
+  uint32_t base_vertex = 0;
+};
+
+// A Mesh. The vertex data is laid out as Unity lays it: streams one after the
+// other, each starting at a multiple of 16 bytes, a stream's channels interleaved
+// per vertex in channel order.
+struct MeshSpec {
+  std::string name;  // a painting layer's: the sprite's name and "-mesh"
+  uint32_t vertex_count = 0;
+  std::vector<VertexChannel> channels;
+  std::vector<uint32_t> indices;
+  bool index32 = false;                // UInt32 indices (m_IndexFormat 1), else UInt16
+  std::vector<SubMeshSpec> submeshes;  // none: one sub-mesh of all indices, triangles
+  bool streamed = false;               // version 22: vertex data in the .resS through m_StreamData
+  int64_t path_id = 0;                 // 0: chosen by the writer
+};
+
+// The mesh of a painting layer: positions (x, y, 0) and UV0 (u, v) as float32,
+// interleaved in stream 0, in the channel layout of file_version; one sub-mesh.
+MeshSpec SpriteMesh(const std::string& name, const std::vector<Vec2>& positions,
+                    const std::vector<Vec2>& uvs, std::vector<uint32_t> indices,
+                    uint32_t file_version);
+
+// The vertex data bytes of a mesh, laid out as described at MeshSpec. Throws
+// WriterError for channels that do not fit the layout of file_version.
+std::vector<uint8_t> VertexDataBytes(const MeshSpec& mesh, uint32_t file_version);
+
+// A texture bundle (one sprite and its texture, perhaps its mesh) or a face
+// bundle (numbered sprites over one or more textures).
 struct TextureBundle {
   std::string name = "painting/painting_tex";
   std::vector<TextureSpec> textures;
   std::vector<SpriteSpec> sprites;
+  std::vector<MeshSpec> meshes;
   BundleOptions options;
 };
 
@@ -117,11 +194,12 @@ struct BuiltTextures {
   BundleDesc desc;
   std::vector<int64_t> texture_ids;  // parallel to TextureBundle::textures
   std::vector<int64_t> sprite_ids;   // parallel to TextureBundle::sprites
+  std::vector<int64_t> mesh_ids;     // parallel to TextureBundle::meshes
 };
 
 // Textures are listed first in each preload group, then the sprites cut from
-// them. Streamed textures share one "<CAB>.resS" file, each at a 16-byte
-// aligned offset.
+// them; meshes follow all groups. Streamed textures and mesh vertex data share
+// one "<CAB>.resS" file, each at a 16-byte aligned offset.
 BuiltTextures DescribeTextureBundle(const TextureBundle& bundle);
 
 // A texture bundle holding one RGBA32 texture of width x height (pixels

@@ -70,6 +70,9 @@ TEST(WriterLayouts, Version22TreesMatchARealUnity2022Bundle) {
       case uw::kTexture2D:
         name = "Texture2D";
         break;
+      case uw::kMesh:
+        name = "Mesh";
+        break;
       case uw::kAssetBundle:
         name = "AssetBundle";
         break;
@@ -84,7 +87,7 @@ TEST(WriterLayouts, Version22TreesMatchARealUnity2022Bundle) {
     ExpectSameNodes(mine, t.tree, name == "MonoBehaviour", name);
     ++seen;
   }
-  EXPECT_EQ(seen, 5);
+  EXPECT_EQ(seen, 6);
 }
 
 TEST(WriterLayouts, Version17TreesFollowTheUnity2017List) {
