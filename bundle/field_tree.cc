@@ -69,8 +69,8 @@ std::string_view FieldTree::Name(size_t field) const {
 int64_t FieldTree::Whole(size_t field) const {
   try {
     return WholeNumber(ScalarToken(dump_[field]));
-  } catch (const HandlerError& e) {
-    throw HandlerError("field " + std::string(Name(field)) + ": " + e.what());
+  } catch (const base::DataError& e) {
+    throw base::DataError("field " + std::string(Name(field)) + ": " + e.what());
   }
 }
 
@@ -91,7 +91,7 @@ uint64_t FieldTree::Unsigned(size_t field) const {
     }
   }
   if (!ok) {
-    throw HandlerError("field " + std::string(Name(field)) + ": \"" + Shown(token) +
+    throw base::DataError("field " + std::string(Name(field)) + ": \"" + Shown(token) +
                        "\" is no whole number from 0 to 2^64 - 1");
   }
   return value;

@@ -38,14 +38,14 @@ class FieldTree {
   const std::string& Line(size_t field) const { return dump_[field]; }
   std::string_view Name(size_t field) const;
 
-  // The field's scalar token as a whole number; throws HandlerError naming the field.
+  // The field's scalar token as a whole number; throws base::DataError naming the field.
   int64_t Whole(size_t field) const;
   // As a whole number from 0 to 2^64 - 1.
   uint64_t Unsigned(size_t field) const;
 
   // The bytes of the "data" lines among `parent`'s members (an array of UInt8, or a
   // TypelessData written at its field's own level), appended in line order. Throws
-  // DataLineError (a HandlerError) for a data line that holds no bytes.
+  // DataLineError (a base::DataError) for a data line that holds no bytes.
   std::vector<uint8_t> Bytes(size_t parent) const;
 
  private:
@@ -54,9 +54,9 @@ class FieldTree {
 };
 
 // A "data" line that does not hold bytes in the expected form.
-class DataLineError : public HandlerError {
+class DataLineError : public base::DataError {
  public:
-  using HandlerError::HandlerError;
+  using base::DataError::DataError;
 };
 
 // Appends the bytes of one "data" line of a dump, such as

@@ -23,13 +23,13 @@ struct Layout {
 Layout LayoutOf(size_t channels) {
   if (channels == 8) return {kSizes2017, 3};
   if (channels == 14) return {kSizes2018, 4};
-  throw HandlerError("mesh with " + std::to_string(channels) +
+  throw base::DataError("mesh with " + std::to_string(channels) +
                      " vertex channels: only the layouts of 8 and 14 are read");
 }
 
 int ComponentSize(const Layout& l, const MeshChannel& c, size_t index) {
   if (c.format < 0 || static_cast<size_t>(c.format) >= l.sizes.size()) {
-    throw HandlerError("vertex channel " + std::to_string(index) + " has the unknown format " +
+    throw base::DataError("vertex channel " + std::to_string(index) + " has the unknown format " +
                        std::to_string(c.format));
   }
   return l.sizes[static_cast<size_t>(c.format)];
@@ -99,7 +99,7 @@ MeshFields ReadMeshFields(const Lines& dump) {
 MeshTriangles DecodeMesh(const MeshFields& m, std::span<const uint8_t> bytes) {
   const Layout layout = LayoutOf(m.channels.size());
   if (m.vertex_count > UINT32_MAX) {
-    throw HandlerError("mesh with " + std::to_string(m.vertex_count) + " vertices");
+    throw base::DataError("mesh with " + std::to_string(m.vertex_count) + " vertices");
   }
   // Each stream's stride and start.
   std::vector<uint64_t> stride;
@@ -122,11 +122,11 @@ MeshTriangles DecodeMesh(const MeshFields& m, std::span<const uint8_t> bytes) {
   // One two-component channel of every vertex, as floats.
   auto read = [&](size_t index, const char* what) {
     if (index >= m.channels.size() || m.channels[index].dimension < 2) {
-      throw HandlerError(std::string("the mesh has no ") + what);
+      throw base::DataError(std::string("the mesh has no ") + what);
     }
     const MeshChannel& c = m.channels[index];
     if (c.format != 0 && c.format != 1) {
-      throw HandlerError(std::string("the mesh's ") + what + " have the format " +
+      throw base::DataError(std::string("the mesh's ") + what + " have the format " +
                          std::to_string(c.format) + ", not float32 or float16");
     }
     const uint64_t size = static_cast<uint64_t>(ComponentSize(layout, c, index));
@@ -134,7 +134,7 @@ MeshTriangles DecodeMesh(const MeshFields& m, std::span<const uint8_t> bytes) {
     const uint64_t first = start[static_cast<size_t>(c.stream)] + static_cast<uint64_t>(c.offset);
     if (static_cast<uint64_t>(c.offset) + 2 * size > s ||
         (m.vertex_count > 0 && first + (m.vertex_count - 1) * s + 2 * size > bytes.size())) {
-      throw HandlerError("the mesh's vertex data holds " + std::to_string(bytes.size()) +
+      throw base::DataError("the mesh's vertex data holds " + std::to_string(bytes.size()) +
                          " bytes, too few for its " + what);
     }
     std::vector<std::array<float, 2>> out(static_cast<size_t>(m.vertex_count));
@@ -159,7 +159,7 @@ MeshTriangles DecodeMesh(const MeshFields& m, std::span<const uint8_t> bytes) {
   t.uvs = read(static_cast<size_t>(layout.uv0), "UV0 coordinates");
 
   if (m.index_format != 0 && m.index_format != 1) {
-    throw HandlerError("mesh index format " + std::to_string(m.index_format) +
+    throw base::DataError("mesh index format " + std::to_string(m.index_format) +
                        " (0: UInt16, 1: UInt32)");
   }
   const uint64_t index_size = m.index_format == 0 ? 2 : 4;
@@ -174,24 +174,24 @@ MeshTriangles DecodeMesh(const MeshFields& m, std::span<const uint8_t> bytes) {
   };
   for (const SubMesh& s : subs) {
     if (s.topology != 0 && s.topology != 2) {
-      throw HandlerError("sub-mesh topology " + std::to_string(s.topology) +
+      throw base::DataError("sub-mesh topology " + std::to_string(s.topology) +
                          " is neither triangles (0) nor quads (2)");
     }
     const uint64_t per = s.topology == 0 ? 3 : 4;
     if (s.index_count % per != 0) {
-      throw HandlerError("sub-mesh of " + std::to_string(s.index_count) + " indices is not whole " +
+      throw base::DataError("sub-mesh of " + std::to_string(s.index_count) + " indices is not whole " +
                          (per == 3 ? "triangles" : "quads"));
     }
     if (s.first_byte > m.index_bytes.size() ||
         s.index_count > (m.index_bytes.size() - s.first_byte) / index_size) {
-      throw HandlerError("sub-mesh reaches beyond the index buffer of " +
+      throw base::DataError("sub-mesh reaches beyond the index buffer of " +
                          std::to_string(m.index_bytes.size()) + " bytes");
     }
     std::vector<uint32_t> corners;
     for (uint64_t i = 0; i < s.index_count; ++i) {
       const uint64_t v = uint64_t{index_at(s.first_byte + i * index_size)} + s.base_vertex;
       if (v >= m.vertex_count) {
-        throw HandlerError("mesh index " + std::to_string(v) + " beyond its " +
+        throw base::DataError("mesh index " + std::to_string(v) + " beyond its " +
                            std::to_string(m.vertex_count) + " vertices");
       }
       corners.push_back(static_cast<uint32_t>(v));

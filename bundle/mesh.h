@@ -55,7 +55,7 @@ struct MeshFields {
   std::vector<SubMesh> submeshes;
 };
 
-// Throws HandlerError for a field that does not read (DataLineError for a bad
+// Throws base::DataError for a field that does not read (DataLineError for a bad
 // byte line).
 MeshFields ReadMeshFields(const Lines& mesh_dump);
 
@@ -71,7 +71,7 @@ struct MeshTriangles {
 // (the mesh's inline bytes, or those read from the resource file), and the
 // triangles of every sub-mesh: topology 0 as they stand, 2 (quads) as two
 // triangles each, with baseVertex added. A mesh without sub-meshes is one triangle
-// list of its whole index buffer. Throws HandlerError for a channel layout, format
+// list of its whole index buffer. Throws base::DataError for a channel layout, format
 // or topology this does not read, vertex bytes too few for the channels, a
 // sub-mesh beyond the index buffer, or an index beyond the vertices.
 MeshTriangles DecodeMesh(const MeshFields& mesh, std::span<const uint8_t> vertex_bytes);

@@ -15,7 +15,7 @@ TextureFields ReadTextureFields(const Lines& dump) {
   if (const auto fmt = tree.Child(FieldTree::kRoot, "m_TextureFormat")) {
     const int64_t v = tree.Whole(*fmt);
     if (v < INT_MIN || v > INT_MAX) {
-      throw HandlerError("texture format " + std::to_string(v) + " is out of range");
+      throw base::DataError("texture format " + std::to_string(v) + " is out of range");
     }
     f.format = static_cast<int>(v);
   }
@@ -35,7 +35,7 @@ std::vector<uint8_t> ReadByteRange(std::istream& file, uint64_t offset, uint64_t
   file.clear();
   file.seekg(0, std::ios::end);
   const std::streamoff length = file.tellg();
-  if (length < 0) throw HandlerError("cannot read the resource file");
+  if (length < 0) throw base::DataError("cannot read the resource file");
   const uint64_t available =
       offset < static_cast<uint64_t>(length) ? static_cast<uint64_t>(length) - offset : 0;
   std::vector<uint8_t> bytes(static_cast<size_t>(std::min(size, available)));
@@ -43,7 +43,7 @@ std::vector<uint8_t> ReadByteRange(std::istream& file, uint64_t offset, uint64_t
   file.seekg(static_cast<std::streamoff>(offset));
   file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (file.gcount() != static_cast<std::streamsize>(bytes.size())) {
-    throw HandlerError("cannot read the resource file");
+    throw base::DataError("cannot read the resource file");
   }
   return bytes;
 }
@@ -57,7 +57,7 @@ Texture2D ReadTexture2D(const std::string& folder, const std::string& pathId, st
   } else if (resS) {
     t.bytes = ReadByteRange(*resS, t.fields.offset, t.fields.size);
   } else {
-    throw HandlerError("texture " + pathId + " keeps its pixels in " + t.fields.path +
+    throw base::DataError("texture " + pathId + " keeps its pixels in " + t.fields.path +
                        ", which was not unpacked");
   }
   return t;

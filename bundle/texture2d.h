@@ -30,7 +30,7 @@ struct TextureFields {
   std::string path;
 };
 
-// Throws HandlerError when a value is not a number of its kind (a format number
+// Throws base::DataError when a value is not a number of its kind (a format number
 // outside the int range included).
 TextureFields ReadTextureFields(const Lines& texture_dump);
 
@@ -39,7 +39,7 @@ TextureFields ReadTextureFields(const Lines& texture_dump);
 std::vector<uint8_t> InlineTextureBytes(const Lines& texture_dump);
 
 // Up to `size` bytes of `file` from byte `offset`: fewer when the file ends first,
-// none when it ends before `offset`. Throws HandlerError on a read error.
+// none when it ends before `offset`. Throws base::DataError on a read error.
 std::vector<uint8_t> ReadByteRange(std::istream& file, uint64_t offset, uint64_t size);
 
 // A texture's fields and pixel bytes.
@@ -50,7 +50,7 @@ struct Texture2D {
 
 // The texture whose dump is `<folder>/<pathId>.txt`. Its bytes come from the open
 // resource file when one is given and the dump's stream size is not 0, else from
-// the dump's inline data. Throws HandlerError for a missing dump or a field that
+// the dump's inline data. Throws base::DataError for a missing dump or a field that
 // does not read, and when the stream names bytes but no resource file is given.
 Texture2D ReadTexture2D(const std::string& folder, const std::string& pathId, std::istream* resS);
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bundle/texture2d.h"
 #include "face/core/face_compose.h"
 #include "face/core/sprite_scan.h"
 
@@ -57,23 +58,25 @@ void BM_RenderTwelveFaces(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderTwelveFaces)->Unit(benchmark::kMillisecond);
 
-// The "data" lines of a texture dump of about 60 MB (25 values a line).
-void BM_TextureDataFromDump(benchmark::State& state) {
+// The inline pixel bytes of a texture dump of about 60 MB (25 values a line).
+void BM_InlineTextureBytes(benchmark::State& state) {
   std::mt19937 rng(3);
-  std::string dump = "ID: 5 (ClassID: 28) Texture2D\n\tm_Width 2048 (int)\n";
-  size_t index = 0;
-  while (dump.size() < 60'000'000) {
-    dump += "\t\tdata (UInt8) #" + std::to_string(index) + ":";
-    for (int i = 0; i < 25; ++i) dump += " " + std::to_string(rng() % 256);
-    dump += "\n";
+  bundle::Lines dump = {"Texture2D\n", "\tm_Width 2048 (int)\n"};
+  size_t index = 0, chars = 0;
+  while (chars < 60'000'000) {
+    std::string line = "\tdata (UInt8) #" + std::to_string(index) + ":";
+    for (int i = 0; i < 25; ++i) line += " " + std::to_string(rng() % 256);
+    line += "\n";
+    chars += line.size();
+    dump.push_back(std::move(line));
     index += 25;
   }
   for (auto _ : state) {
-    std::vector<uint8_t> bytes = face::TextureDataFromDump(dump);
+    std::vector<uint8_t> bytes = bundle::InlineTextureBytes(dump);
     benchmark::DoNotOptimize(bytes.data());
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(dump.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(chars));
 }
-BENCHMARK(BM_TextureDataFromDump)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InlineTextureBytes)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "bundle/dump.h"
+#include "bundle/texture2d.h"
 #include "face/core/face_compose.h"
 #include "face/core/sprite_scan.h"
 
@@ -49,17 +50,14 @@ img::Image ScaleTexture(img::Image texture, const FaceScale& scale) {
 
 img::Image TextureFromResS(const std::string& folder, const std::string& pathId, std::istream& resS,
                            const FaceScale& scale) {
-  const TextureFields f = ReadTextureFields(bundle::ReadObjectDump(folder, pathId));
-  const std::vector<uint8_t> bytes = ReadByteRange(resS, f.offset, f.size);
-  return ScaleTexture(TextureToImage(bytes, f.width, f.height), scale);
+  const bundle::Texture2D t = bundle::ReadTexture2D(folder, pathId, &resS);
+  return ScaleTexture(TextureToImage(t.bytes, t.fields.width, t.fields.height), scale);
 }
 
 img::Image TextureFromDump(const std::string& folder, const std::string& pathId,
                            const FaceScale& scale) {
-  const bundle::Lines dump = bundle::ReadObjectDump(folder, pathId);
-  const TextureFields f = ReadTextureFields(dump);
-  const std::vector<uint8_t> bytes = TextureDataFromDump(dump);
-  return ScaleTexture(TextureToImage(bytes, f.width, f.height), scale);
+  const bundle::Texture2D t = bundle::ReadTexture2D(folder, pathId, nullptr);
+  return ScaleTexture(TextureToImage(t.bytes, t.fields.width, t.fields.height), scale);
 }
 
 std::optional<FaceImport> BuildFaces(const FaceBundleRequest& request, bundle::LogSink& log,

@@ -28,13 +28,15 @@ img::Image ScaleTexture(img::Image texture, const FaceScale& scale);
 
 // The texture whose dump is `<folder>/<pathId>.txt`, scaled: its pixel bytes read from
 // the open resource file at the dump's stream offset and count (fewer when the file
-// ends first), taken as raw RGBA when there are at least width x height x 4 of them,
-// else as ETC. Throws base::DataError for a missing dump or a field that does not
-// read, img::ImageError for pixels that cannot be made (see TextureToImage).
+// ends first; a texture whose stream count is 0 keeps its bytes inline in the dump),
+// taken as raw RGBA when there are at least width x height x 4 of them, else as ETC.
+// Throws base::DataError for a missing dump or a field that does not read,
+// img::ImageError for pixels that cannot be made (see TextureToImage).
 img::Image TextureFromResS(const std::string& folder, const std::string& pathId, std::istream& resS,
                            const FaceScale& scale);
-// The same with the bytes of the dump's "data" lines (TextureDataError for a line
-// that holds no bytes).
+// The same without a resource file: the dump's inline bytes (bundle::DataLineError
+// for a data line that holds no bytes; base::DataError for a texture whose
+// bytes are streamed).
 img::Image TextureFromDump(const std::string& folder, const std::string& pathId,
                            const FaceScale& scale);
 

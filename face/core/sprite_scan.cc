@@ -1,7 +1,6 @@
 #include "face/core/sprite_scan.h"
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -10,21 +9,6 @@
 #include "texture/texture.h"
 
 namespace face {
-namespace {
-
-bool IsSpaceAround(char c) { return c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-[[noreturn]] void BadPiece(std::string_view line, std::string_view piece) {
-  constexpr size_t kShown = 40;
-  std::string shown(piece.substr(0, kShown));
-  if (piece.size() > kShown) shown += "...";
-  std::string where(line.substr(0, kShown));
-  if (line.size() > kShown) where += "...";
-  throw TextureDataError("texture data line \"" + where + "\": \"" + shown +
-                         "\" is no number from 0 to 255");
-}
-
-}  // namespace
 
 void ScanSprite(const bundle::Lines& sprite_dump, SpriteScan& scan) {
   for (const std::string& line : sprite_dump) {
@@ -105,112 +89,6 @@ std::vector<FaceSource> FaceSources(const SpriteScan& scan, std::span<const Numb
       throw base::DataError("face \"" + own + "\" has no texture");
     }
     out.push_back({n.plain, texture->second, box->second});
-  }
-  return out;
-}
-
-TextureFields ReadTextureFields(const bundle::Lines& texture_dump) {
-  TextureFields f;
-  for (const std::string& line : texture_dump) {
-    if (bundle::Contains(line, "m_Width")) {
-      f.width = bundle::WholeField(line);
-    } else if (bundle::Contains(line, "m_Height")) {
-      f.height = bundle::WholeField(line);
-    } else if (bundle::Contains(line, "m_StreamData")) {
-      for (const std::string& l : bundle::Window(texture_dump, line, 2)) {
-        if (bundle::Contains(l, "offset")) {
-          f.offset = bundle::UnsignedField(l);
-        } else if (bundle::Contains(l, "size")) {
-          f.size = bundle::UnsignedField(l);
-        }
-      }
-    }
-  }
-  return f;
-}
-
-std::vector<uint8_t> ReadByteRange(std::istream& file, uint64_t offset, uint64_t size) {
-  file.clear();
-  file.seekg(0, std::ios::end);
-  const std::streamoff length = file.tellg();
-  if (length < 0) throw base::DataError("cannot read the resource file");
-  const uint64_t available =
-      offset < static_cast<uint64_t>(length) ? static_cast<uint64_t>(length) - offset : 0;
-  std::vector<uint8_t> bytes(static_cast<size_t>(std::min(size, available)));
-  if (bytes.empty()) return bytes;
-  file.seekg(static_cast<std::streamoff>(offset));
-  file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (file.gcount() != static_cast<std::streamsize>(bytes.size())) {
-    throw base::DataError("cannot read the resource file");
-  }
-  return bytes;
-}
-
-void AppendDataLine(std::string_view line, std::vector<uint8_t>& out) {
-  const size_t colon = line.find(": ");
-  if (colon == std::string_view::npos) {
-    throw TextureDataError("texture data line without \": \": \"" +
-                           std::string(line.substr(0, 40)) + "\"");
-  }
-  std::string_view text = line.substr(colon + 2);
-  if (const size_t second = text.find(": "); second != std::string_view::npos) {
-    text = text.substr(0, second);
-  }
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  for (;;) {
-    const void* blank = std::memchr(p, ' ', static_cast<size_t>(end - p));
-    const char* const piece_end = blank ? static_cast<const char*>(blank) : end;
-    const char* c = p;
-    while (c < piece_end && IsSpaceAround(*c)) ++c;
-    const char* const digits = c;
-    unsigned value = 0;
-    while (c < piece_end && *c >= '0' && *c <= '9') {
-      value = value * 10 + static_cast<unsigned>(*c - '0');
-      if (value > 255) BadPiece(line, std::string_view(p, piece_end - p));
-      ++c;
-    }
-    const bool has_digits = c > digits;
-    while (c < piece_end && IsSpaceAround(*c)) ++c;
-    if (!has_digits || c != piece_end) BadPiece(line, std::string_view(p, piece_end - p));
-    out.push_back(static_cast<uint8_t>(value));
-    if (piece_end == end) break;
-    p = piece_end + 1;
-  }
-}
-
-namespace {
-
-void AppendIfDataLine(std::string_view line, std::vector<uint8_t>& out) {
-  if (line.find("data") == std::string_view::npos) return;
-  // A line naming the width or the height is that field, whatever else it holds.
-  if (line.find("m_Width") != std::string_view::npos ||
-      line.find("m_Height") != std::string_view::npos) {
-    return;
-  }
-  AppendDataLine(line, out);
-}
-
-}  // namespace
-
-std::vector<uint8_t> TextureDataFromDump(const bundle::Lines& texture_dump) {
-  size_t chars = 0;
-  for (const std::string& line : texture_dump) chars += line.size();
-  std::vector<uint8_t> out;
-  out.reserve(chars / 4);  // "255 " at most four characters a byte
-  for (const std::string& line : texture_dump) AppendIfDataLine(line, out);
-  return out;
-}
-
-std::vector<uint8_t> TextureDataFromDump(std::string_view dump) {
-  std::vector<uint8_t> out;
-  out.reserve(dump.size() / 4);  // "255 " at most four characters a byte
-  size_t pos = 0;
-  while (pos < dump.size()) {
-    size_t eol = dump.find('\n', pos);
-    if (eol == std::string_view::npos) eol = dump.size();
-    AppendIfDataLine(dump.substr(pos, eol - pos), out);
-    pos = eol + 1;
   }
   return out;
 }

@@ -1,7 +1,6 @@
-// Faces from a face bundle's object dumps and resource file: the sprite scan
-// (names, textures, boxes), the sorting of the numbered names, the texture fields
-// and pixel bytes, texture bytes to an image (raw RGBA or ETC), and faces cut out of
-// a shared texture. No toolkit code.
+// Faces from a face bundle's object dumps: the sprite scan (names, textures,
+// boxes), the sorting of the numbered names, texture bytes to an image (raw RGBA or
+// ETC), and faces cut out of a shared texture. No toolkit code.
 #pragma once
 
 #include <cstdint>
@@ -88,45 +87,7 @@ std::vector<FaceSource> FaceSources(const SpriteScan& scan, std::span<const Numb
 // ---------------------------------------------------------------------------------
 // Textures.
 
-// A "data" line that does not hold bytes in the expected form.
-class TextureDataError : public base::DataError {
- public:
-  using base::DataError::DataError;
-};
-
-// A texture dump's size and where its pixel bytes lie in the resource file; 0 for
-// what the dump does not give. Lines are tried against "m_Width" (whole number),
-// "m_Height" (whole number), then "m_StreamData", whose two lines after it give the
-// offset (the one containing "offset") else the size (the one containing "size"),
-// non-negative whole numbers of up to 64 bits. Throws base::DataError when a
-// value is not such a number.
-struct TextureFields {
-  int64_t width = 0;
-  int64_t height = 0;
-  uint64_t offset = 0;
-  uint64_t size = 0;
-};
-TextureFields ReadTextureFields(const bundle::Lines& texture_dump);
-
-// Up to `size` bytes of `file` from byte `offset`: fewer when the file ends first,
-// none when it ends before `offset`. Throws base::DataError on a read error.
-std::vector<uint8_t> ReadByteRange(std::istream& file, uint64_t offset, uint64_t size);
-
-// Appends the bytes of one "data" line of a dump, such as
-// "\t\tdata (UInt8) #0: 1 2 3". The bytes are the text after the first ": ", up to
-// a second ": " if there is one, split at every single blank; each piece is a
-// decimal number from 0 to 255 (digits only), with tabs, carriage returns and the
-// line end around it ignored. An empty piece (two blanks in a row, a blank at the
-// end) is no number. Throws TextureDataError for a line without ": " or a piece
-// that is no number from 0 to 255; `out` may then hold part of the line.
-void AppendDataLine(std::string_view line, std::vector<uint8_t>& out);
-
-// The pixel bytes of a texture's object dump: the bytes of every line that
-// contains "data", in order, except lines that contain "m_Width" or "m_Height"
-// (those fields come first when a line holds both). Throws as AppendDataLine.
-std::vector<uint8_t> TextureDataFromDump(const bundle::Lines& texture_dump);
-// The same for a dump's whole text, lines ended by "\n".
-std::vector<uint8_t> TextureDataFromDump(std::string_view dump_text);
+// The texture fields and pixel bytes are read by bundle/texture2d.h.
 
 // A texture's pixels from its bytes, rows in stored order. With at least
 // width * height * 4 bytes, the first width * height * 4 are the pixels as R, G, B,

@@ -12,7 +12,7 @@
 #include "bundle/mesh.h"
 #include "bundle/texture2d.h"
 #include "bundle/unpacker.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
 #include "unity/writer/painting_bundles.h"
 
 namespace {
@@ -186,7 +186,7 @@ TEST(MeshDecode, RefusesWhatItCannotRead) {
       {"a byte that is no byte", MeshDump(ok8, Floats(47) + " 256", Sub(0, 3, 0), indices)},
   };
   for (const auto& b : bad) {
-    EXPECT_THROW(decode(b.dump), bundle::HandlerError) << b.what;
+    EXPECT_THROW(decode(b.dump), base::DataError) << b.what;
   }
 }
 
@@ -221,7 +221,7 @@ TEST_F(TextureFromDump, FieldsAndBytesInlineOrInTheResourceFile) {
       EXPECT_GT(second.fields.offset, 0u);
       // Streamed pixels need the resource file.
       EXPECT_THROW(bundle::ReadTexture2D(cache, std::to_string(built.texture_ids[0]), nullptr),
-                   bundle::HandlerError);
+                   base::DataError);
     }
   }
 }

@@ -1,10 +1,8 @@
-// Face textures: "data" lines to bytes, texture bytes to an image, faces cut out of
-// shared textures.
+// Face textures: texture bytes to an image, faces cut out of shared textures.
 #include "face/core/sprite_scan.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -115,107 +113,6 @@ TEST(FaceSources, PairsNamesByPositionLaterPartnerWinning) {
   // Fewer texture references than names: the last name has no texture.
   scan.texture_ids.resize(3);
   EXPECT_THROW(face::FaceSources(scan, *sorted), base::DataError);
-}
-
-TEST(ReadTextureFields, SizeAndStreamPlace) {
-  const bundle::Lines dump =
-      L({"Texture2D", "\tm_Name \"tex\" (string)", "\tm_Width 1024 (int)", "\tm_Height 512 (int)",
-         "\tm_TextureFormat 4 (int)", "\tsize 0 (int)", "\tm_StreamData  (StreamingInfo)",
-         "\t\toffset 18446744073709551615 (UInt64)", "\t\tsize 2097152 (unsigned int)",
-         "\t\tpath \"archive:/CAB-1/CAB-1.resS\" (string)"});
-  const face::TextureFields f = face::ReadTextureFields(dump);
-  EXPECT_EQ(f.width, 1024);
-  EXPECT_EQ(f.height, 512);
-  EXPECT_EQ(f.offset, 18446744073709551615u);
-  EXPECT_EQ(f.size, 2097152u);
-  const face::TextureFields none = face::ReadTextureFields(L({"Texture2D"}));
-  EXPECT_EQ(none.width, 0);
-  EXPECT_EQ(none.size, 0u);
-  EXPECT_THROW(face::ReadTextureFields(
-                   L({"Texture2D", "\tm_StreamData  (StreamingInfo)", "\t\toffset -1 (UInt64)"})),
-               base::DataError);
-}
-
-TEST(ReadByteRange, FewerBytesWhenTheFileEnds) {
-  std::istringstream file(std::string("0123456789"));
-  struct Case {
-    uint64_t offset, size;
-    std::string bytes;
-  };
-  const Case cases[] = {
-      {2, 3, "234"}, {0, 10, "0123456789"},    {7, 100, "789"}, {10, 5, ""}, {50, 5, ""},
-      {3, 0, ""},    {4, UINT64_MAX, "456789"}};
-  for (const Case& c : cases) {
-    const Bytes got = face::ReadByteRange(file, c.offset, c.size);
-    EXPECT_EQ(std::string(got.begin(), got.end()), c.bytes) << c.offset << "+" << c.size;
-  }
-}
-
-TEST(AppendDataLine, TakesTheNumbersAfterTheFirstColon) {
-  struct Case {
-    std::string line;
-    Bytes bytes;
-  };
-  const Case cases[] = {
-      {"\t\tdata (UInt8) #0: 1 2 3", {1, 2, 3}},
-      {"\t\tdata (UInt8) #25: 0 255 007\n", {0, 255, 7}},
-      {"\t\tdata (UInt8) #50: 9 8\r\n", {9, 8}},
-      {"data: 4 5: 6 7", {4, 5}},  // up to a second ": "
-      {"data: 12\t", {12}},
-      {"data:: 3", {3}},  // the first ": " follows the second colon
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.line);
-    Bytes out = {42};
-    face::AppendDataLine(c.line, out);
-    Bytes expected = {42};
-    expected.insert(expected.end(), c.bytes.begin(), c.bytes.end());
-    EXPECT_EQ(out, expected);
-  }
-}
-
-TEST(AppendDataLine, RejectsWhatIsNoByte) {
-  const std::string bad[] = {
-      "\t\tdata (UInt8) #0 1 2 3",  // no ": "
-      "data:1 2",                   // no ": " either
-      "data: 256",
-      "data: 1  2",  // two blanks: an empty piece
-      "data: 1 2 ",  // blank at the end
-      "data: ",      // nothing
-      "data: \n",
-      "data: -1",
-      "data: 1a",
-      "data: 0x10",
-      "data: 99999999999999999999999",
-  };
-  for (const std::string& line : bad) {
-    SCOPED_TRACE(line);
-    Bytes out;
-    EXPECT_THROW(face::AppendDataLine(line, out), face::TextureDataError);
-  }
-}
-
-TEST(TextureDataFromDump, AppendsEveryDataLineExceptTheSizeFields) {
-  const std::string dump =
-      "ID: 7 (ClassID: 28) Texture2D\n"
-      "\tm_Name \"face\" (string)\n"
-      "\tm_Width 2 (int)\n"
-      "\tm_Height 1 (int)\n"
-      "\tm_StreamData (StreamingInfo)\n"  // "Data", not "data"
-      "\tsize 8 (int)\n"
-      "\t\tdata (UInt8) #0: 1 2 3 4 5\n"
-      "\tm_Width data: 9 9\n"        // a width line, whatever else it holds
-      "\t\tdata (UInt8) #5: 6 7 8";  // last line without a line end
-  EXPECT_EQ(face::TextureDataFromDump(dump), (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
-  bundle::Lines lines;
-  for (size_t pos = 0; pos < dump.size();) {
-    const size_t end = std::min(dump.find('\n', pos), dump.size() - 1);
-    lines.push_back(dump.substr(pos, end + 1 - pos));
-    pos = end + 1;
-  }
-  EXPECT_EQ(face::TextureDataFromDump(lines), (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
-  EXPECT_TRUE(face::TextureDataFromDump("").empty());
-  EXPECT_THROW(face::TextureDataFromDump("a\n\t\tdata (UInt8) #0: 1 x\n"), face::TextureDataError);
 }
 
 TEST(TextureToImage, RawRgbaWhenThereAreEnoughBytesElseEtc) {
