@@ -7,6 +7,9 @@
 
 #include "demo/draw.h"
 #include "demo/etc2_encode.h"
+#include "demo/pack.h"
+#include "image/etc.h"
+#include "image/mesh_restore.h"
 #include "unity/writer/painting_bundles.h"
 
 namespace demo {
@@ -149,16 +152,37 @@ img::Image DrawBlush() {
 struct Layer {
   std::string display;  // the texture bundle's name before "_tex"
   img::Image picture;   // upright
+  bool packed = false;  // cut into pieces, packed into an ETC2 texture with a mesh
 };
 
-// A texture bundle holding the layer's picture (bottom row first, as textures store
-// it) and one sprite with the given PathID.
-void WriteTextureBundle(const fs::path& folder, const Layer& layer, int64_t sprite) {
+// A texture bundle holding the layer's picture and one sprite with the given PathID:
+// the picture as it is (bottom row first, as textures store it), or packed as games
+// pack a painting layer. Returns the picture as the game shows it: for a packed
+// layer, its mesh restored from the decoded texture.
+img::Image WriteTextureBundle(const fs::path& folder, const Layer& layer, int64_t sprite) {
+  const std::string name = "painting/" + layer.display + "_tex";
+  const fs::path file = folder / (layer.display + "_tex");
+  if (layer.packed) {
+    PackedPicture packed;
+    const uw::TextureBundle t = PackedTextureBundle(
+        name, sprite, layer.picture,
+        {.pack = {.piece = 32, .texture_width = 128, .rotate_every = 3}, .etc2 = true}, &packed);
+    uw::WriteBundle(uw::DescribeTextureBundle(t).desc, file);
+    const img::TextureMesh mesh{packed.positions, packed.uvs, packed.triangles};
+    const img::MeshExtent extent = img::MeasureMesh(mesh);
+    if (extent.width != layer.picture.width || extent.height != layer.picture.height) {
+      throw std::logic_error("the packed " + layer.display + " does not reach its corners");
+    }
+    const img::Image shown = img::DecodeEtc(*t.textures[0].bytes, packed.texture.width,
+                                            packed.texture.height, img::EtcFormat::kEtc2Rgba8);
+    return img::RestoreFromMesh(shown, mesh, extent.width, extent.height);
+  }
   const img::Image bottom_up = img::FlipTopBottom(layer.picture);
-  const uw::TextureBundle t = uw::SingleSpriteBundle(
-      "painting/" + layer.display + "_tex", sprite, layer.picture.width, layer.picture.height,
-      std::vector<uint8_t>(bottom_up.px.begin(), bottom_up.px.end()));
-  uw::WriteBundle(uw::DescribeTextureBundle(t).desc, folder / (layer.display + "_tex"));
+  const uw::TextureBundle t =
+      uw::SingleSpriteBundle(name, sprite, layer.picture.width, layer.picture.height,
+                             std::vector<uint8_t>(bottom_up.px.begin(), bottom_up.px.end()));
+  uw::WriteBundle(uw::DescribeTextureBundle(t).desc, file);
+  return layer.picture;
 }
 
 // Writes the painting bundle, its texture bundles and the layer pictures. The nodes
@@ -175,8 +199,8 @@ void WritePainting(const fs::path& out, uw::PaintingNode root,
     n.sprite_dependency = static_cast<int>(i);
     n.raw_sprite_size = {static_cast<float>(l.picture.width), static_cast<float>(l.picture.height)};
     p.dependencies.push_back("painting/" + l.display + "_tex");
-    WriteTextureBundle(out / kPaintingDir, l, sprite);
-    img::SavePng(l.picture, out / kImagesDir / (l.display + ".png"));
+    img::SavePng(WriteTextureBundle(out / kPaintingDir, l, sprite),
+                 out / kImagesDir / (l.display + ".png"));
   }
   p.root = std::move(root);
   uw::WriteBundle(uw::DescribePainting(p).desc, out / kPaintingDir / p.root.name);
@@ -199,7 +223,7 @@ void WriteAurora(const fs::path& out) {
   auto& kids = root.children[0].children;
   WritePainting(out, std::move(root), {&kids[0], &kids[1], &kids[2]},
                 {{"aurora", DrawAurora()},
-                 {"aurora_halo", DrawHalo()},
+                 {"aurora_halo", DrawHalo(), /*packed=*/true},
                  {"aurora_ribbon", DrawRibbon()},
                  {"aurora_staff", DrawStaff()}});
 }

@@ -3,12 +3,15 @@
 //
 //   painting/      painting bundles and the texture bundles they depend on
 //     aurora       base + "layers" node with three layers (one scaled; margins on
-//                  all four sides)
+//                  all four sides); the halo's texture bundle holds it packed as
+//                  games pack a painting layer: cut into pieces, packed into a
+//                  smaller ETC2 texture, with the mesh that puts them back
 //     bramble      base + one "paint" layer
 //     cedar        base + a "face" node
 //     *_tex        one texture bundle per layer, named as the dependencies say
 //   images/        one PNG per layer, named after the layer's display name
-//                  (aurora.png, aurora_halo.png, ...), and cedar.png, the main
+//                  (aurora.png, aurora_halo.png, ...), as the game shows it (the
+//                  halo restored from its packed texture), and cedar.png, the main
 //                  painting for the face tab
 //   faces/         cedar_blush.png, one face as a picture
 //   paintingface/  cedar, a face bundle with faces "1", "2", "3" (ETC2 RGBA8)

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
+
+#include "demo/etc2_encode.h"
 
 namespace demo {
 namespace {
@@ -94,6 +97,36 @@ PackedPicture PackPicture(const img::Image& picture, const PackOptions& o) {
     out.triangles.insert(out.triangles.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
   }
   return out;
+}
+
+unity::writer::TextureBundle PackedTextureBundle(const std::string& bundle_name,
+                                                 int64_t sprite_path_id, const img::Image& picture,
+                                                 const PackedBundleOptions& o,
+                                                 PackedPicture* packed_out) {
+  namespace uw = unity::writer;
+  PackedPicture packed = PackPicture(picture, o.pack);
+  const std::string name = bundle_name.substr(bundle_name.rfind('/') + 1);
+  uw::TextureBundle t;
+  t.name = bundle_name;
+  t.options.file_version = o.file_version;
+  const int w = packed.texture.width, h = packed.texture.height;
+  std::vector<uint8_t> bytes =
+      o.etc2 ? EncodeEtc2Rgba8(packed.texture)
+             : std::vector<uint8_t>(packed.texture.px.begin(), packed.texture.px.end());
+  t.textures.push_back(
+      {name, w, h, o.etc2 ? uw::TextureFormat::kETC2_RGBA8 : uw::TextureFormat::kRGBA32,
+       std::make_shared<const std::vector<uint8_t>>(std::move(bytes)), o.streamed});
+  const uw::Rect whole{0, 0, static_cast<float>(w), static_cast<float>(h)};
+  t.sprites.push_back({name, whole, whole, 0, sprite_path_id});
+  std::vector<uw::Vec2> positions, uvs;
+  for (const img::Point2& p : packed.positions) positions.push_back({p[0], p[1]});
+  for (const img::Point2& p : packed.uvs) uvs.push_back({p[0], p[1]});
+  uw::MeshSpec mesh =
+      uw::SpriteMesh(name + "-mesh", positions, uvs, packed.triangles, o.file_version);
+  mesh.streamed = o.streamed && o.file_version >= 22;
+  t.meshes.push_back(std::move(mesh));
+  if (packed_out) *packed_out = std::move(packed);
+  return t;
 }
 
 }  // namespace demo

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "image/image.h"
 #include "image/mesh_restore.h"
+#include "unity/writer/painting_bundles.h"
 
 namespace demo {
 
@@ -34,5 +36,23 @@ struct PackedPicture {
 // out; the others go row by row into shelves of the texture, one texture pixel per
 // picture pixel. Throws img::ImageError when a piece is wider than the texture.
 PackedPicture PackPicture(const img::Image& picture, const PackOptions& options);
+
+// A painting layer's texture bundle as a game ships a packed picture.
+struct PackedBundleOptions {
+  PackOptions pack;
+  uint32_t file_version = 17;  // 17: the 8-channel mesh layout, 22: the 14-channel one
+  bool streamed = false;       // texture pixels (and, for 22, vertices) in the .resS
+  bool etc2 = false;           // the texture as ETC2_RGBA8 (demo encoder), else RGBA32
+};
+
+// The texture bundle `bundle_name` (such as "painting/hero_tex") holding `picture`
+// packed: its texture, a sprite covering the whole texture with PathID
+// `sprite_path_id`, named after the bundle's last part, and the mesh named after the
+// sprite with "-mesh" appended. The texture's pixels are those of `packed`, which is
+// set when given.
+unity::writer::TextureBundle PackedTextureBundle(const std::string& bundle_name,
+                                                 int64_t sprite_path_id, const img::Image& picture,
+                                                 const PackedBundleOptions& options,
+                                                 PackedPicture* packed = nullptr);
 
 }  // namespace demo

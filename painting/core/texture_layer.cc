@@ -1,0 +1,138 @@
+#include "painting/core/texture_layer.h"
+
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "base/data_error.h"
+#include "base/decimal.h"
+#include "bundle/dump.h"
+#include "bundle/field_tree.h"
+#include "bundle/mesh.h"
+#include "bundle/texture2d.h"
+#include "image/etc.h"
+#include "image/mesh_restore.h"
+
+namespace painting {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct SpriteFields {
+  std::string name;
+  std::string texture_id;
+  int64_t x = 0, y = 0, width = 0, height = 0;  // textureRect, whole pixels
+};
+
+int64_t Rounded(const bundle::FieldTree& tree, std::optional<size_t> field, const char* what) {
+  if (!field) throw base::DataError(std::string("the sprite has no textureRect ") + what);
+  return base::Decimal::Parse(bundle::ScalarToken(tree.Line(*field))).RoundHalfEven();
+}
+
+SpriteFields ReadSprite(const std::string& folder, const std::string& id) {
+  const bundle::Lines dump = bundle::ReadObjectDump(folder, id);
+  if (!bundle::IsClass(dump, "Sprite")) throw base::DataError("object " + id + " is no Sprite");
+  const bundle::FieldTree tree(dump);
+  SpriteFields s;
+  if (const auto n = tree.Child(bundle::FieldTree::kRoot, "m_Name")) {
+    s.name = bundle::QuotedValue(tree.Line(*n));
+  }
+  const auto texture = tree.Find(bundle::FieldTree::kRoot, {"m_RD", "texture", "m_PathID"});
+  if (!texture) throw base::DataError("sprite " + id + " names no texture");
+  s.texture_id = bundle::ScalarToken(tree.Line(*texture));
+  const auto rect = tree.Find(bundle::FieldTree::kRoot, {"m_RD", "textureRect"});
+  if (!rect) throw base::DataError("sprite " + id + " has no textureRect");
+  s.x = Rounded(tree, tree.Child(*rect, "x"), "x");
+  s.y = Rounded(tree, tree.Child(*rect, "y"), "y");
+  s.width = Rounded(tree, tree.Child(*rect, "width"), "width");
+  s.height = Rounded(tree, tree.Child(*rect, "height"), "height");
+  return s;
+}
+
+// The texture's pixels, rows as stored (bottom row first).
+img::Image Decode(const bundle::Texture2D& t) {
+  const bundle::TextureFields& f = t.fields;
+  if (f.width < 0 || f.height < 0 || f.width > INT_MAX || f.height > INT_MAX) {
+    throw img::ImageError("texture of " + std::to_string(f.width) + "x" + std::to_string(f.height) +
+                          " pixels");
+  }
+  const int w = static_cast<int>(f.width), h = static_cast<int>(f.height);
+  switch (f.format.value_or(-1)) {
+    case 4:  // RGBA32
+      return img::FromRaw(w, h, t.bytes);
+    case 34:  // ETC_RGB4
+    case 45:  // ETC2_RGB
+      return img::DecodeEtc(t.bytes, w, h, img::EtcFormat::kEtc2Rgb);
+    case 47:  // ETC2_RGBA8
+      return img::DecodeEtc(t.bytes, w, h, img::EtcFormat::kEtc2Rgba8);
+    default:
+      throw img::ImageError("texture format " + std::to_string(f.format.value_or(-1)) +
+                            " is not read");
+  }
+}
+
+// The object dump of the Mesh named `name` in the folder, if there is one.
+std::optional<bundle::Lines> FindMesh(const std::string& folder, const std::string& name) {
+  for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+    if (e.path().extension() != ".txt") continue;
+    std::string first;
+    {
+      std::ifstream in(e.path(), std::ios::binary);
+      std::getline(in, first);
+    }
+    if (!first.empty() && first.back() == '\r') first.pop_back();
+    if (first != "Mesh") continue;
+    bundle::Lines dump = bundle::ReadDump(e.path());
+    const bundle::FieldTree tree(dump);
+    const auto n = tree.Child(bundle::FieldTree::kRoot, "m_Name");
+    if (n && bundle::QuotedValue(tree.Line(*n)) == name) return dump;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+TexturePicture ReadTexturePicture(const std::string& folder, const std::string& sprite_id,
+                                  const std::string& resource_path) {
+  const SpriteFields sprite = ReadSprite(folder, sprite_id);
+  std::optional<std::ifstream> resS;
+  if (!resource_path.empty()) {
+    resS.emplace(fs::path(std::u8string(resource_path.begin(), resource_path.end())),
+                 std::ios::binary);
+    if (!*resS) throw base::DataError("cannot open the resource file " + resource_path);
+  }
+  std::istream* resource = resS ? &*resS : nullptr;
+  const img::Image texture = Decode(bundle::ReadTexture2D(folder, sprite.texture_id, resource));
+
+  TexturePicture out;
+  if (const std::optional<bundle::Lines> dump = FindMesh(folder, sprite.name + "-mesh")) {
+    const bundle::MeshFields mesh = bundle::ReadMeshFields(*dump);
+    std::vector<uint8_t> streamed;
+    if (mesh.vertex_bytes.empty() && mesh.stream_size > 0) {
+      if (!resource) {
+        throw base::DataError("mesh " + mesh.name + " keeps its vertices in " + mesh.stream_path +
+                              ", which was not unpacked");
+      }
+      streamed = bundle::ReadByteRange(*resource, mesh.stream_offset, mesh.stream_size);
+    }
+    const bundle::MeshTriangles t =
+        bundle::DecodeMesh(mesh, streamed.empty() ? mesh.vertex_bytes : streamed);
+    const img::TextureMesh view{t.positions, t.uvs, t.triangles};
+    const img::MeshExtent extent = img::MeasureMesh(view);
+    out.picture = img::RestoreFromMesh(texture, view, extent.width, extent.height);
+    out.from_mesh = true;
+    return out;
+  }
+  const int64_t right = sprite.x + sprite.width, top = sprite.y + sprite.height;
+  if (sprite.width < 0 || sprite.height < 0 || sprite.x < INT_MIN || sprite.y < INT_MIN ||
+      right > INT_MAX || top > INT_MAX) {
+    throw img::ImageError("sprite rectangle out of range");
+  }
+  out.picture =
+      img::FlipTopBottom(img::Crop(texture, static_cast<int>(sprite.x), static_cast<int>(sprite.y),
+                                   static_cast<int>(right), static_cast<int>(top)));
+  return out;
+}
+
+}  // namespace painting

@@ -1,0 +1,31 @@
+// A layer's picture taken from its texture bundle, as the game shows it: the
+// sprite's texture decoded and, where the game packed the picture, its mesh
+// restored.
+#pragma once
+
+#include <string>
+
+#include "image/image.h"
+
+namespace painting {
+
+struct TexturePicture {
+  img::Image picture;      // upright, top row first, as a picture read from a file
+  bool from_mesh = false;  // restored through the sprite's mesh
+};
+
+// The picture of sprite `sprite_id` of a texture bundle unpacked into `folder`
+// (its object dumps), whose resource file is `resource_path` ("" when the bundle
+// has none). The sprite's texture is decoded from its format. When the folder holds
+// a Mesh named after the sprite with "-mesh" appended, the picture is that mesh
+// restored from the texture (image/mesh_restore.h), as large as the mesh reaches
+// from the origin; otherwise it is the sprite's rectangle of the texture (its
+// textureRect, rounded half to even; parts outside the texture come out
+// transparent).
+// Throws base::DataError for dumps or fields that do not read (a missing sprite,
+// texture or resource file), img::ImageError for a texture that cannot be decoded
+// or a mesh that does not hold.
+TexturePicture ReadTexturePicture(const std::string& folder, const std::string& sprite_id,
+                                  const std::string& resource_path);
+
+}  // namespace painting
