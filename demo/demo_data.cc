@@ -8,8 +8,8 @@
 #include "demo/draw.h"
 #include "demo/etc2_encode.h"
 #include "demo/pack.h"
-#include "image/etc.h"
 #include "image/mesh_restore.h"
+#include "texture/texture.h"
 #include "unity/writer/painting_bundles.h"
 
 namespace demo {
@@ -173,8 +173,9 @@ img::Image WriteTextureBundle(const fs::path& folder, const Layer& layer, int64_
     if (extent.width != layer.picture.width || extent.height != layer.picture.height) {
       throw std::logic_error("the packed " + layer.display + " does not reach its corners");
     }
-    const img::Image shown = img::DecodeEtc(*t.textures[0].bytes, packed.texture.width,
-                                            packed.texture.height, img::EtcFormat::kEtc2Rgba8);
+    const img::Image shown =
+        texture::DecodeTexture(texture::TextureFormat::kETC2_RGBA8, packed.texture.width,
+                               packed.texture.height, *t.textures[0].bytes);
     return img::RestoreFromMesh(shown, mesh, extent.width, extent.height);
   }
   const img::Image bottom_up = img::FlipTopBottom(layer.picture);

@@ -11,8 +11,8 @@
 #include "bundle/field_tree.h"
 #include "bundle/mesh.h"
 #include "bundle/texture2d.h"
-#include "image/etc.h"
 #include "image/mesh_restore.h"
+#include "texture/texture.h"
 
 namespace painting {
 namespace {
@@ -53,23 +53,13 @@ SpriteFields ReadSprite(const std::string& folder, const std::string& id) {
 // The texture's pixels, rows as stored (bottom row first).
 img::Image Decode(const bundle::Texture2D& t) {
   const bundle::TextureFields& f = t.fields;
+  if (!f.format) throw base::DataError("the texture has no m_TextureFormat");
   if (f.width < 0 || f.height < 0 || f.width > INT_MAX || f.height > INT_MAX) {
     throw img::ImageError("texture of " + std::to_string(f.width) + "x" + std::to_string(f.height) +
                           " pixels");
   }
-  const int w = static_cast<int>(f.width), h = static_cast<int>(f.height);
-  switch (f.format.value_or(-1)) {
-    case 4:  // RGBA32
-      return img::FromRaw(w, h, t.bytes);
-    case 34:  // ETC_RGB4
-    case 45:  // ETC2_RGB
-      return img::DecodeEtc(t.bytes, w, h, img::EtcFormat::kEtc2Rgb);
-    case 47:  // ETC2_RGBA8
-      return img::DecodeEtc(t.bytes, w, h, img::EtcFormat::kEtc2Rgba8);
-    default:
-      throw img::ImageError("texture format " + std::to_string(f.format.value_or(-1)) +
-                            " is not read");
-  }
+  return texture::DecodeTexture(static_cast<texture::TextureFormat>(*f.format),
+                                static_cast<int>(f.width), static_cast<int>(f.height), t.bytes);
 }
 
 // The object dump of the Mesh named `name` in the folder, if there is one.

@@ -4,7 +4,6 @@
 // and vertex bytes in the resource file; and what a broken mesh dump gives.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -13,6 +12,7 @@
 #include "bundle/texture2d.h"
 #include "bundle/unpacker.h"
 #include "tests/support/test_support.h"
+#include "tests/support/unpack_support.h"
 #include "unity/writer/painting_bundles.h"
 
 namespace {
@@ -22,31 +22,12 @@ namespace uw = unity::writer;
 
 class ToolsOnPath : public testing::Test {
  protected:
-  void SetUp() override {
-    const char* path = std::getenv("PATH");
-    old_ = path ? path : "";
-    setenv("PATH", (testsupport::BinDir().string() + ":" + old_).c_str(), 1);
-  }
-  void TearDown() override { setenv("PATH", old_.c_str(), 1); }
-
-  // Writes the bundle and unpacks it (keeping its resource file) into a folder of
-  // object dumps; returns the folder and the copied resource file ("" if none).
   std::pair<std::string, std::string> Unpack(const uw::BundleDesc& desc) {
-    const fs::path file = tmp_.path() / ("b" + std::to_string(++count_));
-    uw::WriteBundle(desc, file);
-    const std::string cache = (tmp_.path() / ("c" + std::to_string(count_))).string();
-    fs::create_directory(cache);
-    bundle::UselessReflector quiet;
-    bundle::UnpackResult r =
-        bundle::ExtractAssetBundle(file.string(), cache, quiet, bundle::kTexture2D);
-    if (r.gave_up())
-      r = bundle::ExtractAssetBundle(file.string(), cache, quiet, bundle::kTextAsset);
-    EXPECT_FALSE(r.gave_up());
-    return {cache, r.text() == "0" ? "" : r.text()};
+    return testsupport::UnpackKeepingResources(desc, tmp_.path(), "b" + std::to_string(++count_));
   }
 
+  testsupport::ToolsOnPath tools_;
   testsupport::TempDir tmp_;
-  std::string old_;
   int count_ = 0;
 };
 

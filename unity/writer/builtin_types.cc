@@ -78,6 +78,14 @@ std::vector<TypeNode> PaintingLayerFields(uint32_t v) {
           Basic("bool", "m_UseSpriteMesh", kA), Vector2f("mRawSpriteSize")};
 }
 
+TypeNode Matrix4x4f(const std::string& name) {
+  std::vector<TypeNode> m;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c)
+      m.push_back(Basic("float", "e" + std::to_string(r) + std::to_string(c)));
+  return Struct("Matrix4x4f", name, std::move(m));
+}
+
 TypeNode Sprite(uint32_t v) {
   TypeNode guid = Struct("GUID", "first",
                          {Basic("unsigned int", "data[0]"), Basic("unsigned int", "data[1]"),
@@ -106,11 +114,7 @@ TypeNode Sprite(uint32_t v) {
   rd.push_back(Vector("m_IndexBuffer", Basic("UInt8", "data", 1), kC, kA | 1));
   rd.push_back(Struct("VertexData", "m_VertexData", std::move(vd), kC));
   if (v >= 22) {
-    std::vector<TypeNode> m;
-    for (int r = 0; r < 4; ++r)
-      for (int c = 0; c < 4; ++c)
-        m.push_back(Basic("float", "e" + std::to_string(r) + std::to_string(c)));
-    rd.push_back(Vector("m_Bindpose", Struct("Matrix4x4f", "data", std::move(m)), kC, 0));
+    rd.push_back(Vector("m_Bindpose", Matrix4x4f("data"), kC, 0));
   }
   rd.push_back(Rectf("textureRect"));
   rd.push_back(Vector2f("textureRectOffset"));
@@ -238,10 +242,6 @@ TypeNode Mesh(uint32_t v) {
                             Vector("channels", shape_channel, kC, kA | kC),
                             Vector("fullWeights", Basic("float", "data"))},
                            kC);
-  std::vector<TypeNode> matrix;
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c)
-      matrix.push_back(Basic("float", "e" + std::to_string(r) + std::to_string(c)));
 
   TypeNode channel = Struct("ChannelInfo", "data",
                             {Basic("UInt8", "stream"), Basic("UInt8", "offset"),
@@ -255,7 +255,7 @@ TypeNode Mesh(uint32_t v) {
   std::vector<TypeNode> f = {ObjectName(),
                              Vector("m_SubMeshes", submesh),
                              shapes,
-                             Vector("m_BindPose", Struct("Matrix4x4f", "data", std::move(matrix))),
+                             Vector("m_BindPose", Matrix4x4f("data")),
                              Vector("m_BoneNameHashes", Basic("unsigned int", "data")),
                              Basic("unsigned int", "m_RootBoneNameHash")};
   if (v >= 22) {

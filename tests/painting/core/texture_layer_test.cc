@@ -6,13 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
-#include "bundle/unpacker.h"
 #include "demo/draw.h"
 #include "demo/pack.h"
-#include "image/etc.h"
 #include "tests/support/test_support.h"
+#include "tests/support/unpack_support.h"
+#include "texture/texture.h"
 #include "unity/writer/painting_bundles.h"
 
 namespace {
@@ -30,29 +28,14 @@ img::Image Drawing(int w, int h) {
 
 class TexturePictureTest : public testing::Test {
  protected:
-  void SetUp() override {
-    const char* path = std::getenv("PATH");
-    old_ = path ? path : "";
-    setenv("PATH", (testsupport::BinDir().string() + ":" + old_).c_str(), 1);
-  }
-  void TearDown() override { setenv("PATH", old_.c_str(), 1); }
-
   // Unpacks the bundle as the painting analysis does: its dumps and its resource file.
   std::pair<std::string, std::string> Unpack(const uw::TextureBundle& t) {
-    const fs::path file = tmp_.path() / ("tex" + std::to_string(++count_));
-    uw::WriteBundle(uw::DescribeTextureBundle(t).desc, file);
-    const std::string cache = (tmp_.path() / ("dumps" + std::to_string(count_))).string();
-    fs::create_directory(cache);
-    bundle::UselessReflector quiet;
-    bundle::UnpackResult r =
-        bundle::ExtractAssetBundle(file.string(), cache, quiet, bundle::kTexture2D);
-    if (r.gave_up())
-      r = bundle::ExtractAssetBundle(file.string(), cache, quiet, bundle::kTextAsset);
-    return {cache, r.text() == "0" ? "" : r.text()};
+    return testsupport::UnpackKeepingResources(uw::DescribeTextureBundle(t).desc, tmp_.path(),
+                                               "tex" + std::to_string(++count_));
   }
 
+  testsupport::ToolsOnPath tools_;
   testsupport::TempDir tmp_;
-  std::string old_;
   int count_ = 0;
 };
 
@@ -85,8 +68,9 @@ TEST_F(TexturePictureTest, PackedPicturesComeBackThroughTheirMesh) {
       Unpack(demo::PackedTextureBundle("painting/ring_tex", 77, drawing, etc, &packed));
   const painting::TexturePicture got = painting::ReadTexturePicture(dumps, "77", resS);
   const uw::TextureBundle t = demo::PackedTextureBundle("painting/ring_tex", 77, drawing, etc);
-  const img::Image decoded = img::DecodeEtc(*t.textures[0].bytes, packed.texture.width,
-                                            packed.texture.height, img::EtcFormat::kEtc2Rgba8);
+  const img::Image decoded =
+      texture::DecodeTexture(texture::TextureFormat::kETC2_RGBA8, packed.texture.width,
+                             packed.texture.height, *t.textures[0].bytes);
   EXPECT_TRUE(got.picture == img::RestoreFromMesh(decoded,
                                                   {packed.positions, packed.uvs, packed.triangles},
                                                   150, 110));
