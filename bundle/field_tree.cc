@@ -68,33 +68,18 @@ std::string_view FieldTree::Name(size_t field) const {
 
 int64_t FieldTree::Whole(size_t field) const {
   try {
-    return WholeNumber(ScalarToken(dump_[field]));
+    return WholeField(dump_[field]);
   } catch (const base::DataError& e) {
     throw base::DataError("field " + std::string(Name(field)) + ": " + e.what());
   }
 }
 
 uint64_t FieldTree::Unsigned(size_t field) const {
-  const std::string token = ScalarToken(dump_[field]);
-  size_t start = token.find_first_not_of(" \t\r\n");
-  size_t end = token.find_last_not_of(" \t\r\n");
-  uint64_t value = 0;
-  bool ok = start != std::string::npos;
-  if (ok) {
-    for (size_t i = start; i <= end; ++i) {
-      const char c = token[i];
-      if (c < '0' || c > '9' || value > (UINT64_MAX - static_cast<uint64_t>(c - '0')) / 10) {
-        ok = false;
-        break;
-      }
-      value = value * 10 + static_cast<uint64_t>(c - '0');
-    }
+  try {
+    return UnsignedField(dump_[field]);
+  } catch (const base::DataError& e) {
+    throw base::DataError("field " + std::string(Name(field)) + ": " + e.what());
   }
-  if (!ok) {
-    throw base::DataError("field " + std::string(Name(field)) + ": \"" + Shown(token) +
-                       "\" is no whole number from 0 to 2^64 - 1");
-  }
-  return value;
 }
 
 std::vector<uint8_t> FieldTree::Bytes(size_t parent) const {

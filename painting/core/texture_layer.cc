@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "base/data_error.h"
-#include "base/decimal.h"
 #include "bundle/dump.h"
 #include "bundle/field_tree.h"
 #include "bundle/mesh.h"
@@ -27,7 +26,7 @@ struct SpriteFields {
 
 int64_t Rounded(const bundle::FieldTree& tree, std::optional<size_t> field, const char* what) {
   if (!field) throw base::DataError(std::string("the sprite has no textureRect ") + what);
-  return base::Decimal::Parse(bundle::ScalarToken(tree.Line(*field))).RoundHalfEven();
+  return bundle::RoundedField(tree.Line(*field));
 }
 
 SpriteFields ReadSprite(const std::string& folder, const std::string& id) {

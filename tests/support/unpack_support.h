@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -40,12 +41,12 @@ inline std::pair<std::string, std::string> UnpackKeepingResources(
   const std::string dumps = (dir / (name + ".dumps")).string();
   std::filesystem::create_directory(dumps);
   bundle::UselessReflector quiet;
-  bundle::UnpackResult r =
+  std::optional<std::string> r =
       bundle::ExtractAssetBundle(file.string(), dumps, quiet, bundle::kTexture2D);
-  if (r.gave_up()) r = bundle::ExtractAssetBundle(file.string(), dumps, quiet, bundle::kTextAsset);
-  EXPECT_FALSE(r.gave_up()) << name;
-  if (r.gave_up()) return {dumps, ""};
-  return {dumps, r.text() == "0" ? "" : r.text()};
+  if (!r) r = bundle::ExtractAssetBundle(file.string(), dumps, quiet, bundle::kTextAsset);
+  EXPECT_TRUE(r) << name;
+  if (!r) return {dumps, ""};
+  return {dumps, *r == "0" ? "" : *r};
 }
 
 }  // namespace testsupport

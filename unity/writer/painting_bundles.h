@@ -81,32 +81,10 @@ struct BuiltPainting {
 // Other PathIDs are fixed by the bundle and node names, some of them negative.
 BuiltPainting DescribePainting(const PaintingBundle& painting);
 
-// Texture2D formats (Unity's TextureFormat numbers). Any other number may be cast
-// to this type: the writer stores it as it is, with the bytes given.
-enum class TextureFormat : int32_t {
-  kAlpha8 = 1,
-  kARGB4444 = 2,
-  kRGB24 = 3,
-  kRGBA32 = 4,
-  kARGB32 = 5,
-  kRGB565 = 7,
-  kR16 = 9,
-  kDXT1 = 10,
-  kDXT5 = 12,
-  kRGBA4444 = 13,
-  kBGRA32 = 14,
-  kBC7 = 25,
-  kBC4 = 26,
-  kBC5 = 27,
-  kETC_RGB4 = 34,
-  kEAC_R = 41,
-  kEAC_RG = 43,
-  kETC2_RGB = 45,
-  kETC2_RGBA1 = 46,
-  kETC2_RGBA8 = 47,
-  kASTC_4x4 = 48,
-  kR8 = 63,
-};
+// Texture2D formats (Unity's TextureFormat numbers; texture/texture.h lists them).
+// Any other number may be cast to this type: the writer stores it as it is, with
+// the bytes given.
+enum class TextureFormat : int32_t { kRGBA32 = 4, kETC2_RGBA8 = 47 };
 
 struct TextureSpec {
   std::string name;
