@@ -78,6 +78,20 @@ std::vector<TypeNode> PaintingLayerFields(uint32_t v) {
           Basic("bool", "m_UseSpriteMesh", kA), Vector2f("mRawSpriteSize")};
 }
 
+// The members of VertexData (a sprite's or a mesh's vertices): version 17 has
+// m_CurrentChannels, a bit mask of the channels present.
+std::vector<TypeNode> VertexDataFields(uint32_t v, uint32_t channels_array_flags) {
+  TypeNode channel = Struct("ChannelInfo", "data",
+                            {Basic("UInt8", "stream"), Basic("UInt8", "offset"),
+                             Basic("UInt8", "format"), Basic("UInt8", "dimension")});
+  std::vector<TypeNode> vd;
+  if (v < 22) vd.push_back(Basic("int", "m_CurrentChannels"));
+  vd.push_back(Basic("unsigned int", "m_VertexCount"));
+  vd.push_back(Vector("m_Channels", channel, kC, channels_array_flags));
+  vd.push_back(TypelessData("m_DataSize"));
+  return vd;
+}
+
 TypeNode Matrix4x4f(const std::string& name) {
   std::vector<TypeNode> m;
   for (int r = 0; r < 4; ++r)
@@ -96,14 +110,7 @@ TypeNode Sprite(uint32_t v) {
              {Basic("unsigned int", "firstByte"), Basic("unsigned int", "indexCount"),
               Basic("int", "topology"), Basic("unsigned int", "baseVertex"),
               Basic("unsigned int", "firstVertex"), Basic("unsigned int", "vertexCount"), aabb});
-  TypeNode channel = Struct("ChannelInfo", "data",
-                            {Basic("UInt8", "stream"), Basic("UInt8", "offset"),
-                             Basic("UInt8", "format"), Basic("UInt8", "dimension")});
-  std::vector<TypeNode> vd;
-  if (v < 22) vd.push_back(Basic("int", "m_CurrentChannels"));
-  vd.push_back(Basic("unsigned int", "m_VertexCount"));
-  vd.push_back(Vector("m_Channels", channel, kC, 0));
-  vd.push_back(TypelessData("m_DataSize"));
+  std::vector<TypeNode> vd = VertexDataFields(v, 0);
   std::vector<TypeNode> rd = {PPtr("Texture2D", "texture"), PPtr("Texture2D", "alphaTexture")};
   if (v >= 22) {
     TypeNode secondary = Struct("SecondarySpriteTexture", "data",
@@ -242,15 +249,7 @@ TypeNode Mesh(uint32_t v) {
                             Vector("channels", shape_channel, kC, kA | kC),
                             Vector("fullWeights", Basic("float", "data"))},
                            kC);
-
-  TypeNode channel = Struct("ChannelInfo", "data",
-                            {Basic("UInt8", "stream"), Basic("UInt8", "offset"),
-                             Basic("UInt8", "format"), Basic("UInt8", "dimension")});
-  std::vector<TypeNode> vd;
-  if (v < 22) vd.push_back(Basic("int", "m_CurrentChannels"));
-  vd.push_back(Basic("unsigned int", "m_VertexCount"));
-  vd.push_back(Vector("m_Channels", channel));
-  vd.push_back(TypelessData("m_DataSize"));
+  std::vector<TypeNode> vd = VertexDataFields(v, kA);
 
   std::vector<TypeNode> f = {ObjectName(),
                              Vector("m_SubMeshes", submesh),

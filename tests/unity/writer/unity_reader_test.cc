@@ -128,7 +128,7 @@ TEST_P(WriterReadByUnity, MeshAndTextureReadAsWritten) {
   }
   t.meshes.push_back(mesh);
   uw::BuiltTextures built = uw::DescribeTextureBundle(t);
-  // Unity finds objects by PathID in a sorted table.  TODO(meshes): drop once the writer sorts.
+  // Unity looks objects up by PathID in a table sorted by it.
   std::sort(built.desc.file.objects.begin(), built.desc.file.objects.end(),
             [](const uw::ObjectDesc& a, const uw::ObjectDesc& b) { return a.path_id < b.path_id; });
   const fs::path bundle = tmp.path() / "hero_tex";
