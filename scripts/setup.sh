@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  cmake g++ ninja-build pkg-config
+  cmake g++ ninja-build pkg-config ccache
   libwxgtk3.2-dev libfreetype-dev libyaml-cpp-dev libspng-dev zlib1g-dev
   liblz4-dev liblzma-dev libdeflate-dev libboost-dev libastcenc-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
