@@ -77,9 +77,9 @@ fi
 
 echo "Building the Windows libraries into $prefix (takes a while once)" >&2
 started=$(date +%s)
-rm -rf "$prefix"
+# An interrupted build resumes: each library that finished has its mark in the
+# prefix, and the downloaded sources are kept until everything is built.
 work=$root/work-$key
-rm -rf "$work"
 mkdir -p "$prefix"/{include,lib/pkgconfig,share/licenses} "$work/src" "$work/apt/lists/partial" "$work/apt/parts"
 
 # ---- Sources, through a private deb-src list ---------------------------------
@@ -98,8 +98,14 @@ fi
 APT=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$work/apt/parts"
      -o "Dir::State::Lists=$work/apt/lists" -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=
      -o APT::Sandbox::User=root -qq)
-apt-get "${APT[@]}" update >&2
-(cd "$work/src" && apt-get "${APT[@]}" source "${SOURCES[@]}" >&2)
+if [ ! -f "$work/.sources" ]; then
+  rm -rf "$work/src" && mkdir -p "$work/src"
+  apt-get "${APT[@]}" update >&2
+  (cd "$work/src" && apt-get "${APT[@]}" source "${SOURCES[@]}" >&2)
+  touch "$work/.sources"
+fi
+built() { [ -f "$prefix/.built-$1" ]; }
+mark() { touch "$prefix/.built-$1"; }
 
 srcdir() { # the unpacked source folder of a source package
   local d
@@ -137,67 +143,91 @@ cmake_lib() { # source folder, extra cmake arguments...
 }
 
 # zlib
-s=$(srcdir zlib)
-(cd "$s" && CHOST=$HOST ./configure --static --prefix="$prefix" >&2 &&
-  "${NICE[@]}" make -j"$JOBS" libz.a >&2)
-cp "$s/libz.a" "$prefix/lib/"
-cp "$s/zlib.h" "$s/zconf.h" "$prefix/include/"
-pc zlib 1.2.13 "-lz" ""
-licence zlib
+if ! built zlib; then
+  s=$(srcdir zlib)
+  (cd "$s" && CHOST=$HOST ./configure --static --prefix="$prefix" >&2 &&
+    "${NICE[@]}" make -j"$JOBS" libz.a >&2)
+  cp "$s/libz.a" "$prefix/lib/"
+  cp "$s/zlib.h" "$s/zconf.h" "$prefix/include/"
+  pc zlib 1.2.13 "-lz" ""
+  licence zlib
+  mark zlib
+fi
 
 # libdeflate
-s=$(srcdir libdeflate)
-"${NICE[@]}" make -C "$s" CC="$CC" AR="$AR" libdeflatestatic.lib >&2
-cp "$s/libdeflatestatic.lib" "$prefix/lib/libdeflate.a"
-cp "$s/libdeflate.h" "$prefix/include/"
-pc libdeflate 1.14 "-ldeflate" ""
-licence libdeflate
+if ! built libdeflate; then
+  s=$(srcdir libdeflate)
+  "${NICE[@]}" make -C "$s" CC="$CC" AR="$AR" libdeflatestatic.lib >&2
+  cp "$s/libdeflatestatic.lib" "$prefix/lib/libdeflate.a"
+  cp "$s/libdeflate.h" "$prefix/include/"
+  pc libdeflate 1.14 "-ldeflate" ""
+  licence libdeflate
+  mark libdeflate
+fi
 
 # lz4
-s=$(srcdir lz4)
-"${NICE[@]}" make -C "$s/lib" CC="$CC" AR="$AR" liblz4.a >&2
-cp "$s/lib/liblz4.a" "$prefix/lib/"
-cp "$s"/lib/{lz4.h,lz4hc.h,lz4frame.h,lz4frame_static.h} "$prefix/include/"
-pc liblz4 1.9.4 "-llz4" ""
-licence lz4
+if ! built lz4; then
+  s=$(srcdir lz4)
+  "${NICE[@]}" make -C "$s/lib" CC="$CC" AR="$AR" liblz4.a >&2
+  cp "$s/lib/liblz4.a" "$prefix/lib/"
+  cp "$s"/lib/{lz4.h,lz4hc.h,lz4frame.h,lz4frame_static.h} "$prefix/include/"
+  pc liblz4 1.9.4 "-llz4" ""
+  licence lz4
+  mark lz4
+fi
 
 # liblzma
-s=$(srcdir xz-utils)
-mkdir -p "$s/_build"
-(cd "$s/_build" && "${NICE[@]}" ../configure --host=$HOST --prefix="$prefix" \
-  --disable-shared --enable-static --enable-threads=vista \
-  --disable-xz --disable-xzdec --disable-lzmadec --disable-lzmainfo --disable-lzma-links \
-  --disable-scripts --disable-doc --disable-nls >&2 &&
-  "${NICE[@]}" make -j"$JOBS" -C src/liblzma >&2 && make -C src/liblzma install >&2)
-pc liblzma 5.4.1 "-llzma" "-DLZMA_API_STATIC"
-licence xz-utils
+if ! built xz-utils; then
+  s=$(srcdir xz-utils)
+  mkdir -p "$s/_build"
+  (cd "$s/_build" && "${NICE[@]}" ../configure --host=$HOST --prefix="$prefix" \
+    --disable-shared --enable-static --enable-threads=vista \
+    --disable-xz --disable-xzdec --disable-lzmadec --disable-lzmainfo --disable-lzma-links \
+    --disable-scripts --disable-doc --disable-nls >&2 &&
+    "${NICE[@]}" make -j"$JOBS" -C src/liblzma >&2 && make -C src/liblzma install >&2)
+  pc liblzma 5.4.1 "-llzma" "-DLZMA_API_STATIC"
+  licence xz-utils
+  mark xz-utils
+fi
 
 # libspng: one C file; with zlib and without the SIMD filters, as Debian builds it
-s=$(srcdir libspng)
-"${NICE[@]}" $CC -O2 -DSPNG_STATIC -DSPNG_DISABLE_OPT=1 -I"$prefix/include" \
-  -c "$s/spng/spng.c" -o "$s/spng.o" >&2
-rm -f "$prefix/lib/libspng_static.a"
-$AR rcs "$prefix/lib/libspng_static.a" "$s/spng.o"
-cp "$s/spng/spng.h" "$prefix/include/"
-pc spng 0.7.3 "-lspng_static -lz" "-DSPNG_STATIC"
-licence libspng
+if ! built libspng; then
+  s=$(srcdir libspng)
+  "${NICE[@]}" $CC -O2 -DSPNG_STATIC -DSPNG_DISABLE_OPT=1 -I"$prefix/include" \
+    -c "$s/spng/spng.c" -o "$s/spng.o" >&2
+  rm -f "$prefix/lib/libspng_static.a"
+  $AR rcs "$prefix/lib/libspng_static.a" "$s/spng.o"
+  cp "$s/spng/spng.h" "$prefix/include/"
+  pc spng 0.7.3 "-lspng_static -lz" "-DSPNG_STATIC"
+  licence libspng
+  mark libspng
+fi
 
 # FreeType, without the optional libraries (the program renders plain outlines)
-s=$(srcdir freetype)
-cmake_lib "$s" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
-  -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
-licence freetype
+if ! built freetype; then
+  s=$(srcdir freetype)
+  cmake_lib "$s" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+  licence freetype
+  mark freetype
+fi
 
 # yaml-cpp
-s=$(srcdir yaml-cpp)
-cmake_lib "$s" -DYAML_CPP_BUILD_TESTS=OFF -DYAML_CPP_BUILD_TOOLS=OFF \
-  -DYAML_CPP_BUILD_CONTRIB=OFF -DYAML_BUILD_SHARED_LIBS=OFF
-licence yaml-cpp
+if ! built yaml-cpp; then
+  s=$(srcdir yaml-cpp)
+  cmake_lib "$s" -DYAML_CPP_BUILD_TESTS=OFF -DYAML_CPP_BUILD_TOOLS=OFF \
+    -DYAML_CPP_BUILD_CONTRIB=OFF -DYAML_BUILD_SHARED_LIBS=OFF
+  licence yaml-cpp
+  mark yaml-cpp
+fi
 
 # GoogleTest and GoogleMock
-s=$(srcdir googletest)
-cmake_lib "$s" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
-licence googletest
+if ! built googletest; then
+  s=$(srcdir googletest)
+  cmake_lib "$s" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
+  licence googletest
+  mark googletest
+fi
 
 # Boost is header-only: the host's headers serve the Windows build as well.
 ln -sfn /usr/include/boost "$prefix/include/boost"
@@ -205,16 +235,19 @@ mkdir -p "$prefix/share/licenses/boost"
 cp /usr/share/doc/libboost1.74-dev/copyright "$prefix/share/licenses/boost/copyright"
 
 # wxWidgets 3.2, MSW port, only the core and base libraries the program uses
-s=$(srcdir wxwidgets3.2)
-mkdir -p "$s/_build"
-(cd "$s/_build" && "${NICE[@]}" ../configure --host=$HOST --prefix="$prefix" \
-  --with-msw --disable-shared \
-  --without-libpng --without-libjpeg --without-libtiff --without-expat --without-zlib \
-  --without-liblzma --without-opengl --disable-webview --disable-mediactrl \
-  --disable-html --disable-xrc --disable-richtext --disable-stc --disable-aui \
-  --disable-propgrid --disable-ribbon >&2 &&
-  "${NICE[@]}" make -j"$JOBS" >&2 && make install >&2)
-licence wxwidgets3.2
+if ! built wxwidgets3.2; then
+  s=$(srcdir wxwidgets3.2)
+  mkdir -p "$s/_build"
+  (cd "$s/_build" && "${NICE[@]}" ../configure --host=$HOST --prefix="$prefix" \
+    --with-msw --disable-shared \
+    --without-libpng --without-libjpeg --without-libtiff --without-expat --without-zlib \
+    --without-liblzma --without-opengl --disable-svg --disable-webview --disable-mediactrl \
+    --disable-html --disable-xrc --disable-richtext --disable-stc --disable-aui \
+    --disable-propgrid --disable-ribbon >&2 &&
+    "${NICE[@]}" make -j"$JOBS" >&2 && make install >&2)
+  licence wxwidgets3.2
+  mark wxwidgets3.2
+fi
 
 # The MinGW-w64 runtime, libstdc++ and libgcc are linked into every program too.
 for d in mingw-w64-common gcc-mingw-w64-base; do
