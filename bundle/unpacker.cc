@@ -1,20 +1,11 @@
 #include "bundle/unpacker.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/mman.h>
-#include <sys/uio.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <climits>
-#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <vector>
 
-extern char** environ;
+#include "base/file_io.h"
+#include "base/run_tool.h"
 
 namespace bundle {
 
@@ -22,65 +13,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A file descriptor closed when it goes out of scope.
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() { reset(); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
-
-std::string ErrnoText() { return std::strerror(errno); }
-
-// Writes the pieces, in order, to a new or truncated file: with one writev call
-// when they fit in one (gathered first into one buffer when there are too many
-// pieces), looping only when the kernel takes less at once.
+// Writes the pieces, in order, to a new or truncated file.
 void WriteWholeFile(const std::string& path, const std::vector<std::string_view>& pieces) {
-  std::string gathered;
-  std::vector<iovec> iov;
-  if (pieces.size() > static_cast<size_t>(IOV_MAX)) {
-    size_t total = 0;
-    for (std::string_view piece : pieces) total += piece.size();
-    gathered.reserve(total);
-    for (std::string_view piece : pieces) gathered.append(piece);
-    iov.push_back({gathered.data(), gathered.size()});
-  } else {
-    for (std::string_view piece : pieces) {
-      iov.push_back({const_cast<char*>(piece.data()), piece.size()});
-    }
+  try {
+    base::WriteFile(path, pieces);
+  } catch (const base::IoError& e) {
+    throw base::DataError(e.what());
   }
-  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (fd.get() < 0) throw base::DataError("cannot create " + path + ": " + ErrnoText());
-  size_t first = 0;
-  while (first < iov.size()) {
-    ssize_t n = ::writev(fd.get(), iov.data() + first, static_cast<int>(iov.size() - first));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw base::DataError("cannot write " + path + ": " + ErrnoText());
-    }
-    auto left = static_cast<size_t>(n);
-    while (first < iov.size() && left >= iov[first].iov_len) left -= iov[first++].iov_len;
-    if (first < iov.size()) {
-      iov[first].iov_base = static_cast<char*>(iov[first].iov_base) + left;
-      iov[first].iov_len -= left;
-    }
-  }
-  if (::close(fd.release()) != 0)
-    throw base::DataError("cannot write " + path + ": " + ErrnoText());
 }
 
 bool IsSignedDecimal(std::string_view s) {
@@ -92,45 +31,14 @@ bool IsSignedDecimal(std::string_view s) {
   return true;
 }
 
-// The whole contents of a file, read once into private memory. The memory is
-// asked for in huge pages: on virtual machines, faulting in tens of megabytes of
-// small pages, or walking a file mapping page by page, costs more than reading.
-class WholeFile {
- public:
-  explicit WholeFile(const fs::path& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) throw base::DataError("cannot open " + path.string() + ": " + ErrnoText());
-    struct stat st;
-    if (::fstat(fd.get(), &st) != 0) throw base::DataError("cannot read " + path.string());
-    if (!S_ISREG(st.st_mode)) throw base::DataError("not a file: " + path.string());
-    size_t want = static_cast<size_t>(st.st_size);
-    if (want == 0) return;
-    constexpr size_t kHuge = size_t{2} << 20;
-    capacity_ = (want + kHuge - 1) / kHuge * kHuge;
-    void* p = ::mmap(nullptr, capacity_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) throw base::DataError("out of memory reading " + path.string());
-    ::madvise(p, capacity_, MADV_HUGEPAGE);
-    data_ = static_cast<char*>(p);
-    while (size_ < want) {
-      ssize_t n = ::read(fd.get(), data_ + size_, want - size_);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw base::DataError("cannot read " + path.string() + ": " + ErrnoText());
-      if (n == 0) break;  // the file shrank meanwhile
-      size_ += static_cast<size_t>(n);
-    }
+// The whole contents of a file, read once (base::ReadFile).
+base::LargeBuffer WholeFile(const fs::path& path) {
+  try {
+    return base::ReadFile(path);
+  } catch (const base::IoError& e) {
+    throw base::DataError(e.what());
   }
-  ~WholeFile() {
-    if (data_) ::munmap(data_, capacity_);
-  }
-  WholeFile(const WholeFile&) = delete;
-  WholeFile& operator=(const WholeFile&) = delete;
-  const char* data() const { return data_; }
-  size_t size() const { return size_; }
-
- private:
-  char* data_ = nullptr;
-  size_t size_ = 0, capacity_ = 0;
-};
+}
 
 struct WalkState {
   std::optional<std::string> cab;
@@ -188,43 +96,11 @@ std::string ParentFolder(const std::string& file) {
 }  // namespace
 
 std::string RunTool(const std::string& name, const std::string& arg) {
-  // The working folder first, then the search path.
-  std::string local = "./" + name;
-  bool use_local = ::access(local.c_str(), X_OK) == 0 && fs::is_regular_file(local);
-  const std::string& program = use_local ? local : name;
-
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return "";
-  Fd rd(fds[0]), wr(fds[1]);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, wr.get(), STDOUT_FILENO);
-
-  std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>(arg.c_str()),
-                             nullptr};
-  pid_t pid = 0;
-  int rc = use_local ? posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ)
-                     : posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  wr.reset();
-  if (rc != 0) return "";
-
   std::string out;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(rd.get(), buf, sizeof buf);
-    if (n > 0) {
-      out.append(buf, static_cast<size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      break;
-    }
-  }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  base::RunTool(base::FindTool(name), {arg}, [&out](std::string_view line) {
+    out.append(line);
+    out.push_back('\n');
+  });
   return out;
 }
 
@@ -232,8 +108,8 @@ void SplitTextDump(const fs::path& textDump, const std::string& cacheSavePath) {
   if (!fs::is_directory(cacheSavePath)) {
     throw base::DataError("cache folder does not exist: " + cacheSavePath);
   }
-  WholeFile file(textDump);
-  const char* p = file.data();
+  const base::LargeBuffer file = WholeFile(textDump);
+  const char* p = reinterpret_cast<const char*>(file.data());
   const char* end = p + file.size();
 
   std::string current = "0";

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/data_error.h"
+#include "base/path_text.h"
 #include "face/core/face_compose.h"
 #include "face/paintingface_frame.h"
 #include "layout/rect_transform.h"
@@ -38,7 +39,7 @@ int PaintingfaceFrame::LoadPainting(wxCommandEvent&) {
   img::Picture picture;
   img::Image canvas;
   try {
-    picture = img::LoadPicture(preview::PathFromUtf8(ui::ToU8(*path)));
+    picture = img::LoadPicture(base::PathFromUtf8(ui::ToU8(*path)));
     canvas = face::MainPaintingCanvas(picture, WholePixels(layout::Component(size, 0, "Size")),
                                       WholePixels(layout::Component(size, 1, "Size")));
   } catch (const img::ImageError& e) {
@@ -74,7 +75,7 @@ int PaintingfaceFrame::LoadPaintingface_2D(wxCommandEvent&) {
   FaceNameList.clear();
   img::Picture face_image;
   try {
-    const img::Picture picture = img::LoadPicture(preview::PathFromUtf8(ui::ToU8(*path)));
+    const img::Picture picture = img::LoadPicture(base::PathFromUtf8(ui::ToU8(*path)));
     const face::FaceScale scale = FaceScale();
     face_image = face::FaceFromPicture(picture, face::ScaledLength(picture.width, scale.x),
                                        face::ScaledLength(picture.height, scale.y));
@@ -134,7 +135,7 @@ int PaintingfaceFrame::SaveTo(wxCommandEvent&) {
   SwitchPreview();
   if (!FileName) throw base::DataError("there is no output file name yet");
   wxBusyCursor busy;
-  img::SavePng(PaintingWithFace, preview::PathFromUtf8(*FileName));
+  img::SavePng(PaintingWithFace, base::PathFromUtf8(*FileName));
   return 0;
 }
 

@@ -1,34 +1,18 @@
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include "base/large_buffer.h"
 #include "image/image.h"
 #include "image/internal.h"
 
 namespace img {
 namespace detail {
 
-namespace {
-constexpr size_t kHugePage = size_t{2} << 20;
-}  // namespace
+void* AllocatePixels(size_t bytes) { return base::AllocateLarge(bytes); }
 
-void* AllocatePixels(size_t bytes) {
-  void* p = nullptr;
-  if (bytes >= 2 * kHugePage) {
-    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    p = std::aligned_alloc(kHugePage, rounded);
-    if (p) ::madvise(p, rounded, MADV_HUGEPAGE);  // advice only: failure is harmless
-  } else {
-    p = std::malloc(bytes ? bytes : 1);
-  }
-  if (!p) throw std::bad_alloc();
-  return p;
-}
-
-void FreePixels(void* p) noexcept { std::free(p); }
+void FreePixels(void* p) noexcept { base::FreeLarge(p); }
 
 Bytes AllocBytes(size_t bytes, const char* what) {
   Bytes out = AllocUninit(bytes, what);

@@ -1,13 +1,9 @@
-#include <fcntl.h>
 #include <immintrin.h>
 #include <libdeflate.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <random>
 #include <thread>
 #include <algorithm>
 #include <exception>
@@ -15,6 +11,7 @@
 
 #include "image/png_options.h"
 
+#include "base/atomic_replace.h"
 #include "base/parallel_for.h"
 #include "image/image.h"
 #include "image/internal.h"
@@ -221,43 +218,10 @@ std::vector<uint8_t> EncodePng(const Image& image) {
 
 void SavePng(const Image& image, const std::filesystem::path& path) {
   const std::vector<uint8_t> bytes = EncodePng(image);
-  const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
-  // A fresh name beside the target: rename() within one folder replaces atomically.
-  std::random_device rd;
-  std::filesystem::path tmp;
-  int fd = -1;
-  for (int attempt = 0; fd < 0; ++attempt) {
-    tmp = dir / ("." + path.filename().string() + ".tmp" + std::to_string(rd()));
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && (errno != EEXIST || attempt > 100)) {
-      throw ImageError("cannot write " + path.string() + ": " + std::strerror(errno));
-    }
-  }
-  auto fail = [&](const char* what) {
-    int e = errno;
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    throw ImageError("cannot write " + path.string() + " (" + what + "): " + std::strerror(e));
-  };
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail("write");
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0) fail("sync");
-  if (::close(fd) != 0) {
-    int e = errno;
-    ::unlink(tmp.c_str());
-    throw ImageError("cannot write " + path.string() + " (close): " + std::strerror(e));
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    int e = errno;
-    ::unlink(tmp.c_str());
-    throw ImageError("cannot write " + path.string() + " (rename): " + std::strerror(e));
+  try {
+    base::ReplaceFile(path, bytes);
+  } catch (const base::IoError& e) {
+    throw ImageError(e.what());
   }
 }
 

@@ -1,6 +1,7 @@
 #include "layout/painting_bundle.h"
 
 #include "base/data_error.h"
+#include "base/path_text.h"
 
 namespace layout {
 
@@ -8,13 +9,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path PathOf(const std::string& utf8) {
-  return fs::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
 std::string FileNameOf(const std::string& utf8_path) {
-  const std::u8string name = PathOf(utf8_path).filename().u8string();
-  return std::string(name.begin(), name.end());
+  return base::PathToUtf8(base::PathFromUtf8(utf8_path).filename());
 }
 
 }  // namespace
@@ -37,10 +33,10 @@ std::optional<OpenedBundle> OpenBundle(const std::string& bundle_path,
   c.dumps_root = cache_root + "/" + dumps_folder;
   c.other_root = cache_root + "/" + other_folder;
   c.dumps = c.dumps_root + "/" + c.ab_basename;
-  fs::create_directories(PathOf(cache_root));
-  EmptyFolder(PathOf(c.dumps_root));
-  EmptyFolder(PathOf(c.other_root));
-  fs::create_directory(PathOf(c.dumps));
+  fs::create_directories(base::PathFromUtf8(cache_root));
+  EmptyFolder(base::PathFromUtf8(c.dumps_root));
+  EmptyFolder(base::PathFromUtf8(c.other_root));
+  fs::create_directory(base::PathFromUtf8(c.dumps));
 
   if (!bundle::ExtractAssetBundle(bundle_path, c.dumps, log, bundle::kTextAsset)) {
     return std::nullopt;

@@ -4,6 +4,7 @@
 #include <wx/utils.h>
 
 #include "base/data_error.h"
+#include "base/path_text.h"
 #include "painting/core/layer_set.h"
 #include "painting/core/naming.h"
 #include "painting/painting_frame.h"
@@ -40,7 +41,7 @@ int PaintingFrame::LoadPainting(wxCommandEvent&) {
   if (!path) return 0;
   wxBusyCursor busy;
   PreviewBook->SetSelection(0);
-  const img::Image image = img::LoadRgba(preview::PathFromUtf8(ui::ToU8(*path)));
+  const img::Image image = img::LoadRgba(base::PathFromUtf8(ui::ToU8(*path)));
 
   const int selected = NeedsNameBox->GetSelection();
   if (selected == wxNOT_FOUND) throw base::DataError("no layer is selected");
@@ -89,7 +90,7 @@ LayerSet& PaintingFrame::CurrentLayers() {
 
 int PaintingFrame::Saveto(wxCommandEvent&) {
   if (!FileName) throw base::DataError("there is no output file name yet");
-  img::SavePng(GroupedPainting, preview::PathFromUtf8(*FileName));
+  img::SavePng(GroupedPainting, base::PathFromUtf8(*FileName));
   return 0;
 }
 

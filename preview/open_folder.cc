@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "base/path_text.h"
+
 namespace preview {
 
 void SystemLauncher::Start(const std::string& program, const std::vector<std::string>& args) {
@@ -36,8 +38,8 @@ FileManagerCall ShowFileCall(const std::string& file) {
   return {"explorer", {arg}};
 #else
   // Selecting a file is not portable across file managers: open its folder.
-  const std::filesystem::path parent = PathFromUtf8(file).parent_path();
-  return {"xdg-open", {parent.empty() ? std::string(".") : PathToUtf8(parent)}};
+  const std::filesystem::path parent = base::PathFromUtf8(file).parent_path();
+  return {"xdg-open", {parent.empty() ? std::string(".") : base::PathToUtf8(parent)}};
 #endif
 }
 
@@ -58,7 +60,7 @@ void OpenFolder(Launcher& launcher, const std::optional<std::string>& fileName,
   };
   try {
     std::error_code ec;
-    if (fileName && std::filesystem::exists(PathFromUtf8(*fileName), ec)) {
+    if (fileName && std::filesystem::exists(base::PathFromUtf8(*fileName), ec)) {
       const FileManagerCall call = ShowFileCall(*fileName);
       launcher.Start(call.program, call.args);
     } else {
@@ -67,22 +69,6 @@ void OpenFolder(Launcher& launcher, const std::optional<std::string>& fileName,
   } catch (const std::exception&) {
     open_painting_folder();
   }
-}
-
-std::filesystem::path PathFromUtf8(const std::string& text) {
-#ifdef _WIN32
-  return std::filesystem::path(wxString::FromUTF8(text).ToStdWstring());
-#else
-  return std::filesystem::path(text);
-#endif
-}
-
-std::string PathToUtf8(const std::filesystem::path& path) {
-#ifdef _WIN32
-  return std::string(wxString(path.wstring()).utf8_str());
-#else
-  return path.string();
-#endif
 }
 
 }  // namespace preview

@@ -44,8 +44,5 @@ FileManagerCall OpenFolderCall(const std::string& folder);
 void OpenFolder(Launcher& launcher, const std::optional<std::string>& fileName,
                 const std::optional<std::string>& paintingPath);
 
-// A UTF-8 path text as a filesystem path, and back.
-std::filesystem::path PathFromUtf8(const std::string& text);
-std::string PathToUtf8(const std::filesystem::path& path);
 
 }  // namespace preview

@@ -2,10 +2,11 @@
 
 #include <cstdio>
 #include <fstream>
-#include <random>
+#include <span>
 #include <sstream>
 #include <system_error>
 
+#include "base/atomic_replace.h"
 #include "ui/yaml11.h"
 
 namespace ui {
@@ -215,31 +216,12 @@ std::string FormatSettings(const YAML::Node& configFile) {
 }
 
 void WriteSettings(const YAML::Node& configFile, const std::filesystem::path& file) {
-  namespace fs = std::filesystem;
   const std::string text = FormatSettings(configFile);
-  std::random_device rd;
-  const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
-  const fs::path tmp = dir / ("." + file.filename().string() + ".tmp" + std::to_string(rd()));
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      throw SettingsError("settings: cannot create \"" + tmp.string() + "\" for writing");
-    }
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::error_code ec;
-      fs::remove(tmp, ec);
-      throw SettingsError("settings: cannot write \"" + tmp.string() + "\"");
-    }
-  }
-  std::error_code ec;
-  fs::rename(tmp, file, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(tmp, ignored);
-    throw SettingsError("settings: cannot replace \"" + file.string() + "\": " + ec.message());
+  try {
+    base::ReplaceFile(file, std::span<const uint8_t>(
+                                reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  } catch (const base::IoError& e) {
+    throw SettingsError(std::string("settings: ") + e.what());
   }
 }
 

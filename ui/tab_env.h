@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "base/path_text.h"
 #include "image/image.h"
 #include "preview/open_folder.h"
 #include "ui/file_chooser.h"
@@ -39,10 +40,10 @@ inline wxString FolderArg(const std::optional<std::string>& folder) {
 // The folder part of a path chosen in a dialog (the text up to its last separator)
 // and its file name (the text after it), both UTF-8.
 inline std::string FolderOf(const wxString& path) {
-  return preview::PathToUtf8(preview::PathFromUtf8(ToU8(path)).parent_path());
+  return base::PathToUtf8(base::PathFromUtf8(ToU8(path)).parent_path());
 }
 inline std::string FileNameOf(const wxString& path) {
-  return preview::PathToUtf8(preview::PathFromUtf8(ToU8(path)).filename());
+  return base::PathToUtf8(base::PathFromUtf8(ToU8(path)).filename());
 }
 
 }  // namespace ui

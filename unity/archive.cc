@@ -1,17 +1,14 @@
 #include "unity/archive.h"
 
-#include <fcntl.h>
 #include <lz4.h>
 #include <lzma.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <set>
 
+#include "base/file_io.h"
 #include "unity/byte_reader.h"
 
 namespace unity {
@@ -43,7 +40,7 @@ std::string CompressionName(uint32_t c) {
 
 // Appends exactly `out_size` decoded bytes to `out`. The buffer grows as output
 // really appears, so a size that lies costs no more memory than the data gives.
-void DecodeLzma(std::span<const uint8_t> in, size_t out_size, Bytes& out, const char* what) {
+void DecodeLzma(std::span<const uint8_t> in, size_t out_size, base::LargeBuffer& out, const char* what) {
   if (in.size() < 5) throw FormatError(std::string(what) + ": LZMA data shorter than its header");
   lzma_filter filters[2];
   filters[0].id = LZMA_FILTER_LZMA1;
@@ -100,7 +97,7 @@ void DecodeLzma(std::span<const uint8_t> in, size_t out_size, Bytes& out, const 
 }
 
 // Decodes `in` into exactly `out_size` bytes appended to `out`.
-void Decode(uint32_t compression, std::span<const uint8_t> in, uint32_t out_size, Bytes& out,
+void Decode(uint32_t compression, std::span<const uint8_t> in, uint32_t out_size, base::LargeBuffer& out,
             const char* what) {
   switch (compression) {
     case 0:
@@ -194,7 +191,7 @@ ArchiveData ReadArchiveData(std::span<const uint8_t> data, const ArchiveLimits& 
     throw FormatError("block table declares " + std::to_string(table_usize) +
                       " bytes, more than any archive needs");
   }
-  Bytes table;
+  base::LargeBuffer table;
   Decode(a.flags & kArchiveCompressionMask, data.subspan(table_pos, table_csize), table_usize,
          table, "block table");
 
@@ -261,7 +258,7 @@ ArchiveData ReadArchiveData(std::span<const uint8_t> data, const ArchiveLimits& 
                              : uint64_t{b.compressed_size} * kLz4MaxRatio + 16;
     plausible += std::min<uint64_t>(most, b.uncompressed_size);
   }
-  Bytes payload;
+  base::LargeBuffer payload;
   payload.Reserve(static_cast<size_t>(plausible));
   size_t pos = data_pos;
   for (size_t i = 0; i < a.blocks.size(); ++i) {
@@ -294,38 +291,16 @@ Archive ReadArchive(std::span<const uint8_t> data, const ArchiveLimits& limits) 
 
 namespace unity {
 
-Bytes ReadFile(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw FormatError("cannot open '" + path.string() + "': " + std::strerror(errno));
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    throw FormatError("cannot read '" + path.string() + "': " + std::strerror(errno));
+base::LargeBuffer ReadFile(const std::filesystem::path& path) {
+  try {
+    return base::ReadFile(path);
+  } catch (const base::IoError& e) {
+    throw FormatError(e.what());
   }
-  // A regular file is read at its size, plus one spare byte that shows the end was
-  // reached; anything else (a pipe), or a file that grew meanwhile, grows as it reads.
-  size_t want = S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : size_t{1} << 16;
-  Bytes data(want + 1);
-  size_t got = 0;
-  for (;;) {
-    if (got == data.size()) data.Resize(data.size() * 2);
-    ssize_t n = ::read(fd, data.data() + got, data.size() - got);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw FormatError("cannot read '" + path.string() + "': " + std::strerror(errno));
-    }
-    got += static_cast<size_t>(n);
-  }
-  data.Resize(got);
-  return data;
 }
 
 std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path) {
-  Bytes b = ReadFile(path);
+  base::LargeBuffer b = ReadFile(path);
   return std::vector<uint8_t>(b.data(), b.data() + b.size());
 }
 

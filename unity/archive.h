@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "unity/buffer.h"
+#include "base/large_buffer.h"
 #include "unity/error.h"
 
 namespace unity {
@@ -81,13 +81,14 @@ Archive ReadArchive(std::span<const uint8_t> data, const ArchiveLimits& limits =
 // the decoded blocks in one buffer, where each entry's bytes lie.
 struct ArchiveData {
   Archive archive;
-  Bytes payload;
+  base::LargeBuffer payload;
   std::span<const uint8_t> EntryBytes(const ArchiveEntry& entry) const;
 };
 ArchiveData ReadArchiveData(std::span<const uint8_t> data, const ArchiveLimits& limits = {});
 
-// Reads a file whole into memory. Raises FormatError when it cannot be read.
-Bytes ReadFile(const std::filesystem::path& path);
+// Reads a file whole into memory (base::ReadFile). Raises FormatError when it
+// cannot be read.
+base::LargeBuffer ReadFile(const std::filesystem::path& path);
 std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path);
 
 // An entry name that may be written into a flat folder: not empty, not "." or "..",

@@ -123,12 +123,12 @@ int32_t CheckedCount(ByteReader& r, uint64_t min_record, const char* what) {
 }  // namespace
 
 SerializedFile ParseSerializedFile(std::span<const uint8_t> data) {
-  return ParseSerializedFile(Bytes::Copy(data));
+  return ParseSerializedFile(base::LargeBuffer::Copy(data));
 }
 
-SerializedFile ParseSerializedFile(Bytes bytes) {
+SerializedFile ParseSerializedFile(base::LargeBuffer bytes) {
   SerializedFile f;
-  auto shared = std::make_shared<const Bytes>(std::move(bytes));
+  auto shared = std::make_shared<const base::LargeBuffer>(std::move(bytes));
   f.data = shared;
   std::span<const uint8_t> data = shared->span();
   ByteReader r(data, /*big_endian=*/true, "SerializedFile");

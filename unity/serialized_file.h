@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "unity/buffer.h"
+#include "base/large_buffer.h"
 #include "unity/error.h"
 
 namespace unity {
@@ -101,7 +101,7 @@ struct SerializedFile {
   std::vector<SerializedType> ref_types;
   std::string user_info;
   // The whole file; objects are read from here.
-  std::shared_ptr<const Bytes> data;
+  std::shared_ptr<const base::LargeBuffer> data;
 
   std::span<const uint8_t> ObjectBytes(const ObjectInfo& object) const;
   // The object's type, or nullptr.
@@ -112,7 +112,7 @@ struct SerializedFile {
 };
 
 // Parses the header and metadata. Raises FormatError.
-SerializedFile ParseSerializedFile(Bytes data);
+SerializedFile ParseSerializedFile(base::LargeBuffer data);
 SerializedFile ParseSerializedFile(std::span<const uint8_t> data);  // copies the bytes
 
 // Unity's common string table, as one buffer of NUL-terminated strings; type tree

@@ -1,14 +1,12 @@
 #include "unity/text_dump.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
 
+#include "base/file_io.h"
 #include "unity/byte_reader.h"
 
 namespace unity {
@@ -77,15 +75,8 @@ class Out {
         throw std::runtime_error("cannot write the text dump");
       }
     } else {
-      size_t done = 0;
-      while (done < len_) {
-        ssize_t n = ::write(fd_, Base() + done, len_ - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-          throw std::runtime_error(std::string("cannot write the text dump: ") +
-                                   std::strerror(n < 0 ? errno : ENOSPC));
-        }
-        done += static_cast<size_t>(n);
+      if (const int e = base::WriteAll(fd_, std::span<const uint8_t>(buf_.data(), len_))) {
+        throw std::runtime_error(std::string("cannot write the text dump: ") + std::strerror(e));
       }
     }
     len_ = 0;
@@ -99,7 +90,7 @@ class Out {
 
   // Its size is the room available; len_ bytes of it are text. On huge pages: the
   // buffer is reused for every chunk, so it is faulted in once.
-  Bytes buf_;
+  base::LargeBuffer buf_;
   size_t len_ = 0;
 };
 

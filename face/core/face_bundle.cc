@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "base/path_text.h"
 #include "bundle/dump.h"
 #include "bundle/texture2d.h"
 #include "face/core/face_compose.h"
@@ -16,10 +17,6 @@ namespace face {
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path PathOf(const std::string& utf8) {
-  return fs::path(std::u8string(utf8.begin(), utf8.end()));
-}
 
 int Coordinate(int64_t v, const char* what) {
   if (v < INT32_MIN || v > INT32_MAX) {
@@ -63,14 +60,14 @@ img::Image TextureFromDump(const std::string& folder, const std::string& pathId,
 std::optional<FaceImport> BuildFaces(const FaceBundleRequest& request, bundle::LogSink& log,
                                      FaceImportObserver& observer) {
   log.Clear();
-  const fs::path texture2d = PathOf(request.texture2d_path);
+  const fs::path texture2d = base::PathFromUtf8(request.texture2d_path);
   if (fs::exists(texture2d)) {
     for (const fs::directory_entry& e : fs::directory_iterator(texture2d)) {
       fs::remove_all(e.path());
     }
   }
   const std::string cache = request.texture2d_path + "/" + request.ab_basename;
-  fs::create_directories(PathOf(cache));
+  fs::create_directories(base::PathFromUtf8(cache));
   observer.DumpFolder(cache);
 
   std::optional<std::string> resource =
@@ -106,7 +103,7 @@ std::optional<FaceImport> BuildFaces(const FaceBundleRequest& request, bundle::L
   // The resource file is opened once and read by seeking to each texture's bytes.
   std::optional<std::ifstream> resS;
   if (*resource != "0") {
-    resS.emplace(PathOf(*resource), std::ios::binary);
+    resS.emplace(base::PathFromUtf8(*resource), std::ios::binary);
     if (!*resS) throw base::DataError("cannot open the resource file " + *resource);
   }
   auto decode = [&](const std::string& id) {

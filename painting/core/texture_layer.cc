@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/data_error.h"
+#include "base/path_text.h"
 #include "bundle/dump.h"
 #include "bundle/field_tree.h"
 #include "bundle/mesh.h"
@@ -87,7 +88,7 @@ TexturePicture ReadTexturePicture(const std::string& folder, const std::string& 
   const SpriteFields sprite = ReadSprite(folder, sprite_id);
   std::optional<std::ifstream> resS;
   if (!resource_path.empty()) {
-    resS.emplace(fs::path(std::u8string(resource_path.begin(), resource_path.end())),
+    resS.emplace(base::PathFromUtf8(resource_path),
                  std::ios::binary);
     if (!*resS) throw base::DataError("cannot open the resource file " + resource_path);
   }

@@ -111,7 +111,7 @@ TEST(UnityArchive, ReadFileReadsFilesAndPipesWhole) {
     auto path = tmp.path() / ("f" + std::to_string(n));
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(n));
-    unity::Bytes got = unity::ReadFile(path);
+    base::LargeBuffer got = unity::ReadFile(path);
     EXPECT_TRUE(std::equal(got.data(), got.data() + got.size(), data.begin(), data.end()));
     EXPECT_TRUE(unity::ReadWholeFile(path) == data);
   }
@@ -125,7 +125,7 @@ TEST(UnityArchive, ReadFileReadsFilesAndPipesWhole) {
           .write(reinterpret_cast<const char*>(data.data()),
                  static_cast<std::streamsize>(data.size()));
     });
-    unity::Bytes got = unity::ReadFile(fifo);
+    base::LargeBuffer got = unity::ReadFile(fifo);
     writer.join();
     EXPECT_TRUE(std::equal(got.data(), got.data() + got.size(), data.begin(), data.end()));
   }

@@ -1,16 +1,13 @@
 // WebExtract BUNDLE: unpacks a UnityFS archive into the flat folder BUNDLE_data
 // (or BUNDLE_data_2, ... when that exists), one file per archive entry.
 // On failure: a message on standard error, exit status 1, nothing left behind.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+#include "base/file_io.h"
 #include "unity/archive.h"
 
 namespace fs = std::filesystem;
@@ -28,29 +25,6 @@ std::string CreateFreshFolder(const std::string& base) {
   throw std::runtime_error("no free folder name for '" + base + "'");
 }
 
-// Creates `path` (which must not exist) holding `bytes`, written straight from
-// memory with as few system calls as the kernel allows.
-void WriteFile(const fs::path& path, std::span<const uint8_t> bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    throw std::runtime_error("cannot create '" + path.string() + "': " + std::strerror(errno));
-  }
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int err = n < 0 ? errno : ENOSPC;
-      ::close(fd);
-      throw std::runtime_error("cannot write '" + path.string() + "': " + std::strerror(err));
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::close(fd) != 0) {
-    throw std::runtime_error("cannot write '" + path.string() + "': " + std::strerror(errno));
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,7 +38,7 @@ int main(int argc, char** argv) {
     unity::ArchiveData d = unity::ReadArchiveData(unity::ReadFile(bundle).span());
     const unity::Archive& a = d.archive;
     folder = CreateFreshFolder(bundle + "_data");
-    for (const auto& e : a.entries) WriteFile(fs::path(folder) / e.name, d.EntryBytes(e));
+    for (const auto& e : a.entries) base::WriteFile(fs::path(folder) / e.name, d.EntryBytes(e), base::IfExists::kFail);
     std::printf(
         "Extracting file '%s'...\n"
         "  stream version: %u\n"

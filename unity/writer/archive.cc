@@ -4,9 +4,9 @@
 #include <lz4hc.h>
 #include <lzma.h>
 
-#include <fstream>
 #include <limits>
 
+#include "base/atomic_replace.h"
 #include "unity/writer/byte_writer.h"
 
 namespace unity::writer {
@@ -188,26 +188,12 @@ std::vector<uint8_t> BuildBundle(const BundleDesc& d) {
 }
 
 void WriteBundle(const BundleDesc& desc, const std::filesystem::path& path) {
-  std::vector<uint8_t> bytes = BuildBundle(desc);
-  // Written beside the target and renamed, so a failed write leaves no half bundle.
-  std::filesystem::path tmp = path;
-  tmp += ".part";
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-    f.close();
-    if (!f) {
-      std::error_code ec;
-      std::filesystem::remove(tmp, ec);
-      throw WriterError("cannot write " + path.string());
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) {
-    std::filesystem::remove(tmp, ec);
-    throw WriterError("cannot write " + path.string());
+  const std::vector<uint8_t> bytes = BuildBundle(desc);
+  // Replaced atomically, so a failed write leaves no half bundle.
+  try {
+    base::ReplaceFile(path, bytes);
+  } catch (const base::IoError& e) {
+    throw WriterError(e.what());
   }
 }
 

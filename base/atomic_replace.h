@@ -1,0 +1,46 @@
+// Replacing a file so that its name always holds either the whole old content or
+// the whole new one, also across a crash or a power loss.
+//
+// The new content goes to a fresh temporary file beside the target (the same folder,
+// hence the same file system), which is flushed to the disk, renamed over the
+// target, and then the folder is flushed so that the rename itself lasts. A new
+// file gets mode 0666 less the umask. On a failure before the rename the target is
+// unchanged and the temporary file is removed. Failures throw IoError.
+#pragma once
+
+#include <filesystem>
+#include <span>
+#include <string_view>
+
+#include "base/file_io.h"
+
+namespace base {
+
+// A replacement being written: write the new content to fd(), then Commit().
+// Destroyed without a Commit, it removes its temporary file.
+class AtomicFile {
+ public:
+  // Creates the temporary file beside `target`.
+  explicit AtomicFile(std::filesystem::path target);
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  int fd() const { return fd_; }
+  const std::filesystem::path& target() const { return target_; }
+
+  // Flushes and closes the temporary file, renames it over the target and flushes
+  // the folder. A failure of that last flush is reported too, with the new content
+  // already in place.
+  void Commit();
+
+ private:
+  std::filesystem::path target_, temp_;
+  int fd_ = -1;
+};
+
+// Replaces `target` with a file that holds `bytes`, or the pieces in order.
+void ReplaceFile(const std::filesystem::path& target, std::span<const uint8_t> bytes);
+void ReplaceFile(const std::filesystem::path& target, std::span<const std::string_view> pieces);
+
+}  // namespace base

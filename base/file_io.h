@@ -1,0 +1,57 @@
+// Reading and writing whole files: the program's one place for the system calls
+// that move file contents.
+//
+// Every call retries reads and writes that a signal interrupted (EINTR) or that
+// the kernel took only in part. Failures throw IoError, whose text names the
+// operation and the file.
+#pragma once
+
+#include <filesystem>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "base/large_buffer.h"
+
+namespace base {
+
+// A failed file operation. what(): "cannot <operation> '<file>': <reason>";
+// code(): the errno value.
+class IoError : public std::runtime_error {
+ public:
+  IoError(const std::string& what, int code) : std::runtime_error(what), code_(code) {}
+  int code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+// Throws the IoError "cannot <operation> '<path>': <strerror(code)>".
+[[noreturn]] void ThrowIoError(const char* operation, const std::filesystem::path& path, int code);
+
+// The whole file at `path`. A regular file is read with one read into a buffer of
+// its size (plus one spare byte that shows the end was reached); a file that grew
+// meanwhile, or one without a size (a pipe), grows the buffer as it reads.
+// Throws IoError, also for a folder.
+LargeBuffer ReadFile(const std::filesystem::path& path);
+
+// Writes every byte of `bytes`, or of the pieces in order, to the open file
+// descriptor `fd` (pieces with as few writev calls as the kernel allows). Returns 0,
+// or the errno value of the failure (ENOSPC when the kernel takes nothing).
+int WriteAll(int fd, std::span<const uint8_t> bytes);
+int WriteAll(int fd, std::span<const std::string_view> pieces);
+
+// What WriteFile does with a file that exists.
+enum class IfExists { kTruncate, kFail };
+
+// Creates the file at `path` (mode 0666 less the umask) and writes the pieces to it
+// in order. An existing file is emptied and rewritten in place (kTruncate) or left
+// alone with an IoError (kFail). Not atomic: a reader may see a partial file, and a
+// failure may leave one (see atomic_replace.h for replacing a file safely).
+void WriteFile(const std::filesystem::path& path, std::span<const std::string_view> pieces,
+               IfExists if_exists = IfExists::kTruncate);
+void WriteFile(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+               IfExists if_exists = IfExists::kTruncate);
+
+}  // namespace base

@@ -1,0 +1,68 @@
+// Memory for large byte buffers: whole input files, decompressed archives, pixels,
+// text being written out.
+//
+// Blocks of kHugeThreshold bytes and more are aligned to 2 MiB and advised to use
+// transparent huge pages, so that touching 16 MiB of fresh memory costs eight page
+// faults instead of 4096; smaller blocks come from malloc. Memory is never zeroed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <utility>
+
+namespace base {
+
+inline constexpr size_t kHugePage = size_t{2} << 20;
+inline constexpr size_t kHugeThreshold = kHugePage;
+
+// `bytes` bytes of uninitialised memory (at least one byte's worth for 0), to be
+// given back with FreeLarge. Throws std::bad_alloc.
+void* AllocateLarge(size_t bytes);
+void FreeLarge(void* p) noexcept;
+
+// An owning, move-only byte buffer from AllocateLarge. New bytes are uninitialised.
+class LargeBuffer {
+ public:
+  LargeBuffer() = default;
+  // `size` bytes of uninitialised memory. Throws std::bad_alloc.
+  explicit LargeBuffer(size_t size)
+      : data_(static_cast<uint8_t*>(AllocateLarge(size))), size_(size), capacity_(size) {}
+  LargeBuffer(const LargeBuffer&) = delete;
+  LargeBuffer& operator=(const LargeBuffer&) = delete;
+  LargeBuffer(LargeBuffer&& o) noexcept
+      : data_(std::exchange(o.data_, nullptr)),
+        size_(std::exchange(o.size_, 0)),
+        capacity_(std::exchange(o.capacity_, 0)) {}
+  LargeBuffer& operator=(LargeBuffer&& o) noexcept {
+    if (this != &o) {
+      FreeLarge(data_);
+      data_ = std::exchange(o.data_, nullptr);
+      size_ = std::exchange(o.size_, 0);
+      capacity_ = std::exchange(o.capacity_, 0);
+    }
+    return *this;
+  }
+  ~LargeBuffer() { FreeLarge(data_); }
+
+  static LargeBuffer Copy(std::span<const uint8_t> s);
+
+  uint8_t* data() { return data_; }
+  const uint8_t* data() const { return data_; }
+  size_t size() const { return size_; }
+  size_t capacity() const { return capacity_; }
+  bool empty() const { return size_ == 0; }
+  std::span<uint8_t> span() { return {data_, size_}; }
+  std::span<const uint8_t> span() const { return {data_, size_}; }
+
+  // Ensures room for `n` bytes in all; the first size() bytes are kept.
+  void Reserve(size_t n);
+  // Sets the size; growing past the capacity reallocates (at least doubling).
+  void Resize(size_t n);
+
+ private:
+  uint8_t* data_ = nullptr;
+  size_t size_ = 0, capacity_ = 0;
+};
+
+}  // namespace base

@@ -1,0 +1,84 @@
+#include "base/file_io.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Text(const base::LargeBuffer& b) {
+  return std::string(reinterpret_cast<const char*>(b.data()), b.size());
+}
+
+// More pieces than one writev takes, some empty: the file holds them in order.
+TEST(FileIo, WritesPiecesInOrderAndReadsThemBack) {
+  testsupport::TempDir dir;
+  std::vector<std::string> texts;
+  std::string expected;
+  for (int i = 0; i < IOV_MAX + 50; ++i) {
+    texts.push_back(i % 7 == 0 ? "" : std::to_string(i) + ",");
+    expected += texts.back();
+  }
+  const std::vector<std::string_view> pieces(texts.begin(), texts.end());
+  const fs::path file = dir.path() / "pieces";
+  base::WriteFile(file, pieces);
+  EXPECT_EQ(Text(base::ReadFile(file)), expected);
+
+  const std::vector<std::string_view> few = {"a", "", "bc"};
+  base::WriteFile(file, few);  // truncated, not appended
+  EXPECT_EQ(Text(base::ReadFile(file)), "abc");
+}
+
+TEST(FileIo, ErrorsNameTheFileAndKeepTheCode) {
+  testsupport::TempDir dir;
+  const fs::path file = dir.path() / "kept";
+  const std::vector<std::string_view> old = {"old"};
+  base::WriteFile(file, old);
+  const std::vector<std::string_view> fresh = {"new"};
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+    int code;
+  };
+  const Case cases[] = {
+      {"existing file with kFail", [&] { base::WriteFile(file, fresh, base::IfExists::kFail); },
+       EEXIST},
+      {"missing file", [&] { base::ReadFile(dir.path() / "missing"); }, ENOENT},
+      {"folder", [&] { base::ReadFile(dir.path()); }, EISDIR},
+      {"folder that does not exist", [&] { base::WriteFile(dir.path() / "no" / "f", fresh); },
+       ENOENT},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.call();
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const base::IoError& e) {
+      EXPECT_EQ(e.code(), c.code) << c.what;
+      EXPECT_NE(std::string(e.what()).find(dir.path().string()), std::string::npos) << c.what;
+    }
+  }
+  EXPECT_EQ(Text(base::ReadFile(file)), "old");
+}
+
+// A device that takes nothing: the failure comes back as ENOSPC, not a hang.
+TEST(FileIo, WriteAllReportsAFullDevice) {
+  const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  if (fd < 0) GTEST_SKIP() << "/dev/full is absent";
+  const std::vector<uint8_t> bytes(100, 1);
+  EXPECT_EQ(base::WriteAll(fd, bytes), ENOSPC);
+  const std::vector<std::string_view> pieces = {"a", "b"};
+  EXPECT_EQ(base::WriteAll(fd, pieces), ENOSPC);
+  ::close(fd);
+}
+
+}  // namespace
