@@ -62,4 +62,9 @@ std::vector<FoundBundle> FindBundles(const std::vector<std::string>& inputs) {
   return found;
 }
 
+std::string FolderOf(const std::string& file) {
+  const fs::path folder = fs::path(file).parent_path();
+  return folder.empty() ? "." : folder.string();
+}
+
 }  // namespace cli

@@ -23,4 +23,7 @@ bool LooksLikePaintingBundle(const std::string& path);
 // again in a folder, counts once.
 std::vector<FoundBundle> FindBundles(const std::vector<std::string>& inputs);
 
+// The folder of a file as named: "." when it is named without one.
+std::string FolderOf(const std::string& file);
+
 }  // namespace cli

@@ -5,6 +5,8 @@
 #include <thread>
 #include <variant>
 
+#include "cli/faces.h"
+#include "cli/info.h"
 #include "cli/merge.h"
 #include "cli/options.h"
 #include "cli/terminal.h"
@@ -20,6 +22,12 @@ int main(int argc, char** argv) {
     const int columns = cli::TerminalColumns(stdout);
     if (const auto* merge = std::get_if<cli::MergeRequest>(&command.request)) {
       return cli::RunMerge(*merge, std::cout, bar, columns);
+    }
+    if (const auto* faces = std::get_if<cli::FacesRequest>(&command.request)) {
+      return cli::RunFaces(*faces, std::cout, std::cerr, bar, columns);
+    }
+    if (const auto* info = std::get_if<cli::InfoRequest>(&command.request)) {
+      return cli::RunInfo(*info, std::cout, std::cerr);
     }
     return command.exit_status;
   } catch (const std::exception& e) {

@@ -1,16 +1,14 @@
 #include "cli/merge.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <map>
-#include <thread>
 
-#include "base/parallel_for.h"
 #include "cli/discover.h"
 #include "cli/kept_log.h"
 #include "cli/progress.h"
 #include "cli/scratch.h"
 #include "image/image.h"
+#include "layout/painting_bundle.h"
 #include "painting/core/analysis.h"
 #include "painting/core/layer_set.h"
 #include "painting/core/naming.h"
@@ -32,16 +30,6 @@ class MissingDependencies final : public painting::AnalysisObserver {
   std::string missing;
 };
 
-// The analysis's log line for a bundle without a "layers" or "paint" node, and for
-// one whose main object is no painting.
-constexpr const char* kNothingToMerge = "ERROR: No needed or unable to analyze.";
-constexpr const char* kInvalidBundle = "ERROR: Invalid Unity web file.";
-
-std::string FolderOf(const std::string& file) {
-  const fs::path folder = fs::path(file).parent_path();
-  return folder.empty() ? "." : folder.string();
-}
-
 }  // namespace
 
 Outcome MergeBundle(const MergeJob& job) {
@@ -58,8 +46,8 @@ Outcome MergeBundle(const MergeJob& job) {
     };
     if (!missing.missing.empty())
       return skip_or_fail("texture bundles missing: " + missing.missing);
-    if (log.Holds(kNothingToMerge)) return skip_or_fail("no layers to merge");
-    if (log.Holds(kInvalidBundle)) return skip_or_fail("not a painting bundle");
+    if (log.Holds(painting::kNothingToMerge)) return skip_or_fail("no layers to merge");
+    if (log.Holds(layout::kInvalidBundle)) return skip_or_fail("not a painting bundle");
     return Outcome::Failed(log.Reason());
   }
 
@@ -98,12 +86,7 @@ int RunMerge(const MergeRequest& request, std::ostream& out, bool bar, int colum
     problems.push_back(std::move(problem));
   }
 
-  const int workers =
-      std::clamp(request.workers, 1, static_cast<int>(std::max<size_t>(jobs.size(), 1)));
-  // Each worker keeps to its own core once there are as many workers as cores.
-  if (workers > 1 && static_cast<unsigned>(workers) >= std::thread::hardware_concurrency()) {
-    base::SetMaxThreads(1);
-  }
+  const int workers = UseWorkers(request.workers, jobs.size());
   if (!request.output.empty()) fs::create_directories(request.output);
 
   Progress progress(out, names, bar, columns);

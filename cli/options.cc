@@ -36,7 +36,10 @@ constexpr const char* kFacesHelp =
     "Splices faces onto a painting, exactly as the face tab of the window does: the\n"
     "main painting with each face at the painting's \"face\" node. Every face of a face\n"
     "bundle by default, each written as <bundle>_exp_<face>.png; a single face (a\n"
-    "picture, or one --face) as <bundle>_exp.png.";
+    "picture, or one --face N) as <bundle>_exp.png, the name the window saves under.\n\n"
+    "Without --face-bundle, --face PNG (or --face-image PNG) is one face as a picture.\n"
+    "A painting whose layers are still apart must be merged first (vren-cli merge):\n"
+    "its merged picture is the main painting.";
 
 constexpr const char* kFacesExamples =
     "Examples:\n"
@@ -47,7 +50,7 @@ constexpr const char* kFacesExamples =
     "      --face-bundle demo/paintingface/cedar --face 2 --correction none -o out\n"
     "      writes out/cedar_exp.png with face 2, placed without correction\n"
     "  vren-cli faces demo/painting/cedar --main demo/images/cedar.png \\\n"
-    "      --face-image demo/faces/cedar_blush.png --extra 3,-2\n"
+    "      --face demo/faces/cedar_blush.png --extra 3,-2\n"
     "      writes demo/images/cedar_exp.png\n";
 
 constexpr const char* kInfoHelp =
@@ -139,13 +142,12 @@ Command ParseCommandLine(int argc, const char* const* argv, int cores, std::ostr
           ->type_name("PNG");
   face_bundle->excludes(face_image);
   face_image->excludes(face_bundle);
-  CLI::Option* face_numbers =
-      faces_app
-          ->add_option("--face", faces.faces,
-                       "write only this face of the face bundle (repeat for more)")
-          ->type_name("N")
-          ->allow_extra_args(false);
-  face_numbers->needs(face_bundle);
+  faces_app
+      ->add_option("--face", faces.faces,
+                   "with --face-bundle: write only face N (repeat for more);\n"
+                   "without: one face from the picture PNG")
+      ->type_name("N|PNG")
+      ->allow_extra_args(false);
   faces_app
       ->add_option("--correction", correction_names,
                    "the corrections ticked, of general and merge, or none (default: general,\n"
@@ -173,8 +175,20 @@ Command ParseCommandLine(int argc, const char* const* argv, int cores, std::ostr
 
   try {
     app.parse(argc, argv);
-    if (faces_app->parsed() && faces.face_bundle.empty() && faces.face_image.empty()) {
-      throw CLI::RequiredError("--face-bundle or --face-image");
+    if (faces_app->parsed() && faces.face_bundle.empty()) {
+      // Without a face bundle, --face names the face picture.
+      if (faces.face_image.empty() && faces.faces.size() == 1) {
+        faces.face_image = faces.faces.front();
+        faces.faces.clear();
+      }
+      if (faces.face_image.empty()) {
+        throw CLI::RequiredError("--face-bundle FILE or --face PNG");
+      }
+      if (!faces.faces.empty()) {
+        throw CLI::ValidationError("--face",
+                                   "chooses faces of a face bundle; with a face "
+                                   "picture there is only the one");
+      }
     }
     if (merge_app->parsed() && merge.from_bundles) {
       throw CLI::ValidationError("--from-bundles",

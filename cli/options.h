@@ -19,7 +19,7 @@ struct MergeRequest {
   int workers = 1;
 };
 
-// `faces BUNDLE --main PNG (--face-bundle FILE | --face-image PNG) [--face N]...
+// `faces BUNDLE --main PNG (--face-bundle FILE [--face N]... | --face PNG)
 //  [--correction LIST] [--extra X,Y] [-o DIR] [-j N]`
 struct FacesRequest {
   std::string bundle;              // the painting bundle with a "face" node

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <thread>
 
+#include "base/parallel_for.h"
+
 namespace cli {
 
 std::vector<Outcome> RunJobs(size_t count, int workers, const std::function<Outcome(size_t)>& job,
@@ -41,6 +43,14 @@ std::vector<Outcome> RunJobs(size_t count, int workers, const std::function<Outc
   work();        // the calling thread is a worker too
   pool.clear();  // joins the others before the outcomes are handed out
   return outcomes;
+}
+
+int UseWorkers(int requested, size_t count) {
+  const int workers = std::clamp(requested, 1, static_cast<int>(std::max<size_t>(count, 1)));
+  if (workers > 1 && static_cast<unsigned>(workers) >= std::thread::hardware_concurrency()) {
+    base::SetMaxThreads(1);
+  }
+  return workers;
 }
 
 }  // namespace cli

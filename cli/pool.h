@@ -36,4 +36,9 @@ class JobObserver {
 std::vector<Outcome> RunJobs(size_t count, int workers, const std::function<Outcome(size_t)>& job,
                              JobObserver& observer);
 
+// The workers a run of `count` jobs uses for `requested`: at least one, at most one per
+// job. Once they are as many as the cores, each keeps to one core (the image steps
+// inside a job then run on one thread).
+int UseWorkers(int requested, size_t count);
+
 }  // namespace cli

@@ -18,15 +18,11 @@ namespace {
 // it is made).
 int ClampedInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
-// A whole pixel count from a node size: the fraction dropped toward zero.
-int WholePixels(const base::Decimal& size) { return ClampedInt(size.Truncate()); }
-
 }  // namespace
 
 face::FaceScale PaintingfaceFrame::FaceScale() const {
   if (!FaceRect) throw base::DataError("no face node has been analysed");
-  const layout::Vec& scale = FaceRect->LocalScale.get();
-  return {layout::Component(scale, 0, "LocalScale"), layout::Component(scale, 1, "LocalScale")};
+  return face::FaceNodeScale(*FaceRect);
 }
 
 int PaintingfaceFrame::LoadPainting(wxCommandEvent&) {
@@ -35,13 +31,11 @@ int PaintingfaceFrame::LoadPainting(wxCommandEvent&) {
   if (!path) return 0;
   wxBusyCursor busy;
   if (!MainRect) throw base::DataError("no main node has been analysed");
-  const layout::Vec& size = MainRect->Size.get();
   img::Picture picture;
   img::Image canvas;
   try {
     picture = img::LoadPicture(base::PathFromUtf8(ui::ToU8(*path)));
-    canvas = face::MainPaintingCanvas(picture, WholePixels(layout::Component(size, 0, "Size")),
-                                      WholePixels(layout::Component(size, 1, "Size")));
+    canvas = face::MainPaintingCanvas(picture, *MainRect);
   } catch (const img::ImageError& e) {
     // Shown where the user looks; the handler still ends here, nothing changed.
     FaceProcessInfoLog.AppendText(
@@ -76,9 +70,7 @@ int PaintingfaceFrame::LoadPaintingface_2D(wxCommandEvent&) {
   img::Picture face_image;
   try {
     const img::Picture picture = img::LoadPicture(base::PathFromUtf8(ui::ToU8(*path)));
-    const face::FaceScale scale = FaceScale();
-    face_image = face::FaceFromPicture(picture, face::ScaledLength(picture.width, scale.x),
-                                       face::ScaledLength(picture.height, scale.y));
+    face_image = face::ScaledFaceFromPicture(picture, FaceScale());
   } catch (const std::exception& e) {
     // Shown where the user looks; the handler still ends here.
     FaceProcessInfoLog.AppendText("\nERROR: Face image cannot be used: " + std::string(e.what()) +

@@ -1,5 +1,6 @@
 #include "face/core/face_analysis.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -19,6 +20,11 @@ int Pixels(int64_t v) {
     throw base::DataError("face paste point out of range: " + std::to_string(v));
   }
   return static_cast<int>(v);
+}
+
+// A whole pixel count from a node size: the fraction dropped toward zero.
+int WholePixels(const base::Decimal& size) {
+  return static_cast<int>(std::clamp<int64_t>(size.Truncate(), INT32_MIN, INT32_MAX));
 }
 
 }  // namespace
@@ -78,6 +84,18 @@ Point FacePastePoint(const RectTransform& main, const RectTransform& face,
 
 std::string ExpFileName(std::string_view painting_path, std::string_view ab_basename) {
   return base::JoinPath(painting_path, std::string(ab_basename) + "_exp.png");
+}
+
+std::string ExpFileName(std::string_view painting_path, std::string_view ab_basename,
+                        std::string_view face_name) {
+  return base::JoinPath(painting_path,
+                        std::string(ab_basename) + "_exp_" + std::string(face_name) + ".png");
+}
+
+img::Image MainPaintingCanvas(const img::Picture& picture, const RectTransform& main) {
+  const layout::Vec& size = main.Size.get();
+  return MainPaintingCanvas(picture, WholePixels(Component(size, 0, "Size")),
+                            WholePixels(Component(size, 1, "Size")));
 }
 
 std::string ShortBundleName(std::string_view ab_basename) {

@@ -69,9 +69,18 @@ struct Corrections {
 Point FacePastePoint(const layout::RectTransform& main, const layout::RectTransform& face,
                      const Corrections& corrections);
 
+// The main painting on its canvas (see MainPaintingCanvas) for the analysed main
+// node: the node's size in whole pixels, each fraction dropped toward zero (a size
+// beyond the int range is taken as the nearest int, which no canvas can have).
+img::Image MainPaintingCanvas(const img::Picture& picture, const layout::RectTransform& main);
+
 // Where the spliced picture is saved: the painting folder and the bundle's file name
 // followed by "_exp.png", joined by base::JoinPath.
 std::string ExpFileName(std::string_view painting_path, std::string_view ab_basename);
+// Where the picture with one face among several is saved: the bundle's file name,
+// "_exp_", the face's name and ".png".
+std::string ExpFileName(std::string_view painting_path, std::string_view ab_basename,
+                        std::string_view face_name);
 
 // The part of a bundle file name before its second "_" ("a_b_c_d" -> "a_b"); a name
 // with fewer than two "_" whole.

@@ -57,8 +57,18 @@ img::Image TextureFromDump(const std::string& folder, const std::string& pathId,
   return ScaleTexture(TextureToImage(t.bytes, t.fields.width, t.fields.height), scale);
 }
 
-std::optional<FaceImport> BuildFaces(const FaceBundleRequest& request, bundle::LogSink& log,
-                                     FaceImportObserver& observer) {
+FaceScale FaceNodeScale(const layout::RectTransform& face) {
+  const layout::Vec& scale = face.LocalScale.get();
+  return {layout::Component(scale, 0, "LocalScale"), layout::Component(scale, 1, "LocalScale")};
+}
+
+img::Picture ScaledFaceFromPicture(const img::Picture& picture, const FaceScale& scale) {
+  return FaceFromPicture(picture, ScaledLength(picture.width, scale.x),
+                         ScaledLength(picture.height, scale.y));
+}
+
+std::optional<OpenedFaceBundle> OpenFaceBundle(const FaceBundleRequest& request,
+                                               bundle::LogSink& log, FaceImportObserver& observer) {
   log.Clear();
   const fs::path texture2d = base::PathFromUtf8(request.texture2d_path);
   if (fs::exists(texture2d)) {
@@ -66,7 +76,8 @@ std::optional<FaceImport> BuildFaces(const FaceBundleRequest& request, bundle::L
       fs::remove_all(e.path());
     }
   }
-  const std::string cache = request.texture2d_path + "/" + request.ab_basename;
+  OpenedFaceBundle opened{.folder = request.texture2d_path + "/" + request.ab_basename};
+  const std::string& cache = opened.folder;
   fs::create_directories(base::PathFromUtf8(cache));
   observer.DumpFolder(cache);
 
@@ -79,6 +90,7 @@ std::optional<FaceImport> BuildFaces(const FaceBundleRequest& request, bundle::L
     log.AppendText("\nERROR: Invalid paintingface AssetBundle.\n");
     return std::nullopt;
   }
+  opened.resource = *resource;
   observer.FaceNames({});
 
   SpriteScan scan;
@@ -93,18 +105,28 @@ std::optional<FaceImport> BuildFaces(const FaceBundleRequest& request, bundle::L
     log.AppendText("\nERROR: Invalid paintingface file.\n");
     return std::nullopt;
   }
-  FaceImport import{.cutting = IsCutting(scan)};
+  opened.cutting = IsCutting(scan);
   std::vector<std::string> names;
   for (const NumberedName& n : *sorted) names.push_back(n.plain);
   observer.FaceNames(names);
   log.AppendText("Building Paintingface images...\n");
-  const std::vector<FaceSource> sources = FaceSources(scan, *sorted);
+  opened.faces = FaceSources(scan, *sorted);
+  return opened;
+}
+
+std::optional<FaceImport> BuildFaces(const FaceBundleRequest& request, bundle::LogSink& log,
+                                     FaceImportObserver& observer) {
+  const std::optional<OpenedFaceBundle> opened = OpenFaceBundle(request, log, observer);
+  if (!opened) return std::nullopt;
+  const std::string& cache = opened->folder;
+  const std::vector<FaceSource>& sources = opened->faces;
+  const FaceImport import{.cutting = opened->cutting};
 
   // The resource file is opened once and read by seeking to each texture's bytes.
   std::optional<std::ifstream> resS;
-  if (*resource != "0") {
-    resS.emplace(base::PathFromUtf8(*resource), std::ios::binary);
-    if (!*resS) throw base::DataError("cannot open the resource file " + *resource);
+  if (opened->resource != "0") {
+    resS.emplace(base::PathFromUtf8(opened->resource), std::ios::binary);
+    if (!*resS) throw base::DataError("cannot open the resource file " + opened->resource);
   }
   auto decode = [&](const std::string& id) {
     return LoggingImageErrors(log, "Texture " + id + " cannot be decoded", [&] {

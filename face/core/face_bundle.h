@@ -11,7 +11,9 @@
 
 #include "base/decimal.h"
 #include "bundle/unpacker.h"
+#include "face/core/sprite_scan.h"
 #include "image/image.h"
+#include "layout/rect_transform.h"
 
 namespace face {
 
@@ -20,6 +22,14 @@ struct FaceScale {
   base::Decimal x{1};
   base::Decimal y{1};
 };
+
+// The scale of a face node (its LocalScale). Throws base::DataError when it is
+// absent or has fewer than two components.
+FaceScale FaceNodeScale(const layout::RectTransform& face);
+
+// A face from an image file, in bottom-up raster: flipped and resized in its own
+// pixel mode to the file's size times the face node's scale (see FaceFromPicture).
+img::Picture ScaledFaceFromPicture(const img::Picture& picture, const FaceScale& scale);
 
 // A texture resized (Lanczos) to its size times the scale, each product rounded half
 // to even; unchanged when that is its size. Throws img::ImageError when a scaled side
@@ -61,6 +71,22 @@ class FaceImportObserver {
   // The next face, in the order of the names: bottom-up raster, RGBA, scaled.
   virtual void FaceBuilt(img::Image face) = 0;
 };
+
+// An unpacked face bundle, its faces found but not yet decoded.
+struct OpenedFaceBundle {
+  std::string folder;             // its object dumps: texture2d_path/ab_basename
+  std::string resource;           // the copied resource file, or "0" when it has none
+  std::vector<FaceSource> faces;  // in ascending order of their numbers
+  bool cutting = false;           // the faces are cut from shared textures
+};
+
+// The first half of BuildFaces: clears `log`, empties texture2d_path, unpacks the
+// bundle and scans its sprites, telling `observer` the dump folder and the names,
+// and `log` its progress, as BuildFaces does. Nothing when it gave up, after writing
+// why to `log` (the texts of BuildFaces). Throws as BuildFaces does for a name
+// without texture, a missing dump or a field that does not read.
+std::optional<OpenedFaceBundle> OpenFaceBundle(const FaceBundleRequest& request,
+                                               bundle::LogSink& log, FaceImportObserver& observer);
 
 // What a successful import tells besides its faces.
 struct FaceImport {

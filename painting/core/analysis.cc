@@ -103,7 +103,7 @@ std::optional<Layout> FindLayersNode(const std::string& dumps, Node base, bundle
   l.layers_case = layers_node != nullptr;
   if (!l.layers_case) layers_node = std::move(paint_node);
   if (!layers_node) {
-    log.AppendText("\nERROR: No needed or unable to analyze.");
+    log.AppendText(kNothingToMerge);
     return std::nullopt;
   }
   layers_node->Continue();

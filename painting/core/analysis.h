@@ -58,6 +58,10 @@ class AnalysisObserver {
   virtual void DependenciesChecked(const std::vector<Dependency>& dependencies) = 0;
 };
 
+// What the log says when the main node has no "layers" or "paint" node: nothing to
+// merge.
+inline constexpr const char* kNothingToMerge = "\nERROR: No needed or unable to analyze.";
+
 // Where the tab keeps its cache: the folders Main and Dependencies go below it.
 inline constexpr const char* kPaintingCache = "./cache/painting";
 

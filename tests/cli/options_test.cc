@@ -36,6 +36,7 @@ TEST(Options, UsageErrorsExitWithTwoAndSayWhy) {
       {"faces", "cedar", "--main", "m.png"},
       {"faces", "cedar", "--main", "m.png", "--face-bundle", "f", "--face-image", "f.png"},
       {"faces", "cedar", "--main", "m.png", "--face-image", "f.png", "--face", "2"},
+      {"faces", "cedar", "--main", "m.png", "--face", "a.png", "--face", "b.png"},
       {"faces", "cedar", "--main", "m.png", "--face-bundle", "f", "--correction", "extra"},
       {"faces", "cedar", "--main", "m.png", "--face-bundle", "f", "--extra", "3"},
       {"faces", "cedar", "--main", "m.png", "--face-bundle", "f", "--extra", "3,x"},
@@ -114,6 +115,16 @@ TEST(Options, FacesCorrectionsAndSelection) {
   EXPECT_EQ(f.faces, (std::vector<std::string>{"3", "1"}));
   EXPECT_EQ(f.bundle, "cedar");
   EXPECT_EQ(f.face_bundle, "f");
+
+  // Without a face bundle, --face names the face picture, as --face-image does.
+  for (const char* option : {"--face", "--face-image"}) {
+    const Parsed q = Parse({"faces", "cedar", "--main", "m.png", option, "blush.png"});
+    ASSERT_EQ(q.command.exit_status, 0) << q.err;
+    const auto& g = std::get<cli::FacesRequest>(q.command.request);
+    EXPECT_EQ(g.face_image, "blush.png");
+    EXPECT_TRUE(g.faces.empty());
+    EXPECT_TRUE(g.face_bundle.empty());
+  }
 }
 
 }  // namespace

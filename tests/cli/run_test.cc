@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -121,6 +123,83 @@ TEST_F(CliRun, ANamedBundleThatCannotBeMergedFailsAndLeavesTheOutputAlone) {
     for (const std::string& name : Names(work_ / "images")) EXPECT_NE(name[0], '.') << name;
   }
   EXPECT_TRUE(fs::is_empty(temp_));
+}
+
+TEST_F(CliRun, FacesGoBesideTheMainPaintingAndStopWithTheReason) {
+  const std::string cedar = "faces painting/cedar --main images/cedar.png ";
+  const Result chosen = Run(cedar + "--face-bundle paintingface/cedar --face 3 --face 01");
+  EXPECT_EQ(chosen.status, 0) << chosen.out;
+  EXPECT_TRUE(fs::exists(work_ / "images" / "cedar_exp_1.png"));
+  EXPECT_TRUE(fs::exists(work_ / "images" / "cedar_exp_3.png"));
+  EXPECT_FALSE(fs::exists(work_ / "images" / "cedar_exp_2.png"));
+  EXPECT_NE(chosen.out.find("2 done, 0 skipped, 0 failed (2 faces in "), std::string::npos)
+      << chosen.out;
+
+  struct Case {
+    std::string args;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {cedar + "--face-bundle paintingface/cedar --face 4",
+       "painting/cedar: no face 4 in paintingface/cedar; its faces: 1, 2, 3\n"},
+      {cedar + "--face-bundle painting/aurora_halo_tex",
+       "painting/cedar: painting/aurora_halo_tex: Invalid paintingface file.\n"},
+      {"faces painting/aurora --main images/aurora.png --face faces/cedar_blush.png",
+       "painting/aurora: Useless Unity web file.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const std::set<std::string> before = Names(work_ / "images");
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("vren-cli: " + c.reason), std::string::npos) << r.out;
+    EXPECT_EQ(Names(work_ / "images"), before);
+  }
+  EXPECT_TRUE(fs::is_empty(temp_)) << "cache folders left behind";
+}
+
+TEST_F(CliRun, InfoTellsWhatTheAnalysesFind) {
+  using Json = nlohmann::json;
+  const auto info = [&](const std::string& bundle) {
+    const Result r = Run("info --json " + bundle);
+    EXPECT_EQ(r.status, 0) << r.out;
+    return Json::parse(r.out, nullptr, false);
+  };
+
+  // A painting with layers: the margins and points the merge test draws with.
+  const Json aurora = info("painting/aurora");
+  const Json& layers = aurora["painting"]["layers"];
+  ASSERT_EQ(layers.size(), 4u) << aurora.dump(2);
+  EXPECT_EQ(layers[0]["name"], "aurora");
+  EXPECT_FALSE(layers[0].contains("paste_point"));
+  EXPECT_EQ(layers[2]["name"], "aurora_ribbon");
+  EXPECT_EQ(layers[2]["scale"], Json::parse("[0.5, 0.5]"));
+  EXPECT_EQ(aurora["painting"]["margins"],
+            Json::parse(R"({"left": 49, "top": 51, "right": 31, "bottom": 59})"));
+  EXPECT_EQ(aurora["painting"]["texture_bundles"].size(), 4u);
+  EXPECT_FALSE(aurora.contains("face"));
+
+  // A painting with a face node; its face bundle.
+  const Json cedar = info("painting/cedar");
+  EXPECT_EQ(cedar["painting"]["error"], "No needed or unable to analyze.");
+  EXPECT_EQ(cedar["face"]["paste_point"], Json::parse("[112, 258]"));
+  EXPECT_EQ(cedar["face"]["needs_merge"], false);
+  const Json faces = info("paintingface/cedar");
+  ASSERT_EQ(faces["face_bundle"]["faces"].size(), 3u) << faces.dump(2);
+  EXPECT_EQ(faces["face_bundle"]["faces"][1]["name"], "2");
+  EXPECT_EQ(faces["face_bundle"]["faces"][1]["format"], "ETC2_RGBA8");
+  EXPECT_FALSE(faces.contains("painting"));
+
+  // As text: a missing texture bundle is named; a file that is no bundle fails.
+  fs::remove(work_ / "painting" / "aurora_staff_tex");
+  const Result text = Run("info painting/aurora");
+  EXPECT_EQ(text.status, 0) << text.out;
+  EXPECT_NE(text.out.find("aurora_staff_tex            MISSING\n"), std::string::npos) << text.out;
+  const Result no_bundle = Run("info images/aurora.png");
+  EXPECT_EQ(no_bundle.status, 1) << no_bundle.out;
+  EXPECT_NE(no_bundle.out.find("neither a painting nor a face bundle"), std::string::npos)
+      << no_bundle.out;
+  EXPECT_TRUE(fs::is_empty(temp_)) << "cache folders left behind";
 }
 
 TEST_F(CliRun, UsageErrorsExitWithTwo) {

@@ -60,7 +60,7 @@ class ScriptedChooser : public ui::FileChooser {
 };
 
 std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p);
+  std::ifstream in(p, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
@@ -366,6 +366,24 @@ TEST_F(Walkthrough, FaceSplicing) {
   ASSERT_EQ(saved.height, 420);
   EXPECT_EQ(CountDifferences(saved, want, 2), 0);
 
+  // The command line writes the same files: face 2 alone as the window names it, and
+  // every face at once, each byte for byte what the window saves with it selected.
+  const fs::path painting = demo_ / demo::kPaintingDir / demo::kFaced;
+  const fs::path main_painting = demo_ / demo::kImagesDir / "cedar.png";
+  const fs::path face_bundle = demo_ / demo::kFaceBundleDir / demo::kFaced;
+  const std::string faces_args = "faces " + Quoted(painting) + " --main " +
+                                 Quoted(main_painting) + " --face-bundle " + Quoted(face_bundle);
+  const fs::path cli_one = dir_.path() / "cli_one", cli_all = dir_.path() / "cli_all";
+  ASSERT_EQ(RunCli(faces_args + " --face 2 -o " + Quoted(cli_one)), 0);
+  EXPECT_EQ(ReadFile(cli_one / "cedar_exp.png"), ReadFile(out));
+  ASSERT_EQ(RunCli(faces_args + " -o " + Quoted(cli_all)), 0);
+  for (int n = 0; n < demo::kFaceCount; ++n) {
+    select_face(n);
+    Click(f.SaveButton);
+    const std::string name = "cedar_exp_" + std::to_string(n + 1) + ".png";
+    EXPECT_EQ(ReadFile(cli_all / name), ReadFile(out)) << name;
+  }
+
   // One face from a picture instead.
   chooser_.answers = {demo_ / demo::kFacesDir / demo::kFacePicture};
   Click(f.LoadFace2DButton);
@@ -378,6 +396,12 @@ TEST_F(Walkthrough, FaceSplicing) {
   LayOver(want, img::LoadRgba(demo_ / demo::kFacesDir / demo::kFacePicture), 113, 65);
   saved = img::LoadRgba(out);
   EXPECT_EQ(CountDifferences(saved, want, 2), 0);
+  const fs::path cli_picture = dir_.path() / "cli_picture";
+  ASSERT_EQ(RunCli("faces " + Quoted(painting) + " --main " + Quoted(main_painting) + " --face " +
+                   Quoted(demo_ / demo::kFacesDir / demo::kFacePicture) + " -o " +
+                   Quoted(cli_picture)),
+            0);
+  EXPECT_EQ(ReadFile(cli_picture / "cedar_exp.png"), ReadFile(out));
 }
 
 }  // namespace

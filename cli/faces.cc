@@ -1,0 +1,152 @@
+#include "cli/faces.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/discover.h"
+#include "cli/kept_log.h"
+#include "cli/pool.h"
+#include "cli/progress.h"
+#include "cli/scratch.h"
+#include "face/core/face_analysis.h"
+#include "face/core/face_bundle.h"
+#include "face/core/face_compose.h"
+#include "face/core/sprite_scan.h"
+#include "image/image.h"
+
+namespace cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class IgnoreNodes final : public face::FaceAnalysisObserver {
+ public:
+  void BuildingNodes() override {}
+};
+
+// Keeps the faces of a face bundle, with their names, as the tab does.
+class KeepFaces final : public face::FaceImportObserver {
+ public:
+  void DumpFolder(const std::string&) override {}
+  void FaceNames(const std::vector<std::string>& n) override {
+    names = n;
+    faces.clear();
+  }
+  void FaceBuilt(img::Image face) override { faces.push_back(img::FromImage(std::move(face))); }
+
+  std::vector<std::string> names;
+  std::vector<img::Picture> faces;
+};
+
+std::string Join(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& n : names) text += (text.empty() ? "" : ", ") + n;
+  return text;
+}
+
+// The positions of the faces asked for, in the order asked (each once); every face
+// when none is asked for. A number is matched in its plain form ("07" is face 7).
+// Nothing when one is not a face of `names`, after writing why to `problem`.
+std::optional<std::vector<size_t>> ChosenFaces(const std::vector<std::string>& asked,
+                                               const std::vector<std::string>& names,
+                                               const std::string& bundle, std::string& problem) {
+  std::vector<size_t> chosen;
+  if (asked.empty()) {
+    for (size_t i = 0; i < names.size(); ++i) chosen.push_back(i);
+    return chosen;
+  }
+  for (const std::string& a : asked) {
+    const auto plain = face::SortFaceNames(std::span(&a, 1));
+    const auto it =
+        plain ? std::find(names.begin(), names.end(), plain->front().plain) : names.end();
+    if (it == names.end()) {
+      problem = "no face " + a + " in " + bundle + "; its faces: " + Join(names);
+      return std::nullopt;
+    }
+    const size_t i = static_cast<size_t>(it - names.begin());
+    if (std::find(chosen.begin(), chosen.end(), i) == chosen.end()) chosen.push_back(i);
+  }
+  return chosen;
+}
+
+}  // namespace
+
+int RunFaces(const FacesRequest& request, std::ostream& out, std::ostream& err, bool bar,
+             int columns) {
+  ScratchFolder scratch;
+  KeptLog log;
+  IgnoreNodes ignore;
+  std::optional<face::FaceAnalysis> analysis =
+      face::AnalyseFace(request.bundle, log, ignore, scratch.Sub("paintigface"));
+  const auto stop = [&](const std::string& reason) {
+    err << "vren-cli: " << request.bundle << ": " << reason << '\n';
+    return 1;
+  };
+  if (!analysis) return stop(log.Reason());
+  if (analysis->grouped) {
+    out << "note: " << request.bundle
+        << " has layers; --main should be its merged picture (vren-cli merge)\n";
+  }
+
+  const face::FaceScale scale = face::FaceNodeScale(*analysis->face);
+  const img::Image canvas =
+      face::MainPaintingCanvas(img::LoadPicture(request.main), *analysis->main);
+  const face::Point at =
+      face::FacePastePoint(*analysis->main, *analysis->face, request.corrections);
+
+  std::vector<std::string> names;
+  std::vector<img::Picture> faces;
+  if (!request.face_image.empty()) {
+    faces.push_back(face::ScaledFaceFromPicture(img::LoadPicture(request.face_image), scale));
+    names.push_back(fs::path(request.face_image).filename().string());
+  } else {
+    KeepFaces keep;
+    const face::FaceBundleRequest faces_request{request.face_bundle, analysis->cache.other_root,
+                                                analysis->cache.ab_basename, scale};
+    if (!face::BuildFaces(faces_request, log, keep)) {
+      return stop(request.face_bundle + ": " + log.Reason());
+    }
+    names = std::move(keep.names);
+    faces = std::move(keep.faces);
+  }
+
+  std::string problem;
+  const std::optional<std::vector<size_t>> chosen_or =
+      ChosenFaces(request.faces, names, request.face_bundle, problem);
+  if (!chosen_or) return stop(problem);
+  const std::vector<size_t>& chosen = *chosen_or;
+  std::vector<img::Picture> chosen_faces;
+  std::vector<std::string> chosen_names, files;
+  const std::string folder = request.output.empty() ? FolderOf(request.main) : request.output;
+  const std::string& ab_basename = analysis->cache.ab_basename;
+  for (const size_t i : chosen) {
+    chosen_faces.push_back(std::move(faces[i]));
+    chosen_names.push_back(names[i]);
+    files.push_back(chosen.size() == 1 ? face::ExpFileName(folder, ab_basename)
+                                       : face::ExpFileName(folder, ab_basename, names[i]));
+  }
+  const std::vector<face::Composition> compositions = face::ComposeFaces(canvas, chosen_faces, at);
+  if (!request.output.empty()) fs::create_directories(request.output);
+
+  const int workers = UseWorkers(request.workers, compositions.size());
+  Progress progress(out, chosen_names, bar, columns);
+  const std::vector<Outcome> outcomes = RunJobs(
+      compositions.size(), workers,
+      [&](size_t i) {
+        img::SavePng(compositions[i].Render(), files[i]);
+        return Outcome::Done(files[i]);
+      },
+      progress);
+  progress.End();
+  out << Summary(chosen_names, outcomes, progress.Elapsed(), "faces");
+  return ExitStatus(outcomes);
+}
+
+}  // namespace cli
