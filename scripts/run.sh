@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts the program in its working folder ./run.
+# Sets up, builds what running needs and starts the program in its working folder
+# ./run.
 # The launcher copies the demo data (built into build/demo) to ./run/demo, writes
 # ./run/VRENConfigs.yml from app/VRENConfigs.yml with its folders pointing there
 # (only when that file does not exist yet), puts build/bin first on PATH (our
@@ -8,8 +9,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
 scripts/setup.sh
+# Only what running needs: the program, the command line, the two tools and the
+# demo data. Tests and benchmarks are built by scripts/test.sh.
+run_targets=(vren vren-cli WebExtract binary2text demo_data)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+cmake --build build -j"$(nproc)" --target "${run_targets[@]}"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found. To run the window on a virtual screen:" >&2
