@@ -3,10 +3,14 @@
 #include <wx/image.h>
 
 #include <exception>
+#include <filesystem>
 #include <iostream>
+#include <string>
+#include <vector>
 #include <memory>
 #include <optional>
 
+#include "app/command_line.h"
 #include "app/startup.h"
 #include "app/work_frame.h"
 #include "preview/open_folder.h"
@@ -20,8 +24,7 @@ class VrenApp : public wxApp {
   explicit VrenApp(app::StartupState& state) : state_(state) {}
 
   bool OnInit() override {
-    // The program takes no command-line options, so wxApp::OnInit's parsing is
-    // left out.
+    // main() has handled the command line, so wxApp::OnInit's parsing is left out.
     try {
       InitImgPre_ = preview::BitmapFromRgb(preview::kPreviewWidth, preview::kPreviewHeight,
                                            state_.InitImgData);
@@ -53,11 +56,20 @@ class VrenApp : public wxApp {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const auto status = app::HandleCommandLine(std::vector<std::string>(argv + 1, argv + argc),
+                                                 std::cout, std::cerr)) {
+    return *status;
+  }
   app::StartupState state;
   try {
     state = app::PrepareStartup(".");
   } catch (const std::exception& e) {
-    std::cerr << "vren: " << e.what() << std::endl;
+    std::error_code ec;
+    if (!std::filesystem::exists(ui::kSettingsFileName, ec)) {
+      std::cerr << app::HowToStart(std::filesystem::current_path(ec), app::ProgramFolder());
+    } else {
+      std::cerr << "vren: " << e.what() << std::endl;
+    }
     return 1;
   }
   wxApp::SetInstance(new VrenApp(state));

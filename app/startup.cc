@@ -45,18 +45,26 @@ StartupState PrepareStartup(const fs::path& workDir, const std::optional<fs::pat
   // 2. The cache root.
   const fs::path cache = workDir / "cache";
   std::error_code ec;
+  bool made_cache = false;
   if (!fs::exists(fs::symlink_status(cache, ec))) {
     fs::create_directory(cache, ec);
     if (ec) {
       throw fs::filesystem_error("cannot create the cache folder", cache, ec);
     }
+    made_cache = true;
   }
 
-  // 3. and 4. The settings.
-  state.configFile = ui::ReadSettings(workDir / ui::kSettingsFileName);
-  state.PaintingConfigs = std::make_unique<ui::PaintingSetting>(state.configFile["painting"]);
-  state.PaintingfaceConfigs =
-      std::make_unique<ui::PaintingfaceSetting>(state.configFile["paintingface"]);
+  // 3. and 4. The settings. A start that ends here leaves no cache folder of its
+  // own making behind (one that already existed stays, with its content).
+  try {
+    state.configFile = ui::ReadSettings(workDir / ui::kSettingsFileName);
+    state.PaintingConfigs = std::make_unique<ui::PaintingSetting>(state.configFile["painting"]);
+    state.PaintingfaceConfigs =
+        std::make_unique<ui::PaintingfaceSetting>(state.configFile["paintingface"]);
+  } catch (...) {
+    if (made_cache) fs::remove(cache, ec);  // removes it only while it is empty
+    throw;
+  }
   return state;
 }
 

@@ -29,7 +29,8 @@ struct StartupState {
 //   3. VRENConfigs.yml read;
 //   4. the two settings objects built.
 // Each failure throws (std::exception) with a message fit for standard error; the
-// later steps have not run then.
+// later steps have not run then, and a cache folder made by step 2 is removed again
+// while it is empty.
 StartupState PrepareStartup(const std::filesystem::path& workDir,
                             const std::optional<std::filesystem::path>& font = std::nullopt);
 

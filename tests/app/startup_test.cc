@@ -65,11 +65,45 @@ TEST(StartupFailure, EndsWithAMessageAndNoWindow) {
   }
 }
 
-TEST(StartupFailure, NoSettingsFileStillCreatesTheCache) {
+TEST(StartupFailure, NoSettingsFileSaysHowToStartAndLeavesNoCache) {
   testsupport::TempDir dir;
   const ProgramRun run = RunProgram(dir.path());
-  EXPECT_NE(run.status, 0);
-  EXPECT_TRUE(fs::is_directory(dir.path() / "cache"));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("no VRENConfigs.yml in " + dir.path().string()), std::string::npos)
+      << run.err;
+  // The way to start it: the launcher of the source tree, and the settings template.
+  EXPECT_NE(run.err.find("scripts/run.sh"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find((testsupport::SourceDir() / "app" / "VRENConfigs.yml").string()),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(fs::exists(dir.path() / "cache"));
+}
+
+TEST(CommandLine, HelpVersionAndUnknownArguments) {
+  const struct {
+    const char* args;
+    int status;
+    const char* out;  // part of standard output
+    const char* err;  // part of standard error
+  } cases[] = {
+      {"--help", 0, "Usage: vren [--help | --version]", ""},
+      {"--version", 0, "vren 1.", ""},
+      {"--verbose", 2, "", "unknown argument \"--verbose\""},
+      {"--help extra", 2, "", "unknown argument"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    testsupport::TempDir dir;
+    const std::string cmd = "cd '" + dir.path().string() + "' && env -u DISPLAY '" +
+                            (testsupport::BinDir() / "vren").string() + "' " + c.args +
+                            " >stdout.txt 2>stderr.txt";
+    const int rc = std::system(cmd.c_str());
+    EXPECT_EQ(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, c.status);
+    EXPECT_NE(Slurp(dir.path() / "stdout.txt").find(c.out), std::string::npos);
+    EXPECT_NE(Slurp(dir.path() / "stderr.txt").find(c.err), std::string::npos);
+    // No start-up ran: no cache folder, no settings read.
+    EXPECT_FALSE(fs::exists(dir.path() / "cache"));
+  }
 }
 
 TEST(StartupFailure, MissingFontEndsBeforeTheCacheIsMade) {

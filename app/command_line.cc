@@ -1,0 +1,112 @@
+#include "app/command_line.h"
+
+#include <iterator>
+#include <system_error>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<fs::path> FirstExisting(const std::vector<fs::path>& candidates) {
+  for (const fs::path& p : candidates) {
+    std::error_code ec;
+    if (!p.empty() && fs::is_regular_file(p, ec)) return p.lexically_normal();
+  }
+  return std::nullopt;
+}
+
+const char* const kUsage =
+    "Usage: vren [--help | --version]\n"
+    "\n"
+    "Opens the window of vren, which merges the layers of a painting bundle into one\n"
+    "picture (tab 立绘合并) and splices faces onto a painting (tab 差分接头).\n"
+    "\n"
+    "vren works in the folder it is started in: it reads VRENConfigs.yml there at\n"
+    "start, keeps its temporary files in ./cache and writes the settings back when\n"
+    "the window closes. The launcher vren-launch [FOLDER] prepares such a folder\n"
+    "(default ~/.local/share/vren) with the demo data and a settings file, and\n"
+    "starts vren in it; from the project's folder, scripts/run.sh does the same in\n"
+    "./run.\n"
+    "\n"
+    "Options:\n"
+    "  --help     show this text and end\n"
+    "  --version  show the version and end\n"
+    "\n"
+    "Without a window, vren-cli merges paintings on the command line\n"
+    "(vren-cli merge --help).\n";
+
+}  // namespace
+
+std::string Version() { return VREN_VERSION; }
+
+std::optional<int> HandleCommandLine(const std::vector<std::string>& args, std::ostream& out,
+                                     std::ostream& err) {
+  if (args.empty()) return std::nullopt;
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    out << kUsage;
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    out << "vren " << Version() << "\n";
+    return 0;
+  }
+  err << "vren: unknown argument \"" << args[0] << "\"\n"
+      << "Usage: vren [--help | --version]\n";
+  return 2;
+}
+
+fs::path ProgramFolder() {
+#ifdef _WIN32
+  wchar_t buffer[MAX_PATH * 4];
+  const DWORD n = GetModuleFileNameW(nullptr, buffer, static_cast<DWORD>(std::size(buffer)));
+  return fs::path(std::wstring(buffer, n)).parent_path();
+#else
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::current_path(ec) : exe.parent_path();
+#endif
+}
+
+std::optional<fs::path> SettingsTemplate(const fs::path& programFolder) {
+  return FirstExisting({programFolder / ".." / "share" / "vren" / "VRENConfigs.yml",
+                        fs::path(VREN_SOURCE_TREE) / "app" / "VRENConfigs.yml"});
+}
+
+std::optional<fs::path> ReadmeFile(const fs::path& programFolder) {
+  return FirstExisting({programFolder / ".." / "share" / "doc" / "vren" / "README.md",
+                        fs::path(VREN_SOURCE_TREE) / "README.md"});
+}
+
+std::string HowToStart(const fs::path& workDir, const fs::path& programFolder) {
+  std::string text = "vren: there is no VRENConfigs.yml in " + workDir.string() +
+                     ", so this is no working folder of vren.\nTo start vren:\n";
+  std::error_code ec;
+  const fs::path launcher = programFolder / "vren-launch";
+  const fs::path source_launcher = fs::path(VREN_SOURCE_TREE) / "scripts" / "run.sh";
+  if (fs::exists(launcher, ec)) {
+    text += "  " + launcher.string() +
+            " [FOLDER]\n      prepares a working folder (default ~/.local/share/vren) with "
+            "the demo data and\n      a settings file, and starts vren there;\n";
+  } else if (fs::exists(source_launcher, ec)) {
+    text += "  " + source_launcher.string() +
+            "\n      builds vren, prepares the working folder run/ in the project's folder with "
+            "the demo\n      data and a settings file, and starts vren there;\n";
+  }
+  if (const auto settings = SettingsTemplate(programFolder)) {
+    text += "  or copy the settings template " + settings->string() +
+            "\n      into this folder as VRENConfigs.yml, set its folders, and start vren "
+            "again.\n";
+  } else {
+    text += "  or write a VRENConfigs.yml with the sections \"painting\" and "
+            "\"paintingface\" here\n      and start vren again.\n";
+  }
+  return text;
+}
+
+}  // namespace app
