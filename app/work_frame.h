@@ -1,14 +1,21 @@
-// The main window: a fixed-size frame whose notebook holds the two tab panels.
-// Closing it destroys it, empties the cache and writes the settings back.
+// The main window: a frame whose notebook holds the two tab panels. It opens
+// centred, at the size it had when it was last closed in this working folder
+// (VRENWindow.ini) or at the size that shows each preview page at 864 x 540, within
+// the screen; it can be resized down to a size that fits a 1280 x 720 screen.
+// Closing it remembers its size, destroys it, empties the cache and writes the
+// settings back.
 #pragma once
 
 #include <wx/frame.h>
+#include <wx/button.h>
 #include <wx/notebook.h>
 
 #include <filesystem>
+#include <string>
 
 #include <yaml-cpp/yaml.h>
 
+#include "preview/preview_canvas.h"
 #include "ui/tab_env.h"
 
 namespace painting {
@@ -31,14 +38,36 @@ class WorkFrame : public wxFrame {
  public:
   explicit WorkFrame(const Shell& shell);
 
-  // Close handler: destroys the window (never vetoes), then the close steps.
+  // Close handler: remembers the window's size, destroys the window (never vetoes),
+  // then the close steps.
   int OnClose(wxCloseEvent& event);
 
   wxNotebook* PanelBook = nullptr;
   painting::PaintingFrame* PaintingPanel = nullptr;
   face::PaintingfaceFrame* PaintingfacePanel = nullptr;
 
+  // Save As of the tab in front (the menu's 另存为, Ctrl+Shift+S). The tabs'
+  // own Save As plugs in here.
+  void RunSaveAs();
+  // The text of Help > About: the version and where the guide is.
+  std::string AboutText() const;
+
  private:
+  struct TabButtons {
+    wxButton* open;
+    wxButton* save;
+    wxButton* folder;
+  };
+  // The menu bar: 文件 (import, save, save as, open folder, quit), 视图 (the
+  // preview's zoom) and 帮助 (about), with their shortcuts.
+  void BuildMenuBar();
+  TabButtons CurrentTabButtons() const;
+  // Presses the button of the tab in front, as a click would (nothing while it is
+  // disabled).
+  void PressInCurrentTab(wxButton* TabButtons::*which);
+  preview::PreviewCanvas& CurrentPreview();
+  void GrowToShowWholePreview(wxIdleEvent& event);
+
   Shell shell_;
 };
 

@@ -106,7 +106,7 @@ int PaintingfaceFrame::PasteFace() {
     InfoNotebook->SetSelection(1);
   }
   if (CheckList.size() == 2 && CheckList[0] && CheckList[1]) SaveButton->Enable();
-  PreviewImage = preview::ReleasePreview(PaintingWithFace);
+  PreviewImage = PreviewView->Show(PaintingWithFace);
   PreviewPanel->Refresh();
   return 0;
 }
@@ -118,7 +118,7 @@ int PaintingfaceFrame::SwitchPreview() {
     throw base::DataError("no composition for the face \"" + ui::ToU8(selected) + "\"");
   }
   PaintingWithFace = it->second.Render();
-  PreviewImage = preview::ReleasePreview(PaintingWithFace);
+  PreviewImage = PreviewView->Show(PaintingWithFace);
   PreviewPanel->Refresh();
   return 0;
 }

@@ -1,7 +1,12 @@
 #include "face/paintingface_frame.h"
 
+#include <wx/sizer.h>
+
 #include "preview/open_folder.h"
+#include "preview/placeholder.h"
 #include "preview/preview_canvas.h"
+#include "ui/spin_text.h"
+#include "ui/tab_layout.h"
 #include "ui/handler_guard.h"
 
 namespace face {
@@ -14,49 +19,75 @@ PaintingfaceFrame::PaintingfaceFrame(wxWindow* parent, const ui::TabEnv& env)
       InitImgPre(env.InitImgPre),
       chooser_(env.chooser),
       launcher_(env.launcher) {
-  auto* Sub_TaskFile =
-      new wxStaticBox(this, wxID_ANY, ui::U8("文件分析/计算"), wxPoint(16, 10), wxSize(384, 255));
-  LoadFileButton = new wxButton(Sub_TaskFile, wxID_ANY, ui::U8("导入文件"), wxPoint(16, 22));
-  new wxStaticText(Sub_TaskFile, wxID_ANY, ui::U8("当前任务:"), wxPoint(112, 19));
-  TaskLabel = new wxStaticText(Sub_TaskFile, wxID_ANY, ui::U8("空闲中"), wxPoint(170, 19));
-  new wxStaticText(Sub_TaskFile, wxID_ANY, ui::U8("需要合并:"), wxPoint(112, 40));
-  StatusLabel = new wxStaticText(Sub_TaskFile, wxID_ANY, "N/A", wxPoint(170, 40));
-  FileNoteBook = new wxNotebook(Sub_TaskFile, wxID_ANY, wxPoint(13, 62), wxSize(357, 178));
+  auto* Sub_TaskFile = new wxStaticBox(this, wxID_ANY, ui::U8("文件分析/计算"));
+  LoadFileButton = new wxButton(Sub_TaskFile, wxID_ANY, ui::U8("导入文件"));
+  auto* TaskTitle = new wxStaticText(Sub_TaskFile, wxID_ANY, ui::U8("当前任务:"));
+  TaskLabel = new wxStaticText(Sub_TaskFile, wxID_ANY, ui::U8("空闲中"));
+  auto* StatusTitle = new wxStaticText(Sub_TaskFile, wxID_ANY, ui::U8("需要合并:"));
+  StatusLabel = new wxStaticText(Sub_TaskFile, wxID_ANY, "N/A");
+  FileNoteBook = new wxNotebook(Sub_TaskFile, wxID_ANY, wxDefaultPosition, wxSize(357, 178));
   ProcessInfo = new wxTextCtrl(FileNoteBook, wxID_ANY, wxEmptyString, wxDefaultPosition,
-                               wxDefaultSize, wxTE_READONLY | wxTE_MULTILINE | wxTE_NO_VSCROLL);
+                               wxDefaultSize, wxTE_READONLY | wxTE_MULTILINE);
   ProcessInfoLog = ui::TextCtrlLog(ProcessInfo);
   auto* SpinPanel = new wxPanel(FileNoteBook);
-  CorrectCheckBox = new wxCheckBox(SpinPanel, wxID_ANY, ui::U8("一般补正"), wxPoint(12, 12));
+  CorrectCheckBox = new wxCheckBox(SpinPanel, wxID_ANY, ui::U8("一般补正"));
   CorrectCheckBox->SetValue(PaintingfaceConfigs.IsCorrection.value_or(false));
   CorrectCheckBox->Disable();
-  GroupCorrectCB = new wxCheckBox(SpinPanel, wxID_ANY, ui::U8("合并补正"), wxPoint(96, 12));
+  GroupCorrectCB = new wxCheckBox(SpinPanel, wxID_ANY, ui::U8("合并补正"));
   GroupCorrectCB->Disable();
-  ExtraCorrectCB = new wxCheckBox(SpinPanel, wxID_ANY, ui::U8("额外补正:"), wxPoint(12, 40));
+  ExtraCorrectCB = new wxCheckBox(SpinPanel, wxID_ANY, ui::U8("额外补正:"));
   ExtraCorrectCB->Disable();
-  ExtraSpinX = new wxSpinCtrl(SpinPanel, wxID_ANY, wxEmptyString, wxPoint(100, 38), wxSize(62, 22),
-                              wxTE_PROCESS_ENTER, 0, 100, 0);
+  // The spin controls take the toolkit's best size, so their buttons are whole.
+  ExtraSpinX = new wxSpinCtrl(SpinPanel, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                              wxDefaultSize, wxTE_PROCESS_ENTER, 0, 100, 0);
   ExtraSpinX->Disable();
-  ExtraSpinY = new wxSpinCtrl(SpinPanel, wxID_ANY, wxEmptyString, wxPoint(176, 38), wxSize(62, 22),
-                              wxTE_PROCESS_ENTER, 0, 100, 0);
+  ExtraSpinY = new wxSpinCtrl(SpinPanel, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                              wxDefaultSize, wxTE_PROCESS_ENTER, 0, 100, 0);
   ExtraSpinY->Disable();
-  new wxStaticText(SpinPanel, wxID_ANY, "(", wxPoint(88, 40));
-  new wxStaticText(SpinPanel, wxID_ANY, ",", wxPoint(166, 40));
-  new wxStaticText(SpinPanel, wxID_ANY, ")", wxPoint(246, 40));
+  for (wxSpinCtrl* spin : {ExtraSpinX, ExtraSpinY}) {
+    // Room for five digits and a sign beside whole +/- buttons.
+    spin->SetInitialSize(spin->GetSizeFromTextSize(spin->GetTextExtent("-0000").x));
+  }
+  auto* BracketL = new wxStaticText(SpinPanel, wxID_ANY, "(");
+  auto* Comma = new wxStaticText(SpinPanel, wxID_ANY, ",");
+  auto* BracketR = new wxStaticText(SpinPanel, wxID_ANY, ")");
+  CorrectCheckBox->SetToolTip(ui::U8(
+      "Moves the face 1 pixel right and 1 pixel up. Ticked after each import when the "
+      "settings' ApplyCorrection is true."));
+  GroupCorrectCB->SetToolTip(ui::U8("Moves the face 1 more pixel right and 1 more pixel up."));
+  ExtraCorrectCB->SetToolTip(ui::U8(
+      "Moves the face by the two numbers beside it: X pixels right and Y pixels up "
+      "(negative numbers: left and down)."));
+  {
+    // The row of the extra correction reads: 额外补正: ( X , Y )
+    auto* checks = new wxBoxSizer(wxHORIZONTAL);
+    checks->Add(CorrectCheckBox, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 16);
+    checks->Add(GroupCorrectCB, 0, wxALIGN_CENTER_VERTICAL);
+    auto* extra = new wxBoxSizer(wxHORIZONTAL);
+    extra->Add(ExtraCorrectCB, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    extra->Add(BracketL, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2);
+    extra->Add(ExtraSpinX, 0, wxALIGN_CENTER_VERTICAL);
+    extra->Add(Comma, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 4);
+    extra->Add(ExtraSpinY, 0, wxALIGN_CENTER_VERTICAL);
+    extra->Add(BracketR, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 2);
+    auto* rows = new wxBoxSizer(wxVERTICAL);
+    rows->Add(checks, 0, wxLEFT | wxRIGHT | wxTOP, 12);
+    rows->Add(extra, 0, wxALL, 12);
+    SpinPanel->SetSizerAndFit(rows);
+  }
+  FileNoteBook->SetMinSize(wxSize(-1, ui::kTabNotebookMinHeight));
   FileNoteBook->AddPage(ProcessInfo, ui::U8("处理日志"));
   FileNoteBook->AddPage(SpinPanel, ui::U8("坐标微调"));
 
-  Sub_Painting =
-      new wxStaticBox(this, wxID_ANY, ui::U8("差分表情导入"), wxPoint(16, 273), wxSize(384, 255));
-  LoadPaintingButton =
-      new wxButton(Sub_Painting, wxID_ANY, ui::U8("导入主立绘"), wxPoint(16, 22), wxSize(109, 30));
-  LoadFaceFileButton = new wxButton(Sub_Painting, wxID_ANY, ui::U8("导入差分 - 文件"),
-                                    wxPoint(137, 22), wxSize(109, 30));
-  LoadFace2DButton = new wxButton(Sub_Painting, wxID_ANY, ui::U8("导入差分 - 图片"),
-                                  wxPoint(258, 22), wxSize(109, 30));
-  InfoNotebook = new wxNotebook(Sub_Painting, wxID_ANY, wxPoint(13, 66), wxSize(357, 174));
+  Sub_Painting = new wxStaticBox(this, wxID_ANY, ui::U8("差分表情导入"));
+  LoadPaintingButton = new wxButton(Sub_Painting, wxID_ANY, ui::U8("导入主立绘"));
+  LoadFaceFileButton = new wxButton(Sub_Painting, wxID_ANY, ui::U8("导入差分 - 文件"));
+  LoadFace2DButton = new wxButton(Sub_Painting, wxID_ANY, ui::U8("导入差分 - 图片"));
+  InfoNotebook = new wxNotebook(Sub_Painting, wxID_ANY, wxDefaultPosition, wxSize(357, 174));
+  InfoNotebook->SetMinSize(wxSize(-1, ui::kTabNotebookMinHeight));
   InfoNotebook->SetBackgroundColour(wxColour("#FFFFFF"));
   FaceProcessInfo = new wxTextCtrl(InfoNotebook, wxID_ANY, wxEmptyString, wxDefaultPosition,
-                                   wxDefaultSize, wxTE_READONLY | wxTE_MULTILINE | wxTE_NO_VSCROLL);
+                                   wxDefaultSize, wxTE_READONLY | wxTE_MULTILINE);
   FaceProcessInfoLog = ui::TextCtrlLog(FaceProcessInfo);
   FaceListBox = new preview::ColourListBox(InfoNotebook);
   InfoNotebook->AddPage(FaceProcessInfo, ui::U8("处理日志"));
@@ -65,17 +96,39 @@ PaintingfaceFrame::PaintingfaceFrame(wxWindow* parent, const ui::TabEnv& env)
   LoadFaceFileButton->Disable();
   Sub_Painting->Disable();
 
-  PreviewBook = new wxNotebook(this, wxID_ANY, wxPoint(416, 10), wxSize(872, 570));
+  PreviewBook = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxSize(872, 570));
   PreviewPanel = new wxPanel(PreviewBook);
   PreviewPanel->SetBackgroundColour(wxColour("#FFFFFF"));
+  PreviewView = std::make_unique<preview::PreviewCanvas>(PreviewPanel);
   PreviewBook->AddPage(PreviewPanel, "Preview");
   PreviewImage = InitImgPre;
   PreviewPanel->Refresh();
 
-  SaveButton = new wxButton(this, wxID_ANY, ui::U8("保存"), wxPoint(15, 544), wxSize(186, 36));
+  SaveButton = new wxButton(this, wxID_ANY, ui::U8("保存"));
   SaveButton->Disable();
-  OpenFolderButton =
-      new wxButton(this, wxID_ANY, ui::U8("打开文件夹"), wxPoint(215, 544), wxSize(186, 36));
+  OpenFolderButton = new wxButton(this, wxID_ANY, ui::U8("打开文件夹"));
+
+  wxStaticBoxSizer* upper = ui::BoxSizer(Sub_TaskFile);
+  {
+    auto* labels = new wxFlexGridSizer(2, wxSize(8, 4));
+    for (wxWindow* label : {TaskTitle, TaskLabel, StatusTitle, StatusLabel}) labels->Add(label);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(LoadFileButton, 0, wxALIGN_CENTER_VERTICAL);
+    row->Add(labels, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 8);
+    upper->Add(row, 0, wxALL, 8);
+  }
+  upper->Add(FileNoteBook, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+  wxStaticBoxSizer* lower = ui::BoxSizer(Sub_Painting);
+  {
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    for (wxButton* button : {LoadPaintingButton, LoadFaceFileButton, LoadFace2DButton}) {
+      row->Add(button, 1, wxEXPAND | (button == LoadPaintingButton ? 0 : wxLEFT), 8);
+    }
+    lower->Add(row, 0, wxEXPAND | wxALL, 8);
+  }
+  lower->Add(InfoNotebook, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+  ui::LayOutTab(this, upper, lower, SaveButton, OpenFolderButton, PreviewBook,
+                preview::kPreviewWidth, preview::kPreviewHeight);
 
   auto correction = [this](wxCommandEvent& e) {
     ui::RunHandler("ApplyCorrection", [&] { ApplyCorrection(e); });
@@ -109,8 +162,19 @@ PaintingfaceFrame::PaintingfaceFrame(wxWindow* parent, const ui::TabEnv& env)
   OpenFolderButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {
     ui::RunHandler("OpenFolder", [&] { OpenFolder(e); });
   });
-  // Value changes and Enter of the spin controls travel up to the panel.
-  Bind(wxEVT_TEXT_ENTER, correction);
+  // Value changes and Enter of the spin controls travel up to the panel. A number
+  // typed outside a spin control's range is brought into it first, when Enter is
+  // pressed or the control loses the focus.
+  Bind(wxEVT_TEXT_ENTER, [this, correction](wxCommandEvent& e) {
+    if (auto* spin = dynamic_cast<wxSpinCtrl*>(e.GetEventObject())) ui::ClampSpinText(spin);
+    correction(e);
+  });
+  for (wxSpinCtrl* spin : {ExtraSpinX, ExtraSpinY}) {
+    spin->Bind(wxEVT_KILL_FOCUS, [spin](wxFocusEvent& e) {
+      ui::ClampSpinText(spin);
+      e.Skip();
+    });
+  }
   Bind(wxEVT_SPINCTRL,
        [this](wxSpinEvent& e) { ui::RunHandler("ApplyCorrection", [&] { ApplyCorrection(e); }); });
 }
@@ -131,7 +195,7 @@ int PaintingfaceFrame::OpenFolder(wxCommandEvent&) {
 }
 
 int PaintingfaceFrame::RefreshPreview(wxPaintEvent&) {
-  preview::PaintPreview(PreviewPanel, PreviewImage);
+  PreviewView->Paint(PreviewImage);
   return 0;
 }
 

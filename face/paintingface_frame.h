@@ -35,6 +35,7 @@
 #include "image/image.h"
 #include "layout/rect_transform.h"
 #include "preview/colour_list_box.h"
+#include "preview/preview_canvas.h"
 #include "ui/tab_env.h"
 #include "ui/text_log.h"
 
@@ -109,8 +110,9 @@ class PaintingfaceFrame : public wxPanel {
   wxButton* SaveButton = nullptr;
   wxButton* OpenFolderButton = nullptr;
 
-  // What the preview canvas paints.
+  // What the preview canvas paints, and its zoom and pan.
   wxBitmap PreviewImage;
+  std::unique_ptr<preview::PreviewCanvas> PreviewView;
 
   // State of the current analysis and composition.
   std::string ABBasename;

@@ -1,7 +1,9 @@
 #include "painting/painting_frame.h"
 
 #include "preview/open_folder.h"
+#include "preview/placeholder.h"
 #include "preview/preview_canvas.h"
+#include "ui/tab_layout.h"
 #include "ui/handler_guard.h"
 
 namespace painting {
@@ -14,39 +16,48 @@ PaintingFrame::PaintingFrame(wxWindow* parent, const ui::TabEnv& env)
       InitImgPre(env.InitImgPre),
       chooser_(env.chooser),
       launcher_(env.launcher) {
-  auto* Sub_TaskFile =
-      new wxStaticBox(this, wxID_ANY, ui::U8("文件处理"), wxPoint(16, 10), wxSize(384, 255));
-  LoadFileButton = new wxButton(Sub_TaskFile, wxID_ANY, ui::U8("导入文件"), wxPoint(16, 22));
-  new wxStaticText(Sub_TaskFile, wxID_ANY, ui::U8("当前任务:"), wxPoint(112, 30));
-  TaskLabel = new wxStaticText(Sub_TaskFile, wxID_ANY, ui::U8("空闲中"), wxPoint(170, 30));
-  FileNoteBook = new wxNotebook(Sub_TaskFile, wxID_ANY, wxPoint(13, 62), wxSize(357, 178));
+  auto* Sub_TaskFile = new wxStaticBox(this, wxID_ANY, ui::U8("文件处理"));
+  LoadFileButton = new wxButton(Sub_TaskFile, wxID_ANY, ui::U8("导入文件"));
+  auto* TaskTitle = new wxStaticText(Sub_TaskFile, wxID_ANY, ui::U8("当前任务:"));
+  TaskLabel = new wxStaticText(Sub_TaskFile, wxID_ANY, ui::U8("空闲中"));
+  FileNoteBook = new wxNotebook(Sub_TaskFile, wxID_ANY, wxDefaultPosition, wxSize(357, 178));
   ProcessInfo = new wxTextCtrl(FileNoteBook, wxID_ANY, wxEmptyString, wxDefaultPosition,
-                               wxDefaultSize, wxTE_READONLY | wxTE_MULTILINE | wxTE_NO_VSCROLL);
+                               wxDefaultSize, wxTE_READONLY | wxTE_MULTILINE);
   ProcessInfoLog = ui::TextCtrlLog(ProcessInfo);
   DependenciesBox = new preview::ColourListBox(FileNoteBook);
+  FileNoteBook->SetMinSize(wxSize(-1, ui::kTabNotebookMinHeight));
   FileNoteBook->AddPage(ProcessInfo, ui::U8("处理日志"));
   FileNoteBook->AddPage(DependenciesBox, ui::U8("依赖项列表"));
 
-  Sub_Painting =
-      new wxStaticBox(this, wxID_ANY, ui::U8("立绘导入"), wxPoint(16, 273), wxSize(384, 255));
-  LoadPaintingButton = new wxButton(Sub_Painting, wxID_ANY, ui::U8("添加立绘"), wxPoint(16, 22));
-  new wxStaticText(Sub_Painting, wxID_ANY, ui::U8("目标名称:"), wxPoint(112, 30));
-  NameLabel = new wxStaticText(Sub_Painting, wxID_ANY, "N/A", wxPoint(170, 30));
+  Sub_Painting = new wxStaticBox(this, wxID_ANY, ui::U8("立绘导入"));
+  LoadPaintingButton = new wxButton(Sub_Painting, wxID_ANY, ui::U8("添加立绘"));
+  auto* NameTitle = new wxStaticText(Sub_Painting, wxID_ANY, ui::U8("目标名称:"));
+  NameLabel = new wxStaticText(Sub_Painting, wxID_ANY, "N/A");
   NeedsNameBox =
-      new preview::ColourListBox(Sub_Painting, wxID_ANY, wxPoint(17, 66), wxSize(349, 170));
+      new preview::ColourListBox(Sub_Painting, wxID_ANY, wxDefaultPosition, wxSize(349, 170));
+  NeedsNameBox->SetMinSize(wxSize(-1, ui::kTabNotebookMinHeight));
   Sub_Painting->Disable();
 
-  PreviewBook = new wxNotebook(this, wxID_ANY, wxPoint(416, 10), wxSize(872, 570));
+  PreviewBook = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxSize(872, 570));
   PreviewPanel = new wxPanel(PreviewBook);
   PreviewPanel->SetBackgroundColour(wxColour("#FFFFFF"));
+  PreviewView = std::make_unique<preview::PreviewCanvas>(PreviewPanel);
   PreviewImage = InitImgPre;
   PreviewBook->AddPage(PreviewPanel, "Preview");
   PreviewPanel->Refresh();
 
-  SaveButton = new wxButton(this, wxID_ANY, ui::U8("保存"), wxPoint(15, 544), wxSize(186, 36));
+  SaveButton = new wxButton(this, wxID_ANY, ui::U8("保存"));
   SaveButton->Disable();
-  OpenFolderButton =
-      new wxButton(this, wxID_ANY, ui::U8("打开文件夹"), wxPoint(215, 544), wxSize(186, 36));
+  OpenFolderButton = new wxButton(this, wxID_ANY, ui::U8("打开文件夹"));
+
+  wxStaticBoxSizer* upper = ui::BoxSizer(Sub_TaskFile);
+  upper->Add(ui::BoxRow({LoadFileButton, TaskTitle, TaskLabel}), 0, wxALL, 8);
+  upper->Add(FileNoteBook, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+  wxStaticBoxSizer* lower = ui::BoxSizer(Sub_Painting);
+  lower->Add(ui::BoxRow({LoadPaintingButton, NameTitle, NameLabel}), 0, wxALL, 8);
+  lower->Add(NeedsNameBox, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+  ui::LayOutTab(this, upper, lower, SaveButton, OpenFolderButton, PreviewBook,
+                preview::kPreviewWidth, preview::kPreviewHeight);
 
   PreviewPanel->Bind(wxEVT_ERASE_BACKGROUND, [this](wxEraseEvent& e) {
     ui::RunHandler("DoNothing", [&] { DoNothing(e); });
@@ -80,7 +91,7 @@ int PaintingFrame::LoadFile(wxCommandEvent&) {
 }
 
 int PaintingFrame::RefreshPreview(wxPaintEvent&) {
-  preview::PaintPreview(PreviewPanel, PreviewImage);
+  PreviewView->Paint(PreviewImage);
   return 0;
 }
 

@@ -21,6 +21,7 @@
 
 #include <array>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -30,6 +31,7 @@
 #include "layout/rect_transform.h"
 #include "painting/core/layer_set.h"
 #include "preview/colour_list_box.h"
+#include "preview/preview_canvas.h"
 #include "ui/tab_env.h"
 #include "ui/text_log.h"
 
@@ -85,8 +87,9 @@ class PaintingFrame : public wxPanel {
   wxButton* SaveButton = nullptr;
   wxButton* OpenFolderButton = nullptr;
 
-  // What the preview canvas paints.
+  // What the preview canvas paints, and its zoom and pan.
   wxBitmap PreviewImage;
+  std::unique_ptr<preview::PreviewCanvas> PreviewView;
 
   // State of the current analysis (set by Painting): the bundle's paths, its layers
   // and the images loaded for them, and the output path.

@@ -1,6 +1,5 @@
 // Loading and composing the layer images of a painting: the layer list, the layer
 // image dialog, the merged picture and its preview, saving.
-#include <wx/statbmp.h>
 #include <wx/utils.h>
 
 #include "base/data_error.h"
@@ -8,7 +7,7 @@
 #include "painting/core/layer_set.h"
 #include "painting/core/naming.h"
 #include "painting/painting_frame.h"
-#include "preview/release_preview.h"
+#include "preview/preview_canvas.h"
 
 namespace painting {
 
@@ -50,8 +49,7 @@ int PaintingFrame::LoadPainting(wxCommandEvent&) {
   const size_t i = layers.Load(image);
 
   // The layer's own preview page, in place of an earlier one of the same title.
-  auto* page = new wxStaticBitmap(PreviewBook, wxID_ANY, preview::ReleasePreview(*layers.image(i)),
-                                  wxPoint(-64, -64));
+  auto* page = new preview::PicturePage(PreviewBook, *layers.image(i));
   const wxString title = ui::U8(NeedsDpdName);
   bool replaced = false;
   for (size_t k = 1; k < PreviewBook->GetPageCount() && !replaced; ++k) {
@@ -64,6 +62,15 @@ int PaintingFrame::LoadPainting(wxCommandEvent&) {
   if (!replaced) PreviewBook->AddPage(page, title, false);
 
   NeedsNameBox->SetItemForegroundColour(static_cast<unsigned>(i), wxColour(0, 0, 255));
+  size_t loaded = 0;
+  for (size_t k = 0; k < layers.size(); ++k) loaded += layers.image(k) ? 1 : 0;
+  ProcessInfoLog.AppendText("\nLoaded layer " + NeedsDpdName + " from " + ui::FileNameOf(*path) +
+                            " (" + std::to_string(loaded) + " of " +
+                            std::to_string(layers.size()) + ")");
+  if (layers.complete()) {
+    ProcessInfoLog.AppendText("\nAll " + std::to_string(layers.size()) +
+                              " layers loaded. Ready to save.");
+  }
   if (layers.current() != i) {
     NeedsNameBox->SetSelection(static_cast<int>(layers.current()));
     ShowSelectedName();
@@ -78,7 +85,7 @@ int PaintingFrame::GroupPainting() {
   std::optional<img::Image> merged = layers.Compose();
   GroupedPainting = merged ? std::move(*merged) : InitImg;
   if (layers.complete()) SaveButton->Enable();
-  PreviewImage = preview::ReleasePreview(GroupedPainting);
+  PreviewImage = PreviewView->Show(GroupedPainting);
   PreviewPanel->Refresh();
   return 0;
 }

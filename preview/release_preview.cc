@@ -17,21 +17,24 @@ int RoundEven(double v) { return static_cast<int>(std::nearbyint(v)); }
 
 }  // namespace
 
-Fit FitGeometry(int w, int h) {
+Fit FitInto(int w, int h, int bounds_w, int bounds_h) {
   if (w < 1 || h < 1) throw std::invalid_argument("preview: a picture needs at least 1 x 1 pixels");
+  if (bounds_w < 1 || bounds_h < 1) throw std::invalid_argument("preview: an empty view");
   Fit fit;
-  fit.width = RoundEven(static_cast<double>(w) / static_cast<double>(h) * kPreviewHeight);
-  fit.height = kPreviewHeight;
-  if (fit.width > kPreviewWidth) {
-    fit.width = kPreviewWidth;
-    fit.height = RoundEven(static_cast<double>(h) / static_cast<double>(w) * kPreviewWidth);
+  fit.width = RoundEven(static_cast<double>(w) / static_cast<double>(h) * bounds_h);
+  fit.height = bounds_h;
+  if (fit.width > bounds_w) {
+    fit.width = bounds_w;
+    fit.height = RoundEven(static_cast<double>(h) / static_cast<double>(w) * bounds_w);
   }
   if (fit.width < 1) fit.width = 1;
   if (fit.height < 1) fit.height = 1;
-  fit.x = RoundEven((kPreviewWidth - fit.width) / 2.0);
-  fit.y = RoundEven((kPreviewHeight - fit.height) / 2.0);
+  fit.x = RoundEven((bounds_w - fit.width) / 2.0);
+  fit.y = RoundEven((bounds_h - fit.height) / 2.0);
   return fit;
 }
+
+Fit FitGeometry(int w, int h) { return FitInto(w, h, kPreviewWidth, kPreviewHeight); }
 
 img::Image FitPreview(const img::Image& picture) {
   const Fit fit = FitGeometry(picture.width, picture.height);

@@ -26,6 +26,10 @@ struct Fit {
 };
 Fit FitGeometry(int w, int h);
 
+// The same fit into a bounds_w x bounds_h view of any size: FitGeometry(w, h) is
+// FitInto(w, h, 864, 540). Also requires bounds_w >= 1 and bounds_h >= 1.
+Fit FitInto(int w, int h, int bounds_w, int bounds_h);
+
 // The 864 x 540 RGBA canvas: transparent black with the picture, Lanczos-resized to
 // its fitted size (unchanged when it has that size already), pasted at its corner.
 img::Image FitPreview(const img::Image& picture);

@@ -1,5 +1,6 @@
 // A tab's read-only log control as the unpacker's log sink. Each text is shown as
-// soon as it is appended, while the handler that writes it still runs.
+// soon as it is appended, while the handler that writes it still runs, and the
+// control scrolls to it.
 #pragma once
 
 #include <wx/textctrl.h>
@@ -18,6 +19,7 @@ class TextCtrlLog : public bundle::LogSink {
   // Appends the UTF-8 text unchanged.
   void AppendText(const std::string& text) override {
     control_->AppendText(wxString::FromUTF8(text.data(), text.size()));
+    control_->ShowPosition(control_->GetLastPosition());
     control_->Update();
   }
   void Clear() override {

@@ -4,6 +4,7 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/evtloop.h>
+#include <wx/menu.h>
 #include <wx/utils.h>
 
 #include <chrono>
@@ -18,6 +19,7 @@
 #include "painting/painting_frame.h"
 #include "preview/colour_list_box.h"
 #include "preview/placeholder.h"
+#include "preview/preview_view.h"
 #include "preview/release_preview.h"
 #include "tests/support/test_support.h"
 #include "tests/support/wx_test_support.h"
@@ -67,14 +69,16 @@ using testsupport::Settle;
 // A main window on settings read from `settings`, in a scratch working folder.
 class Window {
  public:
-  explicit Window(const std::string& settings) {
-    std::ofstream(dir.path() / ui::kSettingsFileName) << settings;
-    state = app::PrepareStartup(dir.path());
+  // In a scratch folder, or in `workDir` when it is given.
+  explicit Window(const std::string& settings, std::optional<fs::path> workDir = std::nullopt)
+      : work(workDir ? *workDir : dir.path()) {
+    std::ofstream(work / ui::kSettingsFileName) << settings;
+    state = app::PrepareStartup(work);
     InitImgPre = preview::BitmapFromRgb(864, 540, state.InitImgData);
     frame =
         new app::WorkFrame(app::Shell{ui::TabEnv{*state.PaintingConfigs, *state.PaintingfaceConfigs,
                                                  state.InitImg, InitImgPre, chooser, launcher},
-                                      state.configFile, dir.path()});
+                                      state.configFile, work});
     painting = frame->PaintingPanel;
     face = frame->PaintingfacePanel;
   }
@@ -94,6 +98,7 @@ class Window {
   }
 
   testsupport::TempDir dir;
+  fs::path work;
   app::StartupState state;
   wxBitmap InitImgPre;
   ScriptedChooser chooser;
@@ -123,12 +128,11 @@ TEST(MainWindow, FrameAndNotebook) {
   Window w(kSettings);
   EXPECT_EQ(Str(w.frame->GetTitle()), "操作面板");
   const long style = w.frame->GetWindowStyleFlag();
-  EXPECT_FALSE(style & wxRESIZE_BORDER);
-  EXPECT_FALSE(style & wxMAXIMIZE_BOX);
+  EXPECT_TRUE(style & wxRESIZE_BORDER);
+  EXPECT_TRUE(style & wxMAXIMIZE_BOX);
   EXPECT_TRUE(style & wxMINIMIZE_BOX);
   EXPECT_TRUE(style & wxCLOSE_BOX);
   EXPECT_EQ(w.frame->PanelBook->GetPosition(), wxPoint(17, 10));
-  EXPECT_EQ(w.frame->PanelBook->GetSize(), wxSize(1311, 625));
   EXPECT_EQ(w.frame->PanelBook->GetBackgroundColour(), wxColour("#F0F0F0"));
   ASSERT_EQ(w.frame->PanelBook->GetPageCount(), 2u);
   EXPECT_EQ(Str(w.frame->PanelBook->GetPageText(0)), "立绘合并");
@@ -137,8 +141,80 @@ TEST(MainWindow, FrameAndNotebook) {
   EXPECT_EQ(w.frame->PanelBook->GetSelection(), 0);
 }
 
+// The client size of the preview page of each tab.
+std::vector<wxSize> PreviewPages(Window& w) {
+  return {w.painting->PreviewPanel->GetClientSize(), w.face->PreviewPanel->GetClientSize()};
+}
+
+TEST(MainWindow, ShowsTheWholePreviewAndFitsSmallScreens) {
+  Window w(kSettings);
+  w.frame->Show();
+  Settle();
+  // At its first size each preview page holds the whole 864 x 540 bitmap.
+  for (const wxSize page : PreviewPages(w)) {
+    EXPECT_GE(page.x, 864);
+    EXPECT_GE(page.y, 540);
+  }
+  const preview::Fit at = w.painting->PreviewView->view().Placement();
+  EXPECT_EQ(at.width, 864);
+  EXPECT_EQ(at.height, 540);
+  // Centred on the 1600 x 900 screen.
+  const wxRect r = w.frame->GetScreenRect();
+  EXPECT_NEAR(r.x + r.width / 2, 800, 40);
+  // It may be made small enough for a 1280 x 720 screen (with room for a panel),
+  // and everything stays inside it: the buttons, the boxes and a smaller preview.
+  // (720 less a panel of 40 and a title bar of 40; the menu bar is outside the
+  // client area.)
+  const wxSize least = w.frame->GetMinClientSize();
+  EXPECT_LE(least.x, 1280);
+  EXPECT_LE(least.y + w.frame->GetMenuBar()->GetBestSize().y, 720 - 40 - 40);
+  w.frame->SetClientSize(least);
+  Settle();
+  const wxSize client = w.frame->GetClientSize();
+  for (wxWindow* c : std::initializer_list<wxWindow*>{
+           w.painting->SaveButton, w.painting->OpenFolderButton, w.painting->PreviewBook,
+           w.painting->Sub_Painting, w.face->SaveButton, w.face->OpenFolderButton,
+           w.face->PreviewBook}) {
+    const wxRect on_frame(w.frame->ScreenToClient(c->GetScreenPosition()), c->GetSize());
+    if (!c->IsShownOnScreen()) continue;  // the face tab is behind the painting tab
+    EXPECT_LE(on_frame.GetRight(), client.x) << Str(c->GetLabel());
+    EXPECT_LE(on_frame.GetBottom(), client.y) << Str(c->GetLabel());
+  }
+  // The preview follows the window: the placeholder fitted to the smaller page.
+  const wxSize page = w.painting->PreviewPanel->GetClientSize();
+  EXPECT_LT(page.x, 864);
+  w.painting->PreviewView->RenderFor(w.painting->PreviewImage);
+  EXPECT_EQ(w.painting->PreviewView->view().Placement(),
+            preview::FitInto(864, 540, page.x, page.y));
+}
+
+TEST(MainWindow, RemembersItsSizeInItsOwnFile) {
+  testsupport::TempDir dir;
+  wxSize closed_at;
+  {
+    Window w(kSettings, dir.path());
+    w.frame->Show();
+    w.frame->SetClientSize(w.frame->GetMinClientSize() + wxSize(30, 20));
+    Settle();
+    closed_at = w.frame->GetClientSize();
+    w.Close();
+  }
+  ASSERT_TRUE(fs::exists(dir.path() / "VRENWindow.ini"));
+  {
+    Window w(kSettings, dir.path());
+    EXPECT_EQ(w.frame->GetClientSize(), closed_at);
+  }
+  // The settings file keeps exactly its sections: the size is not among them.
+  std::ifstream in(dir.path() / ui::kSettingsFileName);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str().find("Width"), std::string::npos);
+}
+
 TEST(PaintingTab, ControlsBeforeAnyImport) {
   Window w(kSettings);
+  w.frame->Show();
+  Settle();
   painting::PaintingFrame& p = *w.painting;
   EXPECT_TRUE(p.LoadFileButton->IsEnabled());
   EXPECT_TRUE(p.OpenFolderButton->IsEnabled());
@@ -164,11 +240,9 @@ TEST(PaintingTab, ControlsBeforeAnyImport) {
   EXPECT_EQ(Str(p.PreviewBook->GetPageText(0)), "Preview");
   EXPECT_EQ(p.PreviewPanel->GetBackgroundColour(), wxColour("#FFFFFF"));
   EXPECT_TRUE(p.PreviewImage.IsSameAs(w.InitImgPre));
-  EXPECT_EQ(p.PreviewBook->GetPosition(), wxPoint(416, 10));
-  EXPECT_EQ(p.PreviewBook->GetSize(), wxSize(872, 570));
-  EXPECT_EQ(p.SaveButton->GetPosition(), wxPoint(15, 544));
-  EXPECT_EQ(p.SaveButton->GetSize(), wxSize(186, 36));
-  EXPECT_EQ(p.OpenFolderButton->GetPosition(), wxPoint(215, 544));
+  EXPECT_GE(p.SaveButton->GetSize().x, 186);
+  EXPECT_GE(p.SaveButton->GetSize().y, 36);
+  EXPECT_LT(p.SaveButton->GetPosition().x, p.OpenFolderButton->GetPosition().x);
   EXPECT_TRUE(p.ProcessInfo->HasFlag(wxTE_READONLY));
   EXPECT_TRUE(p.ProcessInfo->HasFlag(wxTE_MULTILINE));
 }
@@ -215,6 +289,110 @@ TEST(FaceTab, ControlsBeforeAnyImport) {
     ASSERT_EQ(f.PreviewBook->GetPageCount(), 1u);
     EXPECT_TRUE(f.PreviewImage.IsSameAs(w.InitImgPre));
   }
+}
+
+// The label of `parent`'s child whose label is `label`.
+wxWindow* ChildLabelled(wxWindow* parent, const char* label) {
+  for (wxWindow* child : parent->GetChildren()) {
+    if (Str(child->GetLabel()) == label) return child;
+  }
+  return nullptr;
+}
+
+TEST(FaceTab, CorrectionRowIsLaidOutWithoutOverlapAndClampsTypedNumbers) {
+  Window w(kSettings);
+  w.frame->Show();
+  Settle();
+  w.face->FileNoteBook->SetSelection(1);
+  Settle();
+
+  face::PaintingfaceFrame& f = *w.face;
+  wxWindow* spin_panel = f.ExtraSpinX->GetParent();
+  // Left to right: 额外补正: ( X , Y ), each clear of the next, on one row.
+  const std::vector<wxWindow*> row = {f.ExtraCorrectCB, ChildLabelled(spin_panel, "("),
+                                      f.ExtraSpinX, ChildLabelled(spin_panel, ","), f.ExtraSpinY,
+                                      ChildLabelled(spin_panel, ")")};
+  for (size_t i = 0; i + 1 < row.size(); ++i) {
+    ASSERT_TRUE(row[i] && row[i + 1]);
+    const wxRect a = row[i]->GetRect(), b = row[i + 1]->GetRect();
+    EXPECT_LE(a.GetRight(), b.GetLeft()) << i;
+    EXPECT_TRUE(a.GetTop() < b.GetBottom() && b.GetTop() < a.GetBottom()) << i;
+  }
+  EXPECT_LE(f.CorrectCheckBox->GetRect().GetBottom(), f.ExtraCorrectCB->GetRect().GetTop());
+  for (wxSpinCtrl* s : {f.ExtraSpinX, f.ExtraSpinY}) {
+    EXPECT_GE(s->GetSize().x, s->GetBestSize().x);
+    EXPECT_GE(s->GetSize().y, s->GetBestSize().y);
+    EXPECT_LE(s->GetRect().GetRight(), spin_panel->GetClientSize().x);
+  }
+  for (wxWindow* box : {f.CorrectCheckBox, f.GroupCorrectCB, f.ExtraCorrectCB}) {
+    EXPECT_FALSE(box->GetToolTipText().empty()) << Str(box->GetLabel());
+  }
+
+  // A number typed outside the range is brought into it when Enter is pressed.
+  f.ExtraSpinX->Enable();
+  const struct {
+    const char* typed;
+    int value;
+  } cases[] = {{"150", 100}, {"-5", 0}, {"42", 42}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    f.ExtraSpinX->SetValue(wxString(c.typed));
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, f.ExtraSpinX->GetId());
+    enter.SetEventObject(f.ExtraSpinX);
+    testing::internal::CaptureStderr();  // no analysis yet: the correction handler ends
+    f.ExtraSpinX->GetEventHandler()->ProcessEvent(enter);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(f.ExtraSpinX->GetValue(), c.value);
+    EXPECT_EQ(Str(f.ExtraSpinX->GetTextValue()), std::to_string(c.value));
+  }
+}
+
+TEST(MainWindow, MenuBarActsOnTheTabInFront) {
+  Window w(kSettings);
+  wxMenuBar* bar = w.frame->GetMenuBar();
+  ASSERT_NE(bar, nullptr);
+  const struct {
+    int id;
+    const char* shortcut;
+  } items[] = {{wxID_OPEN, "Ctrl+O"},        {wxID_SAVE, "Ctrl+S"},  {wxID_SAVEAS, "Ctrl+Shift+S"},
+               {wxID_EXIT, "Ctrl+Q"},        {wxID_ZOOM_FIT, "Ctrl+0"}, {wxID_ZOOM_100, "Ctrl+1"},
+               {wxID_ABOUT, "F1"}};
+  for (const auto& item : items) {
+    wxMenuItem* found = bar->FindItem(item.id);
+    ASSERT_NE(found, nullptr) << item.id;
+    EXPECT_TRUE(Str(found->GetItemLabel()).ends_with(std::string("\t") + item.shortcut))
+        << Str(found->GetItemLabel());
+  }
+  auto menu = [&](int id) {
+    wxCommandEvent e(wxEVT_MENU, id);
+    w.frame->GetEventHandler()->ProcessEvent(e);
+  };
+  menu(wxID_OPEN);  // the painting tab's import dialog
+  ASSERT_EQ(w.chooser.asks.size(), 1u);
+  EXPECT_EQ(Str(w.chooser.asks[0].defaultDir), "/bundles");
+  menu(wxID_SAVE);  // disabled before an import: nothing happens
+  w.frame->PanelBook->SetSelection(1);
+  menu(wxID_OPEN);  // now the face tab's
+  ASSERT_EQ(w.chooser.asks.size(), 2u);
+  EXPECT_EQ(Str(w.chooser.asks[1].defaultDir), "/face-bundles");
+  const wxMenuItem* open_folder = nullptr;
+  for (const wxMenuItem* item : bar->GetMenu(0)->GetMenuItems()) {
+    if (Str(item->GetItemLabelText()) == "打开文件夹") open_folder = item;
+  }
+  ASSERT_NE(open_folder, nullptr);
+  menu(open_folder->GetId());
+  EXPECT_EQ(w.launcher.calls.size(), 1u);
+  // The zoom of the preview in front.
+  menu(wxID_ZOOM_100);
+  EXPECT_FALSE(w.face->PreviewView->view().fitted());
+  EXPECT_DOUBLE_EQ(w.face->PreviewView->view().zoom(), 1.0);
+  EXPECT_TRUE(w.painting->PreviewView->view().fitted());
+  menu(wxID_ZOOM_FIT);
+  EXPECT_TRUE(w.face->PreviewView->view().fitted());
+  // About names the version and where the guide is.
+  const std::string about = w.frame->AboutText();
+  EXPECT_NE(about.find("vren 1."), std::string::npos) << about;
+  EXPECT_NE(about.find("README.md"), std::string::npos) << about;
 }
 
 TEST(ImportDialog, CancelChangesNothing) {

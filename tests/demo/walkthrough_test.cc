@@ -27,6 +27,7 @@
 #include "demo/etc2_encode.h"
 #include "face/paintingface_frame.h"
 #include "painting/painting_frame.h"
+#include "preview/preview_canvas.h"
 #include "preview/release_preview.h"
 #include "tests/support/test_support.h"
 #include "tests/support/wx_test_support.h"
@@ -402,6 +403,20 @@ TEST_F(Walkthrough, FaceSplicing) {
                    Quoted(cli_picture)),
             0);
   EXPECT_EQ(ReadFile(cli_picture / "cedar_exp.png"), ReadFile(out));
+
+  // The window made as small as a 1280 x 720 screen needs, the face looked at
+  // closely: 100 % about the face's corner, then twice as large.
+  frame_->SetClientSize(frame_->GetMinClientSize());
+  Settle();
+  f.FileNoteBook->SetSelection(1);
+  preview::PreviewCanvas& canvas = *f.PreviewView;
+  canvas.ZoomActualSize();
+  canvas.ZoomBy(2.0);
+  EXPECT_DOUBLE_EQ(canvas.view().zoom(), 2.0);
+  Shot("7-small-zoomed");
+  // Zooming did not touch the picture that is saved.
+  Click(f.SaveButton);
+  EXPECT_EQ(img::LoadRgba(out), saved);
 }
 
 }  // namespace

@@ -134,6 +134,9 @@ TEST_F(PaintingTab, ImportLoadOutOfOrderAndSave) {
   ASSERT_EQ(t.PreviewBook->GetPageCount(), 2u);
   EXPECT_EQ(Str(t.PreviewBook->GetPageText(1)), "hair");
   EXPECT_EQ(t.PreviewBook->GetSelection(), 0);
+  EXPECT_TRUE(Str(t.ProcessInfo->GetValue())
+                  .ends_with("\nDone! Please load painting.\nLoaded layer hair from hair.png (1 of 4)"))
+      << Str(t.ProcessInfo->GetValue());
   // paintingPath and the output follow the folder of the last image.
   EXPECT_EQ(painting_configs_.paintingPath, (dir_.path() / "layers").string());
   EXPECT_EQ(t.FileName, (dir_.path() / "layers" / "hero_group.png").string());
@@ -149,6 +152,13 @@ TEST_F(PaintingTab, ImportLoadOutOfOrderAndSave) {
   SelectLayer(3);
   LoadLayer(Png("arm", 100, 80, kWhite));  // the load that completes the set
   EXPECT_TRUE(t.SaveButton->IsEnabled());
+  EXPECT_TRUE(Str(t.ProcessInfo->GetValue())
+                  .ends_with("\nLoaded layer arm_4 from arm.png (4 of 4)"
+                             "\nAll 4 layers loaded. Ready to save."))
+      << Str(t.ProcessInfo->GetValue());
+  // The log scrolls and follows its newest line.
+  EXPECT_FALSE(t.ProcessInfo->HasFlag(wxTE_NO_VSCROLL));
+  EXPECT_EQ(t.ProcessInfo->GetInsertionPoint(), t.ProcessInfo->GetLastPosition());
   EXPECT_EQ(t.NeedsNameBox->GetSelection(), 3);  // stays on the last layer
   EXPECT_EQ(t.PreviewBook->GetPageCount(), 5u);
 

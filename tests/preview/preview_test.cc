@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "preview/open_folder.h"
+#include "preview/preview_view.h"
 #include "preview/release_preview.h"
 #include "tests/support/test_support.h"
 
@@ -29,6 +30,84 @@ TEST(FitGeometry, SizesAndCornersRoundHalfToEven) {
     EXPECT_EQ(preview::FitGeometry(c.w, c.h), c.fit) << c.w << " x " << c.h;
   }
   EXPECT_THROW(preview::FitGeometry(0, 5), std::invalid_argument);
+}
+
+TEST(FitInto, AnyViewSizeWithTheSameRounding) {
+  const struct {
+    int w, h, bounds_w, bounds_h;
+    preview::Fit fit;
+  } cases[] = {
+      {864, 540, 864, 540, {864, 540, 0, 0}},        // the preview's own size
+      {864, 540, 1000, 700, {1000, 625, 0, 38}},    // 37.5 -> 38
+      {300, 800, 500, 405, {152, 405, 174, 0}},     // 151.875 -> 152
+      {2048, 2048, 401, 250, {250, 250, 76, 0}},    // 75.5 -> 76
+      {1602, 1000, 433, 400, {433, 270, 0, 65}},    // 270.29 -> 270
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(preview::FitInto(c.w, c.h, c.bounds_w, c.bounds_h), c.fit)
+        << c.w << " x " << c.h << " in " << c.bounds_w << " x " << c.bounds_h;
+  }
+  EXPECT_THROW(preview::FitInto(5, 5, 0, 10), std::invalid_argument);
+}
+
+TEST(PreviewView, ZoomKeepsThePointUnderThePointerAndPanStopsAtTheEdges) {
+  preview::PreviewView view;
+  view.SetViewSize(800, 500);
+  view.SetPicture(2000, 1000);
+  EXPECT_TRUE(view.fitted());
+  EXPECT_DOUBLE_EQ(view.zoom(), 0.4);
+  // 100 % about (200, 250): that view point showed picture pixel (500, 500).
+  view.ZoomTo(1.0, 200, 250);
+  EXPECT_FALSE(view.fitted());
+  preview::Fit at = view.Placement();
+  EXPECT_EQ(at.width, 2000);
+  EXPECT_EQ(200 - at.x, 500);
+  EXPECT_EQ(250 - at.y, 500);
+  // Panning stops where an edge of the picture meets the edge of the view.
+  view.PanBy(10000, 10000);
+  at = view.Placement();
+  EXPECT_EQ(at.x, 0);
+  EXPECT_EQ(at.y, 0);
+  view.PanBy(-10000, -10000);
+  at = view.Placement();
+  EXPECT_EQ(at.x, 800 - 2000);
+  EXPECT_EQ(at.y, 500 - 1000);
+  // Zoomed out below the view's size the picture is centred and does not pan.
+  view.ZoomTo(0.2, 0, 0);
+  at = view.Placement();
+  EXPECT_EQ(at, (preview::Fit{400, 200, 200, 150}));
+  view.PanBy(50, 50);
+  EXPECT_EQ(view.Placement(), at);
+  // The zoom has limits, and ZoomToFit returns to the fitted placement.
+  view.ZoomBy(1e9, 0, 0);
+  EXPECT_DOUBLE_EQ(view.zoom(), preview::PreviewView::kMaxZoom);
+  view.ZoomToFit();
+  EXPECT_EQ(view.Placement(), preview::FitInto(2000, 1000, 800, 500));
+}
+
+TEST(RenderView, WhiteMarginsCheckerboardBehindTransparencyAndNearestPixels) {
+  // A 2 x 1 picture: opaque red, then fully transparent; drawn 4x enlarged at (2, 1).
+  img::Image pic = img::Create(2, 1, {255, 0, 0, 255});
+  pic.px[4 + 3] = 0;
+  const img::Image view = preview::RenderView(12, 6, pic, {8, 4, 2, 1});
+  EXPECT_EQ(view.At(0, 0), (img::Rgba{255, 255, 255, 255}));   // margin: white
+  EXPECT_EQ(view.At(11, 5), (img::Rgba{255, 255, 255, 255}));
+  EXPECT_EQ(view.At(2, 1), (img::Rgba{255, 0, 0, 255}));       // the red pixel, 4 wide
+  EXPECT_EQ(view.At(5, 4), (img::Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(view.At(6, 1), (img::Rgba{255, 255, 255, 255}));   // transparent: light square
+  // Over a wider transparent picture the checkerboard alternates every 8 pixels;
+  // half transparency blends the colour over it.
+  const img::Image clear = img::Create(32, 16, {0, 0, 0, 0});
+  const img::Image board = preview::RenderView(32, 16, clear, {32, 16, 0, 0});
+  EXPECT_NE(board.At(0, 0), board.At(8, 0));
+  EXPECT_EQ(board.At(0, 0), board.At(8, 8));
+  const img::Image half = preview::RenderView(1, 1, img::Create(1, 1, {0, 0, 0, 128}), {1, 1, 0, 0});
+  EXPECT_EQ(half.At(0, 0).r, 127);
+  // A picture placed partly outside the view is clipped.
+  const img::Image clipped = preview::RenderView(4, 4, img::Create(4, 4, {0, 0, 255, 255}),
+                                                 {8, 8, -6, -6});
+  EXPECT_EQ(clipped.At(1, 1), (img::Rgba{0, 0, 255, 255}));
+  EXPECT_EQ(clipped.At(2, 2), (img::Rgba{255, 255, 255, 255}));
 }
 
 TEST(FitPreview, SameSizeIsCopiedAndTheRestIsTransparent) {

@@ -1,0 +1,69 @@
+// The layout both tab panels share, in sizers: on the left the upper and the lower
+// box over the row of the two buttons "保存" and "打开文件夹", on the right the
+// preview notebook, which takes the rest of the window.
+#pragma once
+
+#include <wx/button.h>
+#include <wx/notebook.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+
+#include <initializer_list>
+
+namespace ui {
+
+// Width of the two boxes on the left, and the least height of the notebook or list
+// inside each (they grow with the window).
+inline constexpr int kTabBoxWidth = 384;
+inline constexpr int kTabNotebookMinHeight = 120;
+// The smallest preview page the window may be shrunk to (the picture is fitted to
+// whatever size the page has).
+inline constexpr int kMinPreviewPageWidth = 400;
+inline constexpr int kMinPreviewPageHeight = 250;
+
+// A vertical sizer for `box` (the box's controls are its children).
+inline wxStaticBoxSizer* BoxSizer(wxStaticBox* box) {
+  auto* sizer = new wxStaticBoxSizer(box, wxVERTICAL);
+  box->SetMinSize(wxSize(kTabBoxWidth, -1));
+  return sizer;
+}
+
+// A row for a box: `first` at the left, then the rest, centred vertically.
+inline wxBoxSizer* BoxRow(std::initializer_list<wxWindow*> items, int gap = 8) {
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  bool first = true;
+  for (wxWindow* item : items) {
+    row->Add(item, 0, wxALIGN_CENTER_VERTICAL | (first ? 0 : wxLEFT), first ? 0 : gap);
+    first = false;
+  }
+  return row;
+}
+
+// Lays `tab` out. The preview notebook asks for a page of `pageWidth` x `pageHeight`
+// (the 864 x 540 of a fitted preview); AllowPreviewToShrink lets it give way later.
+inline void LayOutTab(wxWindow* tab, wxSizer* upper, wxSizer* lower, wxButton* save,
+                      wxButton* open, wxNotebook* previewBook, int pageWidth, int pageHeight) {
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  for (wxButton* button : {save, open}) button->SetMinSize(wxSize(186, 36));
+  buttons->Add(save, 1, wxEXPAND);
+  buttons->AddSpacer(14);
+  buttons->Add(open, 1, wxEXPAND);
+  auto* left = new wxBoxSizer(wxVERTICAL);
+  left->Add(upper, 1, wxEXPAND);
+  left->AddSpacer(8);
+  left->Add(lower, 1, wxEXPAND);
+  left->AddSpacer(8);
+  left->Add(buttons, 0, wxEXPAND);
+  previewBook->SetMinSize(previewBook->CalcSizeFromPage(wxSize(pageWidth, pageHeight)));
+  auto* all = new wxBoxSizer(wxHORIZONTAL);
+  all->Add(left, 0, wxEXPAND | wxLEFT | wxTOP | wxBOTTOM, 12);
+  all->Add(previewBook, 1, wxEXPAND | wxALL, 12);
+  tab->SetSizer(all);
+}
+
+inline void AllowPreviewToShrink(wxNotebook* previewBook) {
+  previewBook->SetMinSize(
+      previewBook->CalcSizeFromPage(wxSize(kMinPreviewPageWidth, kMinPreviewPageHeight)));
+}
+
+}  // namespace ui
