@@ -2,8 +2,10 @@
 
 #include <fstream>
 #include <iterator>
+#include <unordered_map>
 
 #include "base/text.h"
+#include "bundle/path_id.h"
 
 namespace bundle {
 
@@ -40,7 +42,20 @@ Lines ReadDump(const std::filesystem::path& file) {
   return lines;
 }
 
+bool IsPathId(std::string_view text) {
+  if (!text.empty() && text.front() == '-') text.remove_prefix(1);
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// A PathID read from a dump becomes a file name here: only a decimal number may, so
+// that no text of a dump (a forged line) can name a file elsewhere. Anything else
+// throws DataError.
 std::string ObjectDumpPath(const std::string& folder, const std::string& pathId) {
+  if (!IsPathId(pathId)) throw base::DataError("PathID is not a decimal number: " + Quote(pathId));
   return folder + "/" + pathId + ".txt";
 }
 
@@ -146,11 +161,19 @@ std::vector<std::string> ReferenceLookup(const Lines& dump, std::string_view lin
   return out;
 }
 
-std::optional<std::string> ElementReference(const Lines& dump, std::string_view line) {
-  if (!Contains(line, "m_PathID")) return std::nullopt;
-  size_t p = LinePosition(dump, line);
+namespace {
+
+// ElementReference for a line whose first position is p.
+std::optional<std::string> ElementReferenceAt(const Lines& dump, std::string_view line, size_t p) {
   if (p < 2 || !Contains(dump[p - 2], "data")) return std::nullopt;
   return ScalarToken(line);
+}
+
+}  // namespace
+
+std::optional<std::string> ElementReference(const Lines& dump, std::string_view line) {
+  if (!Contains(line, "m_PathID")) return std::nullopt;
+  return ElementReferenceAt(dump, line, LinePosition(dump, line));
 }
 
 std::vector<std::string> ComponentReferences(const Lines& gameObjectDump) {
@@ -206,9 +229,16 @@ std::vector<std::string> DependencyNames(const Lines& info) {
 }
 
 std::vector<std::string> PreloadElements(const Lines& info) {
+  // ElementReference of every line, with the first position of each line text
+  // looked up in an index built once.
+  std::unordered_map<std::string_view, size_t> first;
+  for (size_t i = 0; i < info.size(); ++i) {
+    if (Contains(info[i], "m_PathID")) first.emplace(info[i], i);
+  }
   std::vector<std::string> out;
   for (const std::string& l : info) {
-    if (auto r = ElementReference(info, l)) out.push_back(*r);
+    if (!Contains(l, "m_PathID")) continue;
+    if (auto r = ElementReferenceAt(info, l, first.at(l))) out.push_back(*r);
   }
   return out;
 }

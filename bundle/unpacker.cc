@@ -6,6 +6,7 @@
 
 #include "base/file_io.h"
 #include "base/run_tool.h"
+#include "bundle/path_id.h"
 
 namespace bundle {
 
@@ -20,15 +21,6 @@ void WriteWholeFile(const std::string& path, const std::vector<std::string_view>
   } catch (const base::IoError& e) {
     throw base::DataError(e.what());
   }
-}
-
-bool IsSignedDecimal(std::string_view s) {
-  if (!s.empty() && s.front() == '-') s.remove_prefix(1);
-  if (s.empty()) return false;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
 }
 
 // The whole contents of a file, read once (base::ReadFile).
@@ -142,7 +134,7 @@ void SplitTextDump(const fs::path& textDump, const std::string& cacheSavePath) {
       }
       size_t s2 = line.find(' ', s1 + 1);
       std::string_view id = line.substr(s1 + 1, s2 == std::string_view::npos ? s2 : s2 - s1 - 1);
-      if (!IsSignedDecimal(id)) {
+      if (!IsPathId(id)) {
         throw base::DataError("ID line whose PathID is not a number: " + std::string(line));
       }
       std::string_view class_text = line.substr(line.rfind(' ') + 1);

@@ -1,7 +1,9 @@
-// Writes the seed corpus: small synthetic archives and SerializedFiles.
+// Writes the seed corpus: small synthetic archives and SerializedFiles, and the
+// hostile inputs the tests refuse, each under the name of its fault.
 #include <fstream>
 #include <string>
 
+#include "tests/unity/hostile.h"
 #include "tests/unity/synth.h"
 
 static void Save(const std::string& path, const std::vector<uint8_t>& b) {
@@ -32,4 +34,9 @@ int main(int argc, char** argv) {
            synth::Archive({{"CAB-x", sf}, {"CAB-x.resS", {1, 2, 3}, 0}}, o));
     }
   }
+  Save(dir + "/serialized/unsorted_object_table", hostile::UnsortedObjectTable());
+  Save(dir + "/serialized/registry_object_without_bytes", hostile::RegistryObjectWithoutBytes());
+  Save(dir + "/serialized/amplifying_type_name", hostile::AmplifyingTypeName());
+  Save(dir + "/serialized/newline_in_string", hostile::NewlineInString());
+  Save(dir + "/archive/lzma_longer_than_declared", hostile::LzmaLongerThanDeclared());
 }

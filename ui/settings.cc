@@ -2,9 +2,15 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <span>
 #include <sstream>
 #include <system_error>
+#include <utility>
+#include <vector>
+
+#include <yaml-cpp/eventhandler.h>
+#include <yaml-cpp/parser.h>
 
 #include "base/atomic_replace.h"
 #include "ui/yaml11.h"
@@ -166,10 +172,79 @@ YAML::Node PaintingfaceSetting::FileForm() const {
   return form;
 }
 
+namespace {
+
+// Counts the values of a document as its aliases expand them (each alias stands for
+// all the values of its anchor), and stops at a cap: a few nested aliases can stand
+// for billions of values, which copying or writing the document would spell out.
+// ParseSettings refuses such a file with a SettingsError, which start-up reports.
+class AliasExpansion : public YAML::EventHandler {
+ public:
+  static constexpr uint64_t kMaxValues = 10000;
+
+  void OnDocumentStart(const YAML::Mark&) override {}
+  void OnDocumentEnd() override {}
+  void OnNull(const YAML::Mark&, YAML::anchor_t anchor) override { Value(anchor); }
+  void OnAlias(const YAML::Mark&, YAML::anchor_t anchor) override {
+    const auto it = sizes_.find(anchor);
+    Add(it == sizes_.end() ? 1 : it->second);
+  }
+  void OnScalar(const YAML::Mark&, const std::string&, YAML::anchor_t anchor,
+                const std::string&) override {
+    Value(anchor);
+  }
+  void OnSequenceStart(const YAML::Mark&, const std::string&, YAML::anchor_t anchor,
+                       YAML::EmitterStyle::value) override {
+    Open(anchor);
+  }
+  void OnSequenceEnd() override { Close(); }
+  void OnMapStart(const YAML::Mark&, const std::string&, YAML::anchor_t anchor,
+                  YAML::EmitterStyle::value) override {
+    Open(anchor);
+  }
+  void OnMapEnd() override { Close(); }
+
+ private:
+  uint64_t values_ = 0;
+  std::map<YAML::anchor_t, uint64_t> sizes_;               // values each anchor stands for
+  std::vector<std::pair<YAML::anchor_t, uint64_t>> open_;  // anchor, values_ at its start
+
+  void Add(uint64_t n) {
+    values_ += n;
+    if (values_ > kMaxValues) {
+      throw SettingsError("settings: the file's aliases stand for more than " +
+                          std::to_string(kMaxValues) + " values: refused");
+    }
+  }
+  void Value(YAML::anchor_t anchor) {
+    Add(1);
+    if (anchor != YAML::NullAnchor) sizes_[anchor] = 1;
+  }
+  void Open(YAML::anchor_t anchor) {
+    open_.emplace_back(anchor, values_);
+    Add(1);
+  }
+  void Close() {
+    if (open_.empty()) return;
+    const auto [anchor, start] = open_.back();
+    open_.pop_back();
+    if (anchor != YAML::NullAnchor) sizes_[anchor] = values_ - start;
+  }
+};
+
+}  // namespace
+
 YAML::Node ParseSettings(const std::string& text) {
   if (!IsValidUtf8(text)) throw SettingsError("settings: the file is not UTF-8 text");
   YAML::Node doc;
   try {
+    {
+      std::istringstream in(text);
+      YAML::Parser parser(in);
+      AliasExpansion expansion;
+      while (parser.HandleNextDocument(expansion)) {
+      }
+    }
     doc = YAML::Load(text);
   } catch (const YAML::Exception& e) {
     throw SettingsError(std::string("settings: not valid YAML: ") + e.what());

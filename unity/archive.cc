@@ -39,8 +39,11 @@ std::string CompressionName(uint32_t c) {
 }
 
 // Appends exactly `out_size` decoded bytes to `out`. The buffer grows as output
-// really appears, so a size that lies costs no more memory than the data gives.
-void DecodeLzma(std::span<const uint8_t> in, size_t out_size, base::LargeBuffer& out, const char* what) {
+// really appears, so a size that lies costs no more memory than the data gives. The
+// decoder is told the size, so a stream that goes on past it (or ends before it) is
+// refused rather than cut short.
+void DecodeLzma(std::span<const uint8_t> in, size_t out_size, base::LargeBuffer& out,
+                const char* what) {
   if (in.size() < 5) throw FormatError(std::string(what) + ": LZMA data shorter than its header");
   lzma_filter filters[2];
   filters[0].id = LZMA_FILTER_LZMA1;
@@ -58,6 +61,11 @@ void DecodeLzma(std::span<const uint8_t> in, size_t out_size, base::LargeBuffer&
   uint32_t dict_cap = static_cast<uint32_t>(
       std::min<size_t>(std::max<size_t>(out_size, LZMA_DICT_SIZE_MIN), kMaxLzmaDictionary));
   if (opts.dict_size > dict_cap) opts.dict_size = dict_cap;
+  // The size is known; an end marker right after it is allowed, as in other LZMA
+  // containers.
+  filters[0].id = LZMA_FILTER_LZMA1EXT;
+  opts.ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
+  lzma_set_ext_size(opts, uint64_t{out_size});
   filters[0].options = &opts;
 
   lzma_stream strm = LZMA_STREAM_INIT;
@@ -76,23 +84,23 @@ void DecodeLzma(std::span<const uint8_t> in, size_t out_size, base::LargeBuffer&
     strm.avail_out = cap - produced;
     ret = lzma_code(&strm, LZMA_FINISH);
     produced = cap - strm.avail_out;
-    if (ret != LZMA_OK) break;
-    if (produced == out_size) break;
-    if (produced == cap) {
-      cap = std::min<size_t>(out_size, cap * 2);
-    } else if (strm.avail_in == 0) {
-      break;  // input used up, output still short
-    }
+    if (ret != LZMA_OK) break;  // the end, or an error (no progress: LZMA_BUF_ERROR)
+    if (produced == cap && cap < out_size) cap = std::min<size_t>(out_size, cap * 2);
   }
   lzma_end(&strm);
   out.Resize(base + produced);
-  if (produced != out_size) {
-    throw FormatError(
-        std::string(what) + ": LZMA data decodes to " +
-        (ret == LZMA_OK || ret == LZMA_STREAM_END || ret == LZMA_BUF_ERROR
-             ? std::to_string(produced) + " bytes, "
-             : std::string("garbage after ") + std::to_string(produced) + " bytes, ") +
-        std::to_string(out_size) + " declared");
+  if (ret != LZMA_STREAM_END || produced != out_size) {
+    std::string why;
+    if (produced == out_size) {
+      why = "goes on past its " + std::to_string(out_size) + " declared bytes";
+    } else if (ret == LZMA_BUF_ERROR || ret == LZMA_STREAM_END) {
+      why = "decodes to " + std::to_string(produced) + " bytes, " + std::to_string(out_size) +
+            " declared";
+    } else {
+      why = "decodes to garbage after " + std::to_string(produced) + " bytes, " +
+            std::to_string(out_size) + " declared";
+    }
+    throw FormatError(std::string(what) + ": LZMA data " + why);
   }
 }
 

@@ -207,6 +207,15 @@ SerializedFile ParseSerializedFile(base::LargeBuffer bytes) {
     }
     o.byte_start += f.data_offset;
   }
+  // Unity finds objects by a binary search on this table: in any other order most of
+  // them cannot be found, so such a file is refused rather than read differently.
+  for (size_t i = 1; i < f.objects.size(); ++i) {
+    if (f.objects[i].path_id <= f.objects[i - 1].path_id) {
+      throw FormatError("SerializedFile object table is not sorted by PathID: " +
+                        std::to_string(f.objects[i].path_id) + " follows " +
+                        std::to_string(f.objects[i - 1].path_id));
+    }
+  }
 
   int32_t script_count = CheckedCount(m, 12, "script type");
   f.scripts.resize(static_cast<size_t>(script_count));
@@ -495,13 +504,19 @@ class Walker {
       }
       if (version == 1 && child.type == "ReferencedObject") {
         TypeTreeNode named = child;
+        // Each object takes bytes, so the bytes left bound their number.
         for (uint32_t k = 0;; ++k) {
           char name[16];
           std::snprintf(name, sizeof(name), "%08u", k);
           named.name = name;
           terminus_ = false;
+          const size_t before = r_.pos();
           Node(t, c, depth + 1, &named);
           if (terminus_) break;
+          if (r_.pos() == before) {
+            r_.Fail("managed reference registry object " + std::to_string(k) +
+                    " takes no bytes and no Terminus ends the registry");
+          }
         }
       } else {
         Node(t, c, depth + 1);

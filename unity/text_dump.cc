@@ -43,6 +43,20 @@ class Out {
     std::memcpy(Room(s.size()), s.data(), s.size());
     len_ += s.size();
   }
+  // Text from the file: a line feed or carriage return in it is written as \x0A or
+  // \x0D, so that no text can begin a line of its own.
+  void PutText(std::string_view s) {
+    for (;;) {
+      size_t k = 0;
+      while (k < s.size() && s[k] != '\n' && s[k] != '\r') ++k;
+      Put(s.substr(0, k));
+      if (k == s.size()) return;
+      Put(s[k] == '\n' ? "\\x0A" : "\\x0D");
+      s.remove_prefix(k + 1);
+    }
+  }
+  // The most text this output takes in all; more raises FormatError.
+  void Limit(uint64_t bytes) { limit_ = bytes; }
   void Put(char c) {
     *Room(1) = c;
     ++len_;
@@ -60,7 +74,10 @@ class Out {
   void Truncate(size_t n) { len_ = n; }
   // Room for n more bytes at the end; write there, then Commit the new end.
   char* Room(size_t n) {
-    if (len_ + n > buf_.size()) buf_.Resize(std::max(len_ + n, kFlushAt * 2));
+    if (len_ + n > buf_.size()) {
+      CheckLimit(len_ + n);
+      buf_.Resize(std::max(len_ + n, kFlushAt * 2));
+    }
     return reinterpret_cast<char*>(buf_.data()) + len_;
   }
   void Commit(char* end) { len_ = static_cast<size_t>(end - Base()); }
@@ -68,6 +85,8 @@ class Out {
     if (len_ >= kFlushAt) Flush();
   }
   void Flush() {
+    CheckLimit(len_);
+    written_ += len_;
     if (str_) {
       str_->append(Base(), len_);
     } else if (file_) {
@@ -86,7 +105,15 @@ class Out {
   std::FILE* file_ = nullptr;
   int fd_ = -1;
   std::string* str_ = nullptr;
+  uint64_t limit_ = UINT64_MAX;
+  uint64_t written_ = 0;  // flushed so far
   char* Base() { return reinterpret_cast<char*>(buf_.data()); }
+  void CheckLimit(size_t pending) const {
+    if (written_ + pending > limit_) {
+      throw FormatError("its text would pass " + std::to_string(limit_) +
+                        " bytes (64 times the file's size plus 64 MiB): refused");
+    }
+  }
 
   // Its size is the room available; len_ bytes of it are text. On huge pages: the
   // buffer is reused for every chunk, so it is faulted in once.
@@ -130,7 +157,7 @@ class DumpVisitor : public ObjectVisitor {
       inline_ok_ = false;
     }
     o_.Tabs(depth);
-    o_.Put(n.name);
+    o_.PutText(n.name);
     o_.Put(' ');
     PutScalar(o_, v);
     TypeSuffix(n.type);
@@ -138,9 +165,9 @@ class DumpVisitor : public ObjectVisitor {
   void OnString(const TypeTreeNode& n, int depth, std::string_view text) override {
     inline_ok_ = false;
     o_.Tabs(depth);
-    o_.Put(n.name);
+    o_.PutText(n.name);
     o_.Put(" \"");
-    o_.Put(text);
+    o_.PutText(text);
     o_.Put('"');
     TypeSuffix(n.type);
   }
@@ -162,7 +189,7 @@ class DumpVisitor : public ObjectVisitor {
     if (!inline_ok_) return;
     o_.Truncate(inline_start_);
     o_.Tabs(depth);
-    o_.Put(n.name);
+    o_.PutText(n.name);
     o_.Put(" (");
     o_.Put(inline_values_);
     o_.Put(')');
@@ -174,9 +201,10 @@ class DumpVisitor : public ObjectVisitor {
     Size(depth + 1, size);
   }
   void OnEndArray(const TypeTreeNode&, const TypeTreeNode& e, int depth, uint32_t size) override {
-    // One empty line after the elements of an array of structured elements.
-    if (size > 0 && e.type != "string" && !IsInlineKind(e.type)) o_.Put('\n');
+    // One empty line after an array of structured elements, also an empty one.
+    if (e.type != "string" && !IsInlineKind(e.type)) o_.Put('\n');
     (void)depth;
+    (void)size;
     if (inline_depth_ < 0) o_.MaybeFlush();
   }
   void OnBasicArray(const TypeTreeNode& n, const TypeTreeNode& e, int depth, uint32_t size,
@@ -207,14 +235,14 @@ class DumpVisitor : public ObjectVisitor {
 
   void TypeSuffix(const std::string& type) {
     o_.Put(" (");
-    o_.Put(type);
+    o_.PutText(type);
     o_.Put(")\n");
   }
   void Head(const TypeTreeNode& n, int depth) {
     o_.Tabs(depth);
-    o_.Put(n.name);
+    o_.PutText(n.name);
     o_.Put("  (");
-    o_.Put(n.type);
+    o_.PutText(n.type);
     o_.Put(")\n");
   }
   void Size(int depth, uint32_t size) {
@@ -232,7 +260,7 @@ class DumpVisitor : public ObjectVisitor {
       size_t last = std::min<size_t>(size, first + kValuesPerLine);
       o_.Tabs(depth);
       o_.Put("data (");
-      o_.Put(e.type);
+      o_.PutText(e.type);
       o_.Put(") #");
       o_.Num(first);
       o_.Put(':');
@@ -267,13 +295,15 @@ void PutGuid(Out& o, const std::array<uint8_t, 16>& g) {
 }
 
 void Dump(const SerializedFile& file, Out& o) {
+  const uint64_t size = file.data ? file.data->size() : 0;
+  o.Limit(64 * size + (uint64_t{64} << 20));
   o.Put("External References\n");
   for (size_t i = 0; i < file.externals.size(); ++i) {
     const External& e = file.externals[i];
     o.Put("path(");
     o.Num(i + 1);
     o.Put("): \"");
-    o.Put(e.path);
+    o.PutText(e.path);
     o.Put("\" GUID: ");
     PutGuid(o, e.guid);
     o.Put(" Type: ");
@@ -288,7 +318,7 @@ void Dump(const SerializedFile& file, Out& o) {
     o.Put(" (ClassID: ");
     o.Num(obj.class_id);
     o.Put(") ");
-    o.Put(file.ClassName(obj));
+    o.PutText(file.ClassName(obj));
     o.Put('\n');
     const SerializedType* t = file.TypeOf(obj);
     if (t && !t->tree.nodes.empty()) WalkObject(file, obj, v);

@@ -11,11 +11,17 @@
 // `name  (Type)` (two spaces) with members below, except Vector2f, Vector3f,
 // Vector4f, Quaternionf and ColorRGBA, which print inline as `name (x y z) (Type)`;
 // arrays and maps `name  (vector)`, `size N (int)`, then each element as
-// `data  (Type)` with its members below, and one empty line after a non-empty array
-// of structured elements; arrays of basic values and TypelessData as `size N (int)`
-// then `data (Type) #<first index>: v v ...`, 25 values a line (TypelessData without
-// a head line). Booleans print as 0/1, floats as the shortest text that reads back to
-// the same value. Line ends are "\n".
+// `data  (Type)` with its members below, and one empty line after an array of
+// structured elements (also an empty one); arrays of basic values and TypelessData as `size N
+// (int)` then `data (Type) #<first index>: v v ...`, 25 values a line (TypelessData without a head
+// line). Booleans print as 0/1, floats as the shortest text that reads back to the same value. Line
+// ends are "\n". Text from the file (strings, names, types, paths) prints as it is, except that a
+// line feed or carriage return in it prints as \x0A or \x0D: no text of the file can begin a line
+// of its own.
+//
+// A dump is bounded by its file: past 64 bytes of text per byte of the file plus
+// 64 MiB (a file made to expand, say a long type name on many empty elements) it
+// raises FormatError.
 #pragma once
 
 #include <cstdio>

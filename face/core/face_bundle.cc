@@ -42,6 +42,7 @@ img::Image ScaleTexture(img::Image texture, const FaceScale& scale) {
   const int width = ScaledLength(texture.width, scale.x);
   const int height = ScaledLength(texture.height, scale.y);
   if (width == texture.width && height == texture.height) return texture;
+  CheckFaceBudget(width, height);
   return img::Resize(texture, width, height);
 }
 

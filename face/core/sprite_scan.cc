@@ -93,11 +93,20 @@ std::vector<FaceSource> FaceSources(const SpriteScan& scan, std::span<const Numb
   return out;
 }
 
+void CheckFaceBudget(int64_t width, int64_t height) {
+  if (width > kMaxFaceSide || height > kMaxFaceSide) {
+    throw img::ImageError("a face of " + std::to_string(width) + " x " + std::to_string(height) +
+                          " pixels is past the budget of " + std::to_string(kMaxFaceSide) +
+                          " pixels a side: refused");
+  }
+}
+
 img::Image TextureToImage(std::span<const uint8_t> bytes, int64_t width, int64_t height) {
   if (width < 0 || height < 0) {
     throw img::ImageError("texture with a negative size " + std::to_string(width) + "x" +
                           std::to_string(height));
   }
+  CheckFaceBudget(width, height);
   if (width > INT32_MAX || height > INT32_MAX || (width > 0 && height > img::kMaxPixels / width)) {
     throw img::ImageError("texture of " + std::to_string(width) + "x" + std::to_string(height) +
                           " pixels is too large");
@@ -119,6 +128,7 @@ img::Image CutFace(const img::Image& texture, int x, int y, int width, int heigh
     throw img::ImageError("face box with a negative size " + std::to_string(width) + "x" +
                           std::to_string(height));
   }
+  CheckFaceBudget(width, height);
   const int64_t right = int64_t{x} + width, top = int64_t{y} + height;
   if (right > INT32_MAX || top > INT32_MAX) {
     throw img::ImageError("face box beyond the coordinate range");

@@ -96,13 +96,21 @@ std::vector<FaceSource> FaceSources(const SpriteScan& scan, std::span<const Numb
 // (and ETC1) with 8 (see texture/texture.h). Throws img::ImageError on negative
 // sizes, on a width * height * 4 too large to allocate (see img::kMaxPixels) and
 // when the bytes are too few for ETC as well.
+// Past the face budget (kMaxFaceSide a side) it throws img::ImageError naming the size.
 img::Image TextureToImage(std::span<const uint8_t> bytes, int64_t width, int64_t height);
+
+// The face budget: no face picture (a face texture, scaled or not, or a face cut
+// out of a shared texture) may pass 8192 pixels a side. Larger ones are refused
+// before the memory is taken.
+inline constexpr int64_t kMaxFaceSide = 8192;
+// Throws img::ImageError, naming the size, for a face picture past the budget.
+void CheckFaceBudget(int64_t width, int64_t height);
 
 // Columns x .. x + width - 1 and rows y .. y + height - 1 of `texture`, rows counted
 // in stored order (row 0 is the bottom row of a face texture). Parts of the box
 // outside the texture come out (0,0,0,0); the result has exactly width x height
-// pixels. Throws img::ImageError on a negative width or height or a box whose
-// coordinates leave the int range.
+// pixels. Throws img::ImageError on a negative width or height, a box past the face
+// budget or a box whose coordinates leave the int range.
 img::Image CutFace(const img::Image& texture, int x, int y, int width, int height);
 
 }  // namespace face

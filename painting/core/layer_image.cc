@@ -14,6 +14,17 @@ int ToPixels(int64_t v) {
   return static_cast<int>(v);
 }
 
+// Refuses a picture of w x h pixels past the budget, before it is made.
+void CheckBudget(int64_t w, int64_t h) {
+  if (w > kMaxPictureSide || h > kMaxPictureSide ||
+      (w > 0 && h > 0 &&
+       static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * 4 > kMaxPictureBytes)) {
+    throw img::ImageError("a picture of " + std::to_string(w) + " x " + std::to_string(h) +
+                          " pixels is past the budget of " + std::to_string(kMaxPictureSide) +
+                          " pixels a side and 1 GiB: refused");
+  }
+}
+
 }  // namespace
 
 int AtLeast(const base::Decimal& size, int n) {
@@ -33,20 +44,28 @@ img::Image NormaliseLayer(const img::Image& image, const LayerGeometry& g, const
   if (raw_w == image.width && raw_h == image.height) {
     out = image;
   } else {
+    CheckBudget(raw_w, raw_h);
     out = img::Create(raw_w, raw_h);
     img::Paste(out, image, 0, raw_h - image.height);
   }
   // 2. Stretch, only ever enlarging.
   const int st_w = AtLeast(g.stretch_w, out.width);
   const int st_h = AtLeast(g.stretch_h, out.height);
-  if (st_w != out.width || st_h != out.height) out = img::Resize(out, st_w, st_h);
+  if (st_w != out.width || st_h != out.height) {
+    CheckBudget(st_w, st_h);
+    out = img::Resize(out, st_w, st_h);
+  }
   // 3. Scale.
   const int sc_w = Scaled(out.width, g.scale_x);
   const int sc_h = Scaled(out.height, g.scale_y);
-  if (sc_w != out.width || sc_h != out.height) out = img::Resize(out, sc_w, sc_h);
+  if (sc_w != out.width || sc_h != out.height) {
+    CheckBudget(sc_w, sc_h);
+    out = img::Resize(out, sc_w, sc_h);
+  }
   // 4. Margins around the base layer.
   if (margins != nullptr && *margins != Margins{0, 0, 0, 0}) {
     const auto [left, top, right, bottom] = *margins;
+    CheckBudget(int64_t{out.width} + left + right, int64_t{out.height} + top + bottom);
     img::Image canvas = img::Create(ToPixels(int64_t{out.width} + left + right),
                                     ToPixels(int64_t{out.height} + top + bottom));
     img::Paste(canvas, out, left, top);

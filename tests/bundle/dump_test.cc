@@ -196,6 +196,38 @@ TEST(BundleInfo, EdgeCases) {
       base::DataError);
 }
 
+TEST(BundleInfo, PreloadElementsTakeEachLineAtItsFirstPosition) {
+  // A line text seen first outside an element counts nowhere, and one seen first in
+  // an element counts wherever it appears again.
+  Lines info = InfoObject(
+      "\tm_Script  (PPtr<MonoScript>)\n"
+      "\t\tm_FileID 0 (int)\n"
+      "\t\t\tm_PathID 3 (SInt64)\n"
+      "\tm_PreloadTable  (vector)\n"
+      "\t\tsize 3 (int)\n"
+      "\t\tdata  (PPtr<Object>)\n"
+      "\t\t\tm_FileID 0 (int)\n"
+      "\t\t\tm_PathID 3 (SInt64)\n"
+      "\t\tdata  (PPtr<Object>)\n"
+      "\t\t\tm_FileID 0 (int)\n"
+      "\t\t\tm_PathID 8 (SInt64)\n"
+      "\tm_MainAsset  (AssetInfo)\n"
+      "\t\t\tm_PathID 8 (SInt64)\n");
+  EXPECT_EQ(bundle::PreloadElements(info), (std::vector<std::string>{"8", "8"}));
+}
+
+TEST(ReadDump, OnlyADecimalPathIdNamesAnObjectDump) {
+  for (const char* id : {"0", "-5", "9223372036854775807"}) {
+    EXPECT_EQ(bundle::ObjectDumpPath("c", id), std::string("c/") + id + ".txt");
+  }
+  // Tokens a forged dump line can give, and near misses.
+  for (const char* id : {"../../x", "", "-", "+5", "5\n", " 5", "1.5", "5/../../7", "0x10"}) {
+    SCOPED_TRACE(id);
+    EXPECT_THROW(bundle::ObjectDumpPath("c", id), base::DataError);
+    EXPECT_THROW(bundle::ReadObjectDump("c", id), base::DataError);
+  }
+}
+
 TEST(ReadDump, KeepsLineEndsAndReadsCrLfAsLf) {
   testsupport::TempDir dir;
   {

@@ -180,6 +180,30 @@ TEST(SettingsRead, RejectsFilesStartUpCannotUse) {
   EXPECT_NO_THROW(ui::ParseSettings("painting: {}\npaintingface: {}\n"));
 }
 
+// Seven levels of ten aliases each stand for ten million values: refused at once,
+// with a message for the start-up report. A few aliases stay welcome.
+TEST(SettingsRead, RefusesAnAliasBomb) {
+  std::string bomb = "a0: &a0 [x, x, x, x, x, x, x, x, x, x]\n";
+  for (int level = 1; level <= 7; ++level) {
+    const std::string prev = "*a" + std::to_string(level - 1);
+    bomb += "a" + std::to_string(level) + ": &a" + std::to_string(level) + " [";
+    for (int k = 0; k < 10; ++k) bomb += (k ? ", " : "") + prev;
+    bomb += "]\n";
+  }
+  bomb += "painting: {a: *a7}\npaintingface: {a: 1}\n";
+  try {
+    ui::ParseSettings(bomb);
+    ADD_FAILURE() << "accepted";
+  } catch (const ui::SettingsError& e) {
+    EXPECT_STREQ(e.what(),
+                 "settings: the file's aliases stand for more than 10000 values: refused");
+  }
+  const YAML::Node ok = ui::ParseSettings(
+      "base: &dir /home/me/paintings\npainting: {importFilesPath: *dir}\n"
+      "paintingface: &face {importFilesPath: *dir}\nagain: *face\n");
+  EXPECT_EQ(ok["painting"]["importFilesPath"].as<std::string>(), "/home/me/paintings");
+}
+
 TEST(SettingsRead, MissingFileThrows) {
   testsupport::TempDir dir;
   EXPECT_THROW(ui::ReadSettings(dir.path() / ui::kSettingsFileName), ui::SettingsError);

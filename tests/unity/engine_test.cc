@@ -10,6 +10,7 @@
 
 #include "tests/support/test_support.h"
 #include "tests/unity/dump_tree.h"
+#include "tests/unity/hostile.h"
 #include "tests/unity/synth.h"
 #include "unity/archive.h"
 #include "unity/serialized_file.h"
@@ -91,8 +92,8 @@ TEST(UnityArchive, LargeEntriesComeBackWholeFromEveryCompression) {
     EXPECT_EQ(d.payload.size(), sparse.size() + noisy.size());
     for (size_t i = 0; i < 2; ++i) {
       std::span<const uint8_t> got = d.EntryBytes(d.archive.entries[i]);
-      EXPECT_TRUE(std::equal(got.begin(), got.end(), entries[i].bytes.begin(),
-                             entries[i].bytes.end()))
+      EXPECT_TRUE(
+          std::equal(got.begin(), got.end(), entries[i].bytes.begin(), entries[i].bytes.end()))
           << entries[i].name;
       EXPECT_TRUE(d.archive.entries[i].bytes.empty());
     }
@@ -204,6 +205,8 @@ TEST(UnityArchive, RefusesHostileArchives) {
     cases.push_back({name, synth::Archive({{name, {1, 2, 3}}}), "refused entry name"});
   }
   cases.push_back({"duplicate names", synth::Archive({{"a", {1}}, {"a", {2}}}), "duplicate"});
+  cases.push_back({"LZMA longer than declared", hostile::LzmaLongerThanDeclared(),
+                   "LZMA data goes on past its"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     try {
@@ -264,6 +267,11 @@ TEST(UnitySerializedFile, RefusesHostileFiles) {
   cases.push_back({"absurd object count", synth::SerializedFile(o), "object count"});
   o.object_count = -1;
   cases.push_back({"negative object count", synth::SerializedFile(o), "object count"});
+  cases.push_back({"unsorted object table", hostile::UnsortedObjectTable(),
+                   "not sorted by PathID: -3 follows 5"});
+  synth::FileOptions twice;
+  twice.table = {5, 5};
+  cases.push_back({"PathID twice", synth::SerializedFile(twice), "not sorted by PathID"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     try {
@@ -278,6 +286,80 @@ TEST(UnitySerializedFile, RefusesHostileFiles) {
   lie.children_size = 1 << 28;
   unity::SerializedFile f = unity::ParseSerializedFile(synth::SerializedFile(lie));
   EXPECT_THROW(unity::TextDump(f), unity::FormatError);
+}
+
+TEST(UnitySerializedFile, HostileObjectsStopWithAnError) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"registry object without bytes", hostile::RegistryObjectWithoutBytes(),
+       "takes no bytes and no Terminus ends the registry"},
+      {"amplifying type name", hostile::AmplifyingTypeName(),
+       "(64 times the file's size plus 64 MiB): refused"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    unity::SerializedFile f = unity::ParseSerializedFile(c.bytes);
+    try {
+      unity::TextDump(f);
+      ADD_FAILURE() << "dumped";
+    } catch (const unity::FormatError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(UnityTextDump, TextFromTheFileNeverBeginsALine) {
+  unity::SerializedFile f = unity::ParseSerializedFile(hostile::NewlineInString());
+  const std::string dump = unity::TextDump(f);
+  EXPECT_NE(
+      dump.find("\tm_Name \"face\\x0A\tm_Container\\x0A\t\tm_PathID ../../x (SInt64)\\x0D\\x0A"
+                "ID: 7 (ClassID: 1) GameObject\" (string)\n"),
+      std::string::npos)
+      << dump;
+  EXPECT_EQ(dump.find("\nID: 7"), std::string::npos);
+  EXPECT_EQ(dump.find("\n\tm_Container"), std::string::npos);
+}
+
+TEST(UnityTextDump, EmptyArrayOfStructuredElementsEndsWithAnEmptyLine) {
+  // Three empty vectors (of references, of strings, of Vector2f), then an int.
+  synth::FileOptions o;
+  o.tree = std::vector<synth::Node>{
+      {0, "Holder", "Base", -1, 0, 0},
+      {1, "vector", "m_Refs", -1, 0, 0},
+      {2, "Array", "Array", -1, 1, 0},
+      {3, "int", "size", 4, 0, 0},
+      {3, "PPtr<Transform>", "data", 12, 0, 0},
+      {4, "int", "m_FileID", 4, 0, 0},
+      {4, "SInt64", "m_PathID", 8, 0, 0},
+      {1, "vector", "m_Names", -1, 0, 0},
+      {2, "Array", "Array", -1, 1, 0},
+      {3, "int", "size", 4, 0, 0},
+      {3, "string", "data", -1, 0, 0},
+      {4, "Array", "Array", -1, 1, 0x4000},
+      {5, "int", "size", 4, 0, 0},
+      {5, "char", "data", 1, 0, 0},
+      {1, "vector", "m_Points", -1, 0, 0},
+      {2, "Array", "Array", -1, 1, 0},
+      {3, "int", "size", 4, 0, 0},
+      {3, "Vector2f", "data", 8, 0, 0},
+      {4, "float", "x", 4, 0, 0},
+      {4, "float", "y", 4, 0, 0},
+      {1, "int", "m_After", 4, 0, 0},
+  };
+  o.object = std::vector<uint8_t>(16, 0);
+  o.object->at(12) = 7;
+  const std::string dump = unity::TextDump(unity::ParseSerializedFile(synth::SerializedFile(o)));
+  EXPECT_NE(dump.find(") Holder\n"
+                      "\tm_Refs  (vector)\n\t\tsize 0 (int)\n\n"
+                      "\tm_Names  (vector)\n\t\tsize 0 (int)\n"
+                      "\tm_Points  (vector)\n\t\tsize 0 (int)\n"
+                      "\tm_After 7 (int)\n\n"),
+            std::string::npos)
+      << dump;
 }
 
 // --- Real Unity bundles -----------------------------------------------------------------

@@ -169,12 +169,18 @@ struct FileOptions {
   std::optional<int32_t> children_size;  // written instead of m_Children's real size
   int64_t path_id = -42;
   int32_t class_id = 999;
-  uint32_t image_bytes = 30;  // size of the TypelessData field
+  uint32_t image_bytes = 30;         // size of the TypelessData field
+  std::string name = "hello world";  // m_Name
+  // Objects of the table, in this order, all of them the one object (default: path_id).
+  std::vector<int64_t> table;
+  // Another type tree and object bytes instead of the test object's.
+  std::optional<std::vector<Node>> tree;
+  std::optional<std::vector<uint8_t>> object;
 };
 
 inline std::vector<uint8_t> ObjectData(const FileOptions& o) {
   Writer w(o.big_endian);
-  w.SizedString("hello world");
+  w.SizedString(o.name);
   w.Put<int32_t>(-7);
   w.Put<uint8_t>(1);
   w.Align(4);
@@ -264,22 +270,25 @@ inline std::vector<uint8_t> SerializedFile(const FileOptions& o = {}) {
   if (v >= 16) m.Put<uint8_t>(0);
   if (v >= 17) m.Put<int16_t>(-1);
   for (int i = 0; i < 16; ++i) m.Put<uint8_t>(static_cast<uint8_t>(i));
-  TypeTreeBlob(m, v, TestTree());
+  TypeTreeBlob(m, v, o.tree ? *o.tree : TestTree());
   if (v >= 21) m.Put<int32_t>(0);
-  std::vector<uint8_t> obj = ObjectData(o);
-  m.Put<int32_t>(o.object_count.value_or(1));
-  m.Align(4);
-  m.Put<int64_t>(o.path_id);
-  if (v >= 22) {
-    m.Put<uint64_t>(0);
-  } else {
-    m.Put<uint32_t>(0);
+  std::vector<uint8_t> obj = o.object ? *o.object : ObjectData(o);
+  const std::vector<int64_t> ids = o.table.empty() ? std::vector<int64_t>{o.path_id} : o.table;
+  m.Put<int32_t>(o.object_count.value_or(static_cast<int32_t>(ids.size())));
+  for (int64_t id : ids) {
+    m.Align(4);
+    m.Put<int64_t>(id);
+    if (v >= 22) {
+      m.Put<uint64_t>(0);
+    } else {
+      m.Put<uint32_t>(0);
+    }
+    m.Put<uint32_t>(static_cast<uint32_t>(obj.size()));
+    m.Put<int32_t>(v >= 16 ? 0 : o.class_id);
+    if (v < 16) m.Put<uint16_t>(static_cast<uint16_t>(o.class_id));
+    if (v < 17) m.Put<int16_t>(-1);
+    if (v == 15 || v == 16) m.Put<uint8_t>(0);
   }
-  m.Put<uint32_t>(static_cast<uint32_t>(obj.size()));
-  m.Put<int32_t>(v >= 16 ? 0 : o.class_id);
-  if (v < 16) m.Put<uint16_t>(static_cast<uint16_t>(o.class_id));
-  if (v < 17) m.Put<int16_t>(-1);
-  if (v == 15 || v == 16) m.Put<uint8_t>(0);
   m.Put<int32_t>(0);  // script types
   m.Put<int32_t>(1);  // externals
   m.Str("");
@@ -367,6 +376,8 @@ struct ArchiveOptions {
   bool padding = true;  // flag 0x200
   size_t block_size = 128 << 10;
   std::optional<uint32_t> lie_uncompressed;  // written for the first block instead
+  // Bytes packed into the last block beyond its declared size.
+  size_t undeclared_tail = 0;
 };
 
 struct Entry {
@@ -387,6 +398,7 @@ inline std::vector<uint8_t> Archive(const std::vector<Entry>& entries,
     size_t n = std::min(o.block_size, all.size() - p);
     std::vector<uint8_t> chunk(all.begin() + static_cast<ptrdiff_t>(p),
                                all.begin() + static_cast<ptrdiff_t>(p + n));
+    if (p + n >= all.size()) chunk.resize(n + o.undeclared_tail, 0x5a);
     blocks.push_back(Compress(o.block_compression, chunk));
     usizes.push_back(static_cast<uint32_t>(n));
     if (all.empty()) break;

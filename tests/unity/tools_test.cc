@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "tests/support/test_support.h"
+#include "tests/unity/hostile.h"
 #include "tests/unity/synth.h"
 #include "unity/archive.h"
 
@@ -184,9 +185,7 @@ TEST(UnityTools, Binary2TextWritesBesideTheFileOrToOut) {
   EXPECT_EQ(Slurp(tmp.path() / "other name.txt"), text);
   EXPECT_EQ(Listing(tmp.path()), (std::vector<std::string>{"b", "b_data", "other name.txt"}));
   // An existing dump is replaced whole, with no temporary file left beside it.
-  {
-    std::ofstream(tmp.path() / "other name.txt") << std::string(100000, 'x');
-  }
+  { std::ofstream(tmp.path() / "other name.txt") << std::string(100000, 'x'); }
   r = RunTool("binary2text", {"b_data/CAB-1", "other name.txt"}, tmp.path());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Slurp(tmp.path() / "other name.txt"), text);
@@ -220,6 +219,9 @@ TEST(UnityTools, Binary2TextFailsCleanlyOnHostileFiles) {
     b.resize(b.size() - 1);
     cases.push_back({"truncated", b});
   }
+  cases.push_back({"object table not sorted by PathID", hostile::UnsortedObjectTable()});
+  cases.push_back({"registry object without bytes", hostile::RegistryObjectWithoutBytes()});
+  cases.push_back({"text 8000 times the file", hostile::AmplifyingTypeName()});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testsupport::TempDir tmp;
@@ -235,6 +237,15 @@ TEST(UnityTools, Binary2TextFailsCleanlyOnHostileFiles) {
     EXPECT_EQ(Slurp(tmp.path() / "CAB-1.txt"), "old");
     EXPECT_EQ(Listing(tmp.path()), (std::vector<std::string>{"CAB-1", "CAB-1.txt"}));
   }
+}
+
+TEST(UnityTools, Binary2TextHelpStatesTheBoundOnText) {
+  testsupport::TempDir tmp;
+  RunResult r = RunTool("binary2text", {"--help"}, tmp.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out.starts_with("usage: binary2text FILE [OUT]\n")) << r.out;
+  EXPECT_NE(r.out.find("64 times its size\nplus 64 MiB"), std::string::npos) << r.out;
+  EXPECT_TRUE(Listing(tmp.path()).empty());
 }
 
 }  // namespace

@@ -25,9 +25,27 @@ namespace {
 std::string Why() { return std::strerror(errno); }
 }  // namespace
 
+constexpr char kUsage[] = "usage: binary2text FILE [OUT]\n";
+constexpr char kHelp[] =
+    "Writes the SerializedFile FILE (a CAB-<hash> file that WebExtract unpacked) as\n"
+    "text to OUT, or to FILE.txt, read through the file's type trees.\n"
+    "\n"
+    "The text is bounded by the file: a file whose text would pass 64 times its size\n"
+    "plus 64 MiB is refused with an error (such a file is made to expand, not to be\n"
+    "read). A line feed or carriage return inside a string is written as \\x0A or\n"
+    "\\x0D, so that no string can begin a line of its own.\n"
+    "\n"
+    "Exit status 0 when the whole text was written; otherwise a message on standard\n"
+    "error, exit status 1, and an OUT that already existed is left as it was.\n";
+
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
   if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: binary2text FILE [OUT]\n");
+    std::fputs(kUsage, stderr);
     return 1;
   }
   const std::string input = argv[1];

@@ -1,5 +1,6 @@
 #include "unity/writer/serialized_file.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -257,12 +258,18 @@ std::vector<uint8_t> BuildSerializedFile(const SerializedFileDesc& desc) {
     if (ver >= 21) meta.I32(0);  // no type dependencies
   }
 
+  // Readers look objects up by PathID in a table sorted by it; the data follows in
+  // the same order.
+  std::vector<size_t> order(desc.objects.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return desc.objects[a].path_id < desc.objects[b].path_id; });
   meta.I32(static_cast<int32_t>(desc.objects.size()));
-  std::vector<uint64_t> starts;
+  std::vector<uint64_t> starts(desc.objects.size());
   uint64_t cursor = 0;
-  for (size_t i = 0; i < desc.objects.size(); ++i) {
+  for (size_t i : order) {
     cursor = (cursor + 7) / 8 * 8;
-    starts.push_back(cursor);
+    starts[i] = cursor;
     cursor += object_data[i].size();
     meta.Align(4);
     meta.I64(desc.objects[i].path_id);
@@ -292,7 +299,7 @@ std::vector<uint8_t> BuildSerializedFile(const SerializedFileDesc& desc) {
   const uint64_t metadata_size = meta.size() - header_size;
   meta.Align(16);
   const uint64_t data_offset = meta.size();
-  for (size_t i = 0; i < object_data.size(); ++i) {
+  for (size_t i : order) {
     meta.Zeros(data_offset + starts[i] - meta.size());
     meta.Append(object_data[i]);
   }

@@ -26,8 +26,8 @@ struct ObjectDesc {
 };
 
 struct ExternalRef {
-  std::string path;  // e.g. "archive:/CAB-<hash>/CAB-<hash>"
-  std::array<uint8_t, 16> guid{};
+  std::string path;                // e.g. "archive:/CAB-<hash>/CAB-<hash>"
+  std::array<uint8_t, 16> guid{};  // as stored: Unity prints each byte low nibble first
   int32_t type = 0;
 };
 

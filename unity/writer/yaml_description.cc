@@ -150,7 +150,10 @@ BundleDesc ParseDescription(const YAML::Node& root, const std::filesystem::path&
         if (ex[i]["guid"]) {
           auto g = Hex(ex[i]["guid"].Scalar(), where + ".guid");
           if (g.size() != 16) Fail(where + ".guid", "a GUID is 32 hex digits");
-          std::copy(g.begin(), g.end(), e.guid.begin());
+          // GUIDs are printed low nibble first: store each digit pair swapped so the
+          // GUID reads back as it is written here.
+          for (size_t k = 0; k < 16; ++k)
+            e.guid[k] = static_cast<uint8_t>((g[k] >> 4) | (g[k] << 4));
         }
       }
       d.file.externals.push_back(std::move(e));
@@ -184,7 +187,8 @@ BundleDesc ParseDescription(const YAML::Node& root, const std::filesystem::path&
     if (!o["path_id"]) Fail(where, "an object needs a path_id");
     od.path_id = Get<int64_t>(o, "path_id", 0, where);
     od.script = Get<std::string>(o, "script", "", where);
-    od.fields = ToValue(o["fields"], ctx, where + ".fields");
+    // Fields left out, or no `fields:` at all, are zero.
+    if (const auto& fields = o["fields"]) od.fields = ToValue(fields, ctx, where + ".fields");
     d.file.objects.push_back(std::move(od));
   }
   return d;

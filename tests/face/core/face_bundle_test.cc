@@ -290,6 +290,21 @@ TEST_F(FaceBundleTest, TexturesThatCannotBeMadeAreReportedInTheLog) {
   }
 }
 
+// A small face bundle whose sprites cut 16384 x 16384 boxes out of an 8 x 8 texture
+// (three such faces would take 3 GB): refused before the memory is taken, in the log.
+TEST_F(FaceBundleTest, FacesPastTheFaceBudgetAreReportedInTheLog) {
+  uw::TextureBundle b;
+  b.name = "paintingface/hero";
+  b.textures.push_back(Texture("shared", 8, 8, uw::TextureFormat::kRGBA32, false, 7));
+  b.sprites = {Sprite("1", 0, {0, 0, 16384, 16384}), Sprite("2", 0, {0, 0, 16384, 16384}),
+               Sprite("3", 0, {0, 0, 16384, 16384})};
+  EXPECT_THROW(Import(Write(b)), img::ImageError);
+  EXPECT_EQ(log_.text, kBuilt +
+                           "\nERROR: Face 1 cannot be cut: a face of 16384 x 16384 pixels is "
+                           "past the budget of 8192 pixels a side: refused\n");
+  EXPECT_TRUE(state_.faces.empty());
+}
+
 TEST_F(FaceBundleTest, ATextureInAnotherBundleEndsTheImportAfterTheNamesAreSorted) {
   uw::TextureBundle b;
   b.name = "paintingface/hero";

@@ -169,6 +169,10 @@ TEST(CutFace, BoxInStoredRowsWithTransparentOutside) {
   }
   EXPECT_THROW(face::CutFace(texture, 0, 0, -1, 2), img::ImageError);
   EXPECT_THROW(face::CutFace(texture, 2147483600, 0, 100, 2), img::ImageError);
+  // The face budget: 8192 a side.
+  EXPECT_EQ(face::CutFace(texture, 0, 0, 8192, 1).width, 8192);
+  EXPECT_THROW(face::CutFace(texture, 0, 0, 8193, 1), img::ImageError);
+  EXPECT_THROW(face::TextureToImage(std::vector<uint8_t>(8193 * 4), 8193, 1), img::ImageError);
 }
 
 }  // namespace

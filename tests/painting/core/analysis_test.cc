@@ -10,6 +10,7 @@
 
 #include "base/data_error.h"
 #include "painting/core/analysis.h"
+#include "painting/core/layer_set.h"
 #include "painting/core/naming.h"
 #include "tests/painting/core/painting_makers.h"
 #include "tests/support/test_support.h"
@@ -136,6 +137,40 @@ TEST_P(AnalysisTest, LayersPaintingGivesKeysSizesPointsAndMargins) {
   EXPECT_EQ(a.points, (std::map<std::string, Point>{
                           {"face_2", {0, 502}}, {"hair_3", {255, 312}}, {"arm_4", {380, 0}}}));
   EXPECT_EQ(a.file_name, painting::GroupFileName("/out/paintings", "hero"));
+}
+
+// A small painting whose one layer sits at (30000, 30000): the base with its margins
+// would be a picture of 30057 x 30057 pixels (3.6 GB). Loading the base refuses it,
+// naming the size, before any memory is taken.
+TEST_P(AnalysisTest, ALayerFarOutsideThePaintingIsPastThePictureBudget) {
+  PaintingBundle p;
+  p.name = "painting/far";
+  p.dependencies = {"painting/far_tex", "painting/dot_tex"};
+  p.root = Sprite({.name = "far", .size_delta = {56, 56}}, 9001, 56, 56);
+  PaintingNode layers{.name = "layers", .anchor_min = {0, 0}, .anchor_max = {1, 1}};
+  layers.children.push_back(Sprite({.name = "dot",
+                                    .anchor_min = {0, 0},
+                                    .anchor_max = {0, 0},
+                                    .pivot = {0, 0},
+                                    .anchored_position = {30000, 30000},
+                                    .size_delta = {56, 56}},
+                                   9002, 56, 56));
+  p.root.children.push_back(layers);
+  Painting(p, "far");
+  Textures("far_tex", {9001});
+  Textures("dot_tex", {9002});
+  std::optional<painting::PaintingAnalysis> out = Analyse("far");
+  ASSERT_TRUE(out.has_value()) << log_.text;
+  EXPECT_EQ(out->ex_pixels[2], 30001);
+  painting::LayerSet set(std::move(*out));
+  try {
+    set.Load(img::Create(56, 56));
+    ADD_FAILURE() << "loaded";
+  } catch (const img::ImageError& e) {
+    EXPECT_STREQ(e.what(),
+                 "a picture of 30057 x 30057 pixels is past the budget of 16384 pixels a side "
+                 "and 1 GiB: refused");
+  }
 }
 
 // The paint case: "paint" is the one layer; its own children are not layers.

@@ -65,6 +65,36 @@ TEST(NormaliseLayer, SizesFollowRawStretchAndScale) {
   }
 }
 
+TEST(NormaliseLayer, RefusesPicturesPastTheBudgetNamingTheirSize) {
+  struct Case {
+    const char* what;
+    LayerGeometry g;
+    painting::Margins margins;
+    const char* size;
+  };
+  const Case cases[] = {
+      {"raw size", Geometry("16385", "2", "0", "0"), {0, 0, 0, 0}, "16385 x 4"},
+      {"stretch", Geometry("4", "4", "4", "20000"), {0, 0, 0, 0}, "4 x 20000"},
+      {"scale", Geometry("4", "4", "4", "4", "5000", "1"), {0, 0, 0, 0}, "20000 x 4"},
+      {"margins", Geometry("4", "4", "4", "4"), {30000, 0, 0, 30000}, "30004 x 30004"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      painting::NormaliseLayer(Pattern(4, 4, 1), c.g, &c.margins);
+      ADD_FAILURE() << "made";
+    } catch (const img::ImageError& e) {
+      EXPECT_EQ(std::string(e.what()), std::string("a picture of ") + c.size +
+                                           " pixels is past the budget of 16384 pixels a side "
+                                           "and 1 GiB: refused");
+    }
+  }
+  // Up to the budget a side is fine.
+  EXPECT_EQ(
+      painting::NormaliseLayer(Pattern(4, 4, 1), Geometry("16384", "4", "0", "0"), nullptr).width,
+      16384);
+}
+
 TEST(NormaliseLayer, PadsAboveAndRightOnlyAndAddsMarginsToTheBase) {
   const img::Image im = Pattern(2, 2, 3);
   const img::Image padded = painting::NormaliseLayer(im, Geometry("4", "3", "1", "1"), nullptr);

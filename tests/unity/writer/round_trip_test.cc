@@ -2,6 +2,7 @@
 // readers as the same objects: class, PathID and every field value given.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <tuple>
 
 #include "tests/unity/writer/compare.h"
@@ -99,7 +100,10 @@ unity::SerializedFile ReadBack(const uw::BundleDesc& desc, const Case& c,
   EXPECT_EQ(f.externals.size(), desc.file.externals.size());
   for (size_t i = 0; i < f.externals.size() && i < desc.file.externals.size(); ++i)
     EXPECT_EQ(f.externals[i].path, desc.file.externals[i].path);
-  const auto& objs = desc.file.objects;
+  // The table is in PathID order, whatever the description's order.
+  std::vector<uw::ObjectDesc> objs = desc.file.objects;
+  std::sort(objs.begin(), objs.end(),
+            [](const uw::ObjectDesc& x, const uw::ObjectDesc& y) { return x.path_id < y.path_id; });
   EXPECT_EQ(f.objects.size(), objs.size());
   for (size_t i = 0; i < f.objects.size() && i < objs.size(); ++i) {
     const auto& o = f.objects[i];
@@ -171,6 +175,30 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{22, uw::Compression::kNone, 7}, Case{22, uw::Compression::kLz4, 7},
                     Case{22, uw::Compression::kLzma, 7}),
     Name);
+
+// Readers look objects up by a binary search on the object table: it is sorted by
+// PathID, whatever the order of the description, and each object keeps its data.
+TEST(WriterSerializedFile, ObjectTableIsSortedByPathId) {
+  for (uint32_t version : {17u, 22u}) {
+    uw::SerializedFileDesc d;
+    d.version = version;
+    for (int64_t id : std::initializer_list<int64_t>{9, -5, 1, INT64_MIN, 7}) {
+      uw::ObjectDesc o;
+      o.path_id = id;
+      o.class_name = "GameObject";
+      o.fields = uw::Value::Record({{"m_Name", std::string(static_cast<size_t>(id & 7) + 1, 'n')}});
+      d.objects.push_back(std::move(o));
+    }
+    const unity::SerializedFile f = unity::ParseSerializedFile(uw::BuildSerializedFile(d));
+    std::vector<int64_t> ids;
+    for (const auto& o : f.objects) {
+      ids.push_back(o.path_id);
+      EXPECT_EQ(unity::ReadObjectTree(f, o).Find("m_Name")->text,
+                std::string(static_cast<size_t>(o.path_id & 7) + 1, 'n'));
+    }
+    EXPECT_EQ(ids, (std::vector<int64_t>{INT64_MIN, -5, 1, 7, 9}));
+  }
+}
 
 // Faults a description can hold are refused with a message naming the field.
 TEST(WriterDescription, RefusesWhatTheTypeTreesCannotHold) {

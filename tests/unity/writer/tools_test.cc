@@ -240,6 +240,8 @@ TEST(MakeBundleTool, DescriptionFileBecomesBundleThatWebExtractUnpacks) {
 compression: lzma
 serialized_file_version: 22
 bundle_name: paintingface/hero
+externals:
+  - {path: "archive:/CAB-aaa/CAB-aaa", type: 0, guid: 0123456789abcdeffedcba9876543210}
 files:
   - name: ${CAB}.resS
     data: !file pixels.bin
@@ -270,6 +272,8 @@ objects:
     script: PaintingLayer
     path_id: 9
     fields: {m_Sprite: -5, mRawSpriteSize: [100.5, 3]}
+  - class: GameObject
+    path_id: 3
 )";
   }
   fs::path out = tmp.path() / "hero";
@@ -281,7 +285,18 @@ objects:
   EXPECT_EQ(Slurp(tmp.path() / "hero_data" / (cab + ".resS")), "0123456789abcdef");
   ToolRun d = Exec("binary2text", {(tmp.path() / "hero_data" / cab).string()});
   ASSERT_EQ(d.status, 0) << d.out;
-  auto objs = Objects(Slurp((tmp.path() / "hero_data" / cab).string() + ".txt"));
+  const std::string dump = Slurp((tmp.path() / "hero_data" / cab).string() + ".txt");
+  // The GUID reads back as written.
+  EXPECT_TRUE(
+      dump.starts_with("External References\npath(1): \"archive:/CAB-aaa/CAB-aaa\" GUID: "
+                       "0123456789abcdeffedcba9876543210 Type: 0\n"))
+      << dump.substr(0, 200);
+  auto objs = Objects(dump);
+  // An object without fields is all zero.
+  EXPECT_EQ(Joined(objs[3]),
+            "ID: 3 (ClassID: 1) GameObject\n\tm_Component  (vector)\n\t\tsize 0 (int)\n"
+            "\tm_Layer 0 (unsigned int)\n\tm_Name \"\" (string)\n\tm_Tag 0 (UInt16)\n"
+            "\tm_IsActive 0 (bool)\n");
   EXPECT_TRUE(HasRun(objs[7], {"\tsize 4 (int)", "\tdata (UInt8) #0: 10 11 12 13"}))
       << Joined(objs[7]);
   EXPECT_TRUE(HasRun(objs[7], {"\t\tpath \"archive:/" + cab + "/" + cab + ".resS\" (string)"}));

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string>
 
 #include "tests/support/test_support.h"
 #include "unity/archive.h"
@@ -128,9 +129,6 @@ TEST_P(WriterReadByUnity, MeshAndTextureReadAsWritten) {
   }
   t.meshes.push_back(mesh);
   uw::BuiltTextures built = uw::DescribeTextureBundle(t);
-  // Unity looks objects up by PathID in a table sorted by it.
-  std::sort(built.desc.file.objects.begin(), built.desc.file.objects.end(),
-            [](const uw::ObjectDesc& a, const uw::ObjectDesc& b) { return a.path_id < b.path_id; });
   const fs::path bundle = tmp.path() / "hero_tex";
   uw::WriteBundle(built.desc, bundle);
 
@@ -202,5 +200,131 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"Unity2022Inline", 22, false, true, false, 48},
                     Case{"Unity2022StreamedSplit", 22, true, false, true, 12}),
     [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.what); });
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+// Unity's reader reads every object of the bundle to its last byte, and our
+// WebExtract and binary2text give exactly the files and the text that its reading
+// calls for (b2t_expected.py beside it).
+void ExpectToolsAgreeWithUnity(const fs::path& shared, const fs::path& bundle) {
+  SCOPED_TRACE(bundle.string());
+  testsupport::TempDir tmp;
+  const fs::path expected = tmp.path() / "expected";
+  const fs::path script = shared / "tools/unity_reader/b2t_expected.py";
+  auto [status, out] = Run("/usr/bin/python3 " + Quote(script.string()) + " " +
+                           Quote(bundle.string()) + " " + Quote(expected.string()));
+  ASSERT_EQ(status, 0) << out << Slurp(expected / "errors.txt");
+
+  const fs::path copy = tmp.path() / "b";
+  fs::copy_file(bundle, copy);
+  auto [extract_status, extract_out] =
+      Run(Quote((testsupport::BinDir() / "WebExtract").string()) + " " + Quote(copy.string()));
+  ASSERT_EQ(extract_status, 0) << extract_out;
+  const fs::path folder = tmp.path() / "b_data";
+  auto [sum_status, sum_out] = Run("cd " + Quote(folder.string()) + " && sha256sum --quiet -c " +
+                                   Quote((expected / "archive.sha256").string()));
+  EXPECT_EQ(sum_status, 0) << sum_out;
+  size_t files = 0;
+  for (const auto& e : fs::directory_iterator(folder)) files += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, LinesOf(Slurp(expected / "archive.sha256")).size());
+
+  for (const std::string& name : LinesOf(Slurp(expected / "serialized.list"))) {
+    SCOPED_TRACE(name);
+    auto [dump_status, dump_out] = Run(Quote((testsupport::BinDir() / "binary2text").string()) +
+                                       " " + Quote((folder / name).string()));
+    ASSERT_EQ(dump_status, 0) << dump_out;
+    const std::vector<std::string> want = LinesOf(Slurp(expected / (name + ".txt")));
+    const std::vector<std::string> got = LinesOf(Slurp(folder / (name + ".txt")));
+    size_t k = 0;
+    while (k < want.size() && k < got.size() && want[k] == got[k]) ++k;
+    EXPECT_TRUE(k == want.size() && k == got.size())
+        << "first difference at line " << k + 1
+        << ":\n  expected: " << (k < want.size() ? want[k] : "(end)")
+        << "\n  ours:     " << (k < got.size() ? got[k] : "(end)");
+  }
+}
+
+testing::AssertionResult MakeBundle(const fs::path& yaml, const fs::path& bundle) {
+  auto [status, out] = Run(Quote((testsupport::BinDir() / "makebundle").string()) + " " +
+                           Quote(yaml.string()) + " " + Quote(bundle.string()));
+  if (status == 0) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "makebundle: " << out;
+}
+
+bool IsBundle(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  char magic[8] = {};
+  f.read(magic, 8);
+  return f && std::string(magic, 8) == std::string("UnityFS", 8);
+}
+
+TEST(WriterReadByUnity, EveryDemoBundleDumpsAsUnityReadsIt) {
+  REQUIRE_SHARED_DIR(shared);
+  std::vector<fs::path> bundles;
+  for (const auto& e : fs::recursive_directory_iterator(VREN_DEMO_DIR)) {
+    if (e.is_regular_file() && IsBundle(e.path())) bundles.push_back(e.path());
+  }
+  std::sort(bundles.begin(), bundles.end());
+  ASSERT_GE(bundles.size(), 4u) << "no demo bundles in " << VREN_DEMO_DIR;
+  for (const fs::path& b : bundles) ExpectToolsAgreeWithUnity(shared, b);
+}
+
+TEST(WriterReadByUnity, WriterAndMakebundleBundlesDumpAsUnityReadsThem) {
+  REQUIRE_SHARED_DIR(shared);
+  testsupport::TempDir tmp;
+  // Painting bundles of both layouts, their nodes described out of PathID order.
+  for (uint32_t version : {17u, 22u}) {
+    uw::PaintingBundle p;
+    p.name = "painting/hero";
+    p.dependencies = {"painting/hero_tex"};
+    p.options = {6, version, version == 17 ? uw::Compression::kLz4 : uw::Compression::kLzma};
+    p.root = {.name = "hero", .size_delta = {2037.9238f, 1024}, .sprite = 42};
+    for (const char* child : {"b", "a", "face", "c"}) {
+      p.root.children.push_back({.name = child, .size_delta = {64, 64}});
+    }
+    const fs::path bundle = tmp.path() / ("hero" + std::to_string(version));
+    uw::WriteBundle(uw::DescribePainting(p).desc, bundle);
+    ExpectToolsAgreeWithUnity(shared, bundle);
+  }
+  // A description with an external GUID, an object without fields and objects out
+  // of PathID order.
+  const fs::path yaml = tmp.path() / "d.yml";
+  std::ofstream(yaml) << R"(serialized_file_version: 22
+compression: lzma
+bundle_name: paintingface/hero
+externals:
+  - {path: "archive:/CAB-aaa/CAB-aaa", type: 0, guid: 0123456789abcdeffedcba9876543210}
+objects:
+  - {class: Texture2D, path_id: 7, fields: {m_Name: hero, m_Width: 1, m_Height: 1,
+     m_TextureFormat: 4, image data: !hex "01020304"}}
+  - {class: GameObject, path_id: -3}
+  - class: AssetBundle
+    path_id: 1
+    fields: {m_Name: paintingface/hero, m_PreloadTable: [7, -3]}
+)";
+  const fs::path made = tmp.path() / "made";
+  ASSERT_TRUE(MakeBundle(yaml, made));
+  ExpectToolsAgreeWithUnity(shared, made);
+}
+
+// Unity's real scene bundles (their empty arrays of structured elements among them)
+// dump line for line as its reader reads them. (The asset bundles beside them differ
+// only in the managed-reference registry, laid out by the oracle's own choice.)
+TEST(ToolsAgreeWithUnity, RealSceneBundlesDumpAsUnityReadsThem) {
+  REQUIRE_SHARED_DIR(shared);
+  for (const char* name : {"2019.4.0f1/scenes", "2022.1.20f1/scenes"}) {
+    ExpectToolsAgreeWithUnity(shared, shared / "fixtures/unity" / name);
+  }
+}
 
 }  // namespace
