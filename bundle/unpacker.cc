@@ -87,13 +87,9 @@ std::string ParentFolder(const std::string& file) {
 
 }  // namespace
 
-std::string RunTool(const std::string& name, const std::string& arg) {
-  std::string out;
-  base::RunTool(base::FindTool(name), {arg}, [&out](std::string_view line) {
-    out.append(line);
-    out.push_back('\n');
-  });
-  return out;
+void RunTool(const std::string& name, const std::string& arg,
+             const std::function<void(std::string_view line)>& on_line) {
+  base::RunTool(base::FindTool(name), {arg}, on_line);
 }
 
 void SplitTextDump(const fs::path& textDump, const std::string& cacheSavePath) {
@@ -160,20 +156,12 @@ std::optional<std::string> ExtractAssetBundle(const std::string& ABPath,
                                               std::string_view Mode) {
   const bool texture = Mode == kTexture2D;
   Reflect.Clear();
-  std::string out = RunTool("WebExtract", ABPath);
+  std::optional<std::string> creating;
+  RunTool("WebExtract", ABPath, [&creating](std::string_view line) {
+    if (!creating && line.find("creating folder") != std::string_view::npos) creating.emplace(line);
+  });
   Reflect.AppendText("Unpacking AssetBundle...\n");
 
-  std::optional<std::string> creating;
-  for (size_t start = 0; start < out.size();) {
-    size_t nl = out.find('\n', start);
-    size_t stop = nl == std::string::npos ? out.size() : nl;
-    std::string_view line(out.data() + start, stop - start);
-    if (line.find("creating folder") != std::string_view::npos) {
-      creating = std::string(line);
-      break;
-    }
-    start = stop + 1;
-  }
   if (!creating) {
     Reflect.AppendText("\nERROR: Can't read or not a Unity web file.\n");
     return std::nullopt;
@@ -197,7 +185,7 @@ std::optional<std::string> ExtractAssetBundle(const std::string& ABPath,
 
   Reflect.AppendText("Reading unpacked CAB File...\n");
   if (!walk.cab) throw base::DataError("unpacked folder holds no serialized file: " + folder);
-  RunTool("binary2text", *walk.cab);
+  RunTool("binary2text", *walk.cab, [](std::string_view) {});
 
   Reflect.AppendText("Spliting AssetBundle data...\n");
   fs::path text_dump = *walk.cab + ".txt";

@@ -8,12 +8,15 @@
 //
 // Each tool is started by its bare name: an executable of that name in the working
 // folder first, otherwise the first one on PATH. Its one argument reaches it as one
-// argv entry (no shell). Its standard output is read to the end, its standard error
-// is left alone, its exit status ignored. A tool that cannot be started counts as
-// one that printed nothing and wrote nothing.
+// argv entry (no shell). Its standard output is read to the end as a stream, line by
+// line, keeping only what is needed (the first "creating folder" line), so a tool
+// that prints without end costs no memory; its standard error is left alone, its
+// exit status ignored. A tool that cannot be started counts as one that printed
+// nothing and wrote nothing.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,9 +73,10 @@ std::optional<std::string> ExtractAssetBundle(const std::string& ABPath,
 // number (it would name a file outside cacheSavePath), or a dump cannot be written.
 void SplitTextDump(const std::filesystem::path& textDump, const std::string& cacheSavePath);
 
-// Runs the tool `name` (found as described above) with `arg` as its one argument
-// and returns everything it printed on standard output, after it has ended.
-// Returns "" when the tool cannot be started.
-std::string RunTool(const std::string& name, const std::string& arg);
+// Runs the tool `name` (found as described above) with `arg` as its one argument,
+// handing each line it prints on standard output to `on_line` (base::RunTool: no
+// line feed, lines cut at base::kMaxToolLine), and returns when it has ended.
+void RunTool(const std::string& name, const std::string& arg,
+             const std::function<void(std::string_view line)>& on_line);
 
 }  // namespace bundle

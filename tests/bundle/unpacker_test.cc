@@ -1,5 +1,6 @@
 #include "bundle/unpacker.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -185,12 +186,37 @@ TEST_F(Unpack, ToolsFromWorkingFolderThenPath) {
   std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
   ::setenv("PATH", (bin.path().string() + ":" + old_path).c_str(), 1);
   Tool("WebExtract", "echo local\n");
-  std::string local = bundle::RunTool("WebExtract", "a");
-  std::string on_path = bundle::RunTool("binary2text", "a");
+  auto output = [](const std::string& name) {
+    std::string out;
+    bundle::RunTool(name, "a", [&out](std::string_view line) { out.append(line) += '\n'; });
+    return out;
+  };
+  std::string local = output("WebExtract");
+  std::string on_path = output("binary2text");
   ::setenv("PATH", old_path.c_str(), 1);
   EXPECT_EQ(local, "local\n");
   EXPECT_EQ(on_path, "path-b2t\n");
-  EXPECT_EQ(bundle::RunTool("no-such-tool-here", "a"), "");
+  EXPECT_EQ(output("no-such-tool-here"), "");
+}
+
+// A WebExtract that prints without end before its "creating folder" line (here
+// 100 MB on one line, then 100 MB of short lines) costs no memory: its output is
+// read as a stream and only that line is kept.
+TEST_F(Unpack, EndlessToolOutputKeepsMemoryBounded) {
+  StandardTools();
+  Tool("WebExtract",
+       "head -c 100000000 /dev/zero | tr '\\0' x; echo\n"
+       "yes 'a short line' | head -c 100000000\n"
+       "mkdir -p unp && cp -R src/. unp/\n"
+       "echo \"  creating folder 'unp'\"\n");
+  Spit("src/CAB-1", "s");
+  Spit("dump.txt", kDump);
+  rusage before{}, after{};
+  ::getrusage(RUSAGE_SELF, &before);
+  EXPECT_EQ(Run(bundle::kTextAsset), "0");
+  ::getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 32 * 1024) << "kB more at the peak";
+  EXPECT_FALSE(fs::exists("unp"));
 }
 
 // Paths reach the tools unchanged, as one argument, whatever they hold.
