@@ -1,6 +1,7 @@
 #include "base/atomic_replace.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,10 +18,26 @@ std::filesystem::path FolderOf(const std::filesystem::path& file) {
   return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
 }
 
+// The path with its links followed, one at a time (a relative link is read from
+// its own folder), so that a link whose target is missing still names where the
+// file goes. A loop of links ends in ELOOP.
+std::filesystem::path FollowLinks(std::filesystem::path path) {
+  for (int hops = 0;; ++hops) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) return path;
+    if (hops == 40) ThrowIoError("replace", path, ELOOP);
+    const std::filesystem::path next = std::filesystem::read_symlink(path, ec);
+    if (ec) ThrowIoError("replace", path, ec.value());
+    path = next.is_absolute() ? next : FolderOf(path) / next;
+  }
+}
+
 }  // namespace
 
-AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)) {
+AtomicFile::AtomicFile(std::filesystem::path target) : target_(FollowLinks(std::move(target))) {
   const std::filesystem::path folder = FolderOf(target_);
+  struct stat st;
+  const bool exists = ::stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   std::random_device rd;
   for (int attempt = 0; fd_ < 0; ++attempt) {
     temp_ = folder / ("." + target_.filename().string() + ".tmp" + std::to_string(rd()));
@@ -29,6 +46,13 @@ AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)
       temp_.clear();
       ThrowIoError("create", target_, errno);
     }
+  }
+  if (exists && ::fchmod(fd_, st.st_mode & 07777) != 0) {
+    const int code = errno;
+    ::close(std::exchange(fd_, -1));
+    ::unlink(temp_.c_str());
+    temp_.clear();
+    ThrowIoError("replace", target_, code);
   }
 }
 

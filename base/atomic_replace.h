@@ -3,9 +3,14 @@
 //
 // The new content goes to a fresh temporary file beside the target (the same folder,
 // hence the same file system), which is flushed to the disk, renamed over the
-// target, and then the folder is flushed so that the rename itself lasts. A new
-// file gets mode 0666 less the umask. On a failure before the rename the target is
-// unchanged and the temporary file is removed. Failures throw IoError.
+// target, and then the folder is flushed so that the rename itself lasts.
+//
+// A target that is a symbolic link is followed (through a chain of links, also to a
+// target that does not exist yet): the file it points to is replaced, the link
+// stays. The replaced file keeps its permission bits, a read-only one too (the
+// rename needs only the folder to be writable); a new file gets mode 0666 less the
+// umask. On a failure before the rename the target is unchanged and the temporary
+// file is removed. Failures throw IoError.
 #pragma once
 
 #include <filesystem>
@@ -20,13 +25,15 @@ namespace base {
 // Destroyed without a Commit, it removes its temporary file.
 class AtomicFile {
  public:
-  // Creates the temporary file beside `target`.
+  // Creates the temporary file beside `target` (beside the file a link there
+  // points to), with the target's permission bits when it exists.
   explicit AtomicFile(std::filesystem::path target);
   ~AtomicFile();
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   int fd() const { return fd_; }
+  // The file that Commit replaces: the target with its links followed.
   const std::filesystem::path& target() const { return target_; }
 
   // Flushes and closes the temporary file, renames it over the target and flushes

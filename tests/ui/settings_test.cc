@@ -241,6 +241,31 @@ TEST(SettingsWrite, FailedReplaceKeepsTheOldFileAndCleansUp) {
       ui::SettingsError);
 }
 
+// A settings file kept elsewhere behind a (relative) link, and made read-only: the
+// write goes through to the link's target, the link stays, and the mode is kept.
+TEST(SettingsWrite, WritesThroughLinksAndKeepsTheMode) {
+  namespace fs = std::filesystem;
+  testsupport::TempDir dir;
+  const fs::path real = dir.path() / "dotfiles" / "vren.yml";
+  fs::create_directories(real.parent_path());
+  fs::create_directories(dir.path() / "work");
+  { std::ofstream(real) << "painting: {}\npaintingface: {}\n"; }
+  fs::permissions(real, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const fs::path link = dir.path() / "work" / ui::kSettingsFileName;
+  fs::create_symlink("../dotfiles/vren.yml", link);
+  ui::WriteSettings(ui::ParseSettings(kPlainFile), link);
+  EXPECT_TRUE(fs::is_symlink(link));
+  std::ifstream in(real);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), kPlainFile);
+  EXPECT_EQ(fs::status(real).permissions(),
+            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  int entries = 0;
+  for ([[maybe_unused]] auto& e : fs::directory_iterator(real.parent_path())) ++entries;
+  EXPECT_EQ(entries, 1);
+}
+
 TEST(Yaml11, ResolvesPlainScalars) {
   using K = ui::PlainScalarKind;
   const struct {
