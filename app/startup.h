@@ -25,7 +25,8 @@ struct StartupState {
 
 // Start-up steps before the toolkit, in order, relative to `workDir`:
 //   1. the placeholder (with `font`, or the font FindPlaceholderFont finds);
-//   2. "cache" created when nothing of that name exists;
+//   2. "cache" created when nothing of that name exists (a "cache" that is a link
+//      is refused: emptying it would remove files elsewhere);
 //   3. VRENConfigs.yml read;
 //   4. the two settings objects built.
 // Each failure throws (std::exception) with a message fit for standard error; the
@@ -34,10 +35,12 @@ struct StartupState {
 StartupState PrepareStartup(const std::filesystem::path& workDir,
                             const std::optional<std::filesystem::path>& font = std::nullopt);
 
-// Removes every sub-folder of `cacheRoot` with all its contents, going on past
-// anything that cannot be removed (which stays). Plain files directly inside
-// `cacheRoot`, and the root itself, stay. Throws std::filesystem::filesystem_error
-// when `cacheRoot` cannot be listed.
+// Removes the sub-folders of `cacheRoot` that the tabs create ("painting",
+// "paintigface") with all their contents, going on past anything that cannot be
+// removed (which stays). No link is followed: a link is removed as a link, and a
+// sub-folder that is a link stays. Anything else in `cacheRoot`, and the root
+// itself, stay. Throws std::filesystem::filesystem_error when `cacheRoot` is a link
+// or cannot be listed.
 void EmptyCacheRoot(const std::filesystem::path& cacheRoot);
 
 // The close steps after the window has been destroyed: empties "cache" (a cache

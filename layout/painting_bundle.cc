@@ -13,6 +13,16 @@ std::string FileNameOf(const std::string& utf8_path) {
   return base::PathToUtf8(base::PathFromUtf8(utf8_path).filename());
 }
 
+// Refuses a cache folder that is a link: emptying it would remove files elsewhere.
+void RefuseLink(const std::string& folder) {
+  std::error_code ec;
+  if (fs::is_symlink(fs::symlink_status(base::PathFromUtf8(folder), ec))) {
+    throw base::DataError("the cache folder " + folder +
+                          " is a link; the program empties its cache and follows no link "
+                          "there: replace the link by a folder");
+  }
+}
+
 }  // namespace
 
 void EmptyFolder(const fs::path& folder) {
@@ -33,6 +43,10 @@ std::optional<OpenedBundle> OpenBundle(const std::string& bundle_path,
   c.dumps_root = cache_root + "/" + dumps_folder;
   c.other_root = cache_root + "/" + other_folder;
   c.dumps = c.dumps_root + "/" + c.ab_basename;
+  for (const std::string& folder : {base::PathToUtf8(base::PathFromUtf8(cache_root).parent_path()),
+                                    cache_root, c.dumps_root, c.other_root}) {
+    if (!folder.empty()) RefuseLink(folder);
+  }
   fs::create_directories(base::PathFromUtf8(cache_root));
   EmptyFolder(base::PathFromUtf8(c.dumps_root));
   EmptyFolder(base::PathFromUtf8(c.other_root));

@@ -34,7 +34,9 @@ struct OpenedBundle {
   std::string main_object;
 };
 
-// Creates cache_root when it is missing, empties (or creates) its sub-folders
+// Refuses (throws base::DataError, before anything is changed) a cache_root, its
+// parent or one of the two sub-folders that is a link: emptying it would remove
+// files elsewhere. Creates cache_root when it is missing, empties (or creates) its sub-folders
 // `dumps_folder` and then `other_folder`, creates the folder of the bundle's object
 // dumps below the first, unpacks the bundle there in TextAsset mode with `log` as
 // log sink and reads its bundle info object. Nothing when the unpacker gave up (it

@@ -168,15 +168,48 @@ TEST(CloseSteps, WhatCannotBeRemovedStaysAndTheRestGoes) {
     GTEST_SKIP() << "running as root: no file is protected from removal";
   }
   testsupport::TempDir dir;
-  const fs::path locked = dir.path() / "cache" / "a" / "locked";
+  const fs::path locked = dir.path() / "cache" / "painting" / "locked";
   fs::create_directories(locked);
   std::ofstream(locked / "readonly.txt") << "x";
-  fs::create_directories(dir.path() / "cache" / "b" / "c");
+  fs::create_directories(dir.path() / "cache" / "paintigface" / "c");
   fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
   app::EmptyCacheRoot(dir.path() / "cache");
   EXPECT_TRUE(fs::exists(locked / "readonly.txt"));
-  EXPECT_FALSE(fs::exists(dir.path() / "cache" / "b"));
+  EXPECT_FALSE(fs::exists(dir.path() / "cache" / "paintigface"));
   fs::permissions(locked, fs::perms::owner_all);
+}
+
+// A cache that is a link to someone else's folder: the program refuses it at start
+// and at close, and removes nothing there. Inside a real cache, only the tabs' own
+// folders go; a link there (to someone else's folder) is not followed.
+TEST(CloseSteps, LinkedCacheIsRefusedAndLinksInsideAreNotFollowed) {
+  testsupport::TempDir dir;
+  const fs::path elsewhere = dir.path() / "elsewhere";
+  fs::create_directories(elsewhere / "painting" / "theirs");
+  std::ofstream(elsewhere / "painting" / "theirs" / "file") << "someone else's";
+  std::ofstream(dir.path() / "VRENConfigs.yml") << "painting: {}\npaintingface: {}\n";
+
+  fs::create_directory_symlink("elsewhere", dir.path() / "cache");
+  try {
+    app::PrepareStartup(dir.path());
+    ADD_FAILURE() << "a linked cache was accepted";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("link"), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(app::EmptyCacheRoot(dir.path() / "cache"), fs::filesystem_error);
+  EXPECT_TRUE(fs::exists(elsewhere / "painting" / "theirs" / "file"));
+
+  fs::remove(dir.path() / "cache");
+  fs::create_directory(dir.path() / "cache");
+  fs::create_directory_symlink(elsewhere / "painting", dir.path() / "cache" / "painting");
+  fs::create_directories(dir.path() / "cache" / "paintigface" / "Texture2D");
+  fs::create_directory_symlink(elsewhere, dir.path() / "cache" / "paintigface" / "Texture2D" / "x");
+  fs::create_directories(dir.path() / "cache" / "user folder");
+  app::EmptyCacheRoot(dir.path() / "cache");
+  EXPECT_TRUE(fs::exists(elsewhere / "painting" / "theirs" / "file"));
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "cache" / "painting"));
+  EXPECT_FALSE(fs::exists(dir.path() / "cache" / "paintigface"));
+  EXPECT_TRUE(fs::is_directory(dir.path() / "cache" / "user folder"));
 }
 
 }  // namespace
