@@ -307,9 +307,4 @@ base::LargeBuffer ReadFile(const std::filesystem::path& path) {
   }
 }
 
-std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path) {
-  base::LargeBuffer b = ReadFile(path);
-  return std::vector<uint8_t>(b.data(), b.data() + b.size());
-}
-
 }  // namespace unity

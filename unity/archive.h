@@ -89,7 +89,6 @@ ArchiveData ReadArchiveData(std::span<const uint8_t> data, const ArchiveLimits& 
 // Reads a file whole into memory (base::ReadFile). Raises FormatError when it
 // cannot be read.
 base::LargeBuffer ReadFile(const std::filesystem::path& path);
-std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path);
 
 // An entry name that may be written into a flat folder: not empty, not "." or "..",
 // no '/', '\\', ':' or NUL, not absolute.

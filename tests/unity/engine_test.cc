@@ -114,7 +114,6 @@ TEST(UnityArchive, ReadFileReadsFilesAndPipesWhole) {
         .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(n));
     base::LargeBuffer got = unity::ReadFile(path);
     EXPECT_TRUE(std::equal(got.data(), got.data() + got.size(), data.begin(), data.end()));
-    EXPECT_TRUE(unity::ReadWholeFile(path) == data);
   }
   {
     std::vector<uint8_t> data(300000);
@@ -373,7 +372,7 @@ TEST(UnityFixtures, EveryBundleUnpacksAndEverySerializedFileReads) {
   REQUIRE_SHARED_DIR(shared);
   for (const char* name : kBundles) {
     SCOPED_TRACE(name);
-    unity::Archive a = unity::ReadArchive(unity::ReadWholeFile(shared / "fixtures/unity" / name));
+    unity::Archive a = unity::ReadArchive(unity::ReadFile(shared / "fixtures/unity" / name).span());
     ASSERT_FALSE(a.entries.empty());
     uint64_t sum = 0;
     for (const auto& e : a.entries) {
@@ -393,7 +392,7 @@ TEST(UnityFixtures, AssetBundleHoldsTheCabFileAndItsResources) {
   for (const char* version : {"2019.4.0f1", "2022.1.20f1"}) {
     SCOPED_TRACE(version);
     unity::Archive a = unity::ReadArchive(
-        unity::ReadWholeFile(shared / "fixtures/unity" / version / "assetbundle"));
+        unity::ReadFile(shared / "fixtures/unity" / version / "assetbundle").span());
     ASSERT_EQ(a.entries.size(), 3u);
     const std::string cab = "CAB-5d40f7cad7c871cf2ad2af19ac542994";
     EXPECT_EQ(a.entries[0].name, cab);
@@ -408,11 +407,11 @@ TEST(UnityFixtures, AssetBundleHoldsTheCabFileAndItsResources) {
 TEST(UnityFixtures, FourCompressionsOfOneSceneBundleGiveTheSameFiles) {
   REQUIRE_SHARED_DIR(shared);
   auto dir = shared / "fixtures/unity/2022.1.20f1";
-  unity::Archive ref = unity::ReadArchive(unity::ReadWholeFile(dir / "scenes"));
+  unity::Archive ref = unity::ReadArchive(unity::ReadFile(dir / "scenes").span());
   ASSERT_EQ(ref.entries.size(), 4u);
   for (const char* name : {"scenes.LZ4", "scenes.LZ4HC", "scenes.none"}) {
     SCOPED_TRACE(name);
-    unity::Archive a = unity::ReadArchive(unity::ReadWholeFile(dir / name));
+    unity::Archive a = unity::ReadArchive(unity::ReadFile(dir / name).span());
     ASSERT_EQ(a.entries.size(), ref.entries.size());
     for (size_t i = 0; i < a.entries.size(); ++i) {
       EXPECT_EQ(a.entries[i].name, ref.entries[i].name);
@@ -424,7 +423,7 @@ TEST(UnityFixtures, FourCompressionsOfOneSceneBundleGiveTheSameFiles) {
 TEST(UnityFixtures, DumpHasTheFieldTreeOfUnitysOwnDump) {
   REQUIRE_SHARED_DIR(shared);
   auto dir = shared / "fixtures/unity/2022.1.20f1";
-  unity::Archive a = unity::ReadArchive(unity::ReadWholeFile(dir / "assetbundle"));
+  unity::Archive a = unity::ReadArchive(unity::ReadFile(dir / "assetbundle").span());
   unity::SerializedFile f = unity::ParseSerializedFile(a.entries[0].bytes);
   std::string ours = unity::TextDump(f);
   EXPECT_TRUE(ours.starts_with(

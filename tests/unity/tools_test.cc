@@ -79,7 +79,7 @@ TEST(UnityTools, WebExtractUnpacksEveryFixtureBundleByteForByte) {
     fs::copy_file(shared / "fixtures/unity" / name, tmp.path() / "my bundle");
     RunResult r = RunTool("WebExtract", {"my bundle"}, tmp.path());
     EXPECT_EQ(r.status, 0) << r.err;
-    unity::Archive a = unity::ReadArchive(unity::ReadWholeFile(tmp.path() / "my bundle"));
+    unity::Archive a = unity::ReadArchive(unity::ReadFile(tmp.path() / "my bundle").span());
     std::string head =
         "Extracting file 'my bundle'...\n  stream version: " + std::to_string(a.format_version) +
         "\n  unity version: 5.x.x\n" + "  unity revision: " + a.unity_revision + "\n";

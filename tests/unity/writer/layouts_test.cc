@@ -54,7 +54,7 @@ void ExpectSameNodes(const std::vector<Flat>& mine, const unity::TypeTree& real,
 TEST(WriterLayouts, Version22TreesMatchARealUnity2022Bundle) {
   REQUIRE_SHARED_DIR(shared);
   auto a =
-      unity::ReadArchive(unity::ReadWholeFile(shared / "fixtures/unity/2022.1.20f1/assetbundle"));
+      unity::ReadArchive(unity::ReadFile(shared / "fixtures/unity/2022.1.20f1/assetbundle").span());
   auto f = unity::ParseSerializedFile(a.entries.at(0).bytes);
   ASSERT_EQ(f.version, 22u);
   int seen = 0;

@@ -85,7 +85,7 @@ std::string ExtractAndDump(const uw::BundleDesc& desc, const fs::path& bundle) {
   EXPECT_EQ(r.status, 0) << r.out;
   fs::path folder = bundle.string() + "_data";
   EXPECT_NE(r.out.find("creating folder '" + folder.string() + "'"), std::string::npos) << r.out;
-  unity::Archive a = unity::ReadArchive(unity::ReadWholeFile(bundle));
+  unity::Archive a = unity::ReadArchive(unity::ReadFile(bundle).span());
   size_t files = 0;
   for (const auto& e : fs::directory_iterator(folder)) {
     (void)e;

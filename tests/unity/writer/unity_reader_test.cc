@@ -161,7 +161,7 @@ TEST_P(WriterReadByUnity, MeshAndTextureReadAsWritten) {
     EXPECT_EQ(Value(m, "m_VertexData.m_DataSize"), "0 sha256=" + Sha256({}, tmp.path() / "x"));
     const std::string offset = Value(m, "m_StreamData.offset");
     EXPECT_EQ(Value(m, "m_StreamData.size"), std::to_string(vertices.size()));
-    const unity::Archive a = unity::ReadArchive(unity::ReadWholeFile(bundle));
+    const unity::Archive a = unity::ReadArchive(unity::ReadFile(bundle).span());
     ASSERT_EQ(a.entries.size(), 2u);
     const auto& res = a.entries[1].bytes;
     const size_t at = std::stoull(offset);
