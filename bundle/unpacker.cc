@@ -2,9 +2,11 @@
 
 #include <cstring>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "base/file_io.h"
+#include "base/path_text.h"
 #include "base/run_tool.h"
 #include "bundle/path_id.h"
 
@@ -75,14 +77,60 @@ void Walk(const std::string& folder, WalkState& st) {
   for (const std::string& sub : subfolders) Walk(sub, st);
 }
 
+// The folder named in WebExtract's "creating folder '<folder>'" line: the text
+// between the first and the last quote of the line, as a folder's own name may hold
+// quotes; with a single quote, the rest of the line (without a CR ending it).
+std::string NamedFolder(const std::string& line) {
+  const size_t first = line.find('\'');
+  if (first == std::string::npos) throw base::DataError("WebExtract named no folder: " + line);
+  const size_t last = line.rfind('\'');
+  if (last > first) return line.substr(first + 1, last - first - 1);
+  std::string folder = line.substr(first + 1);
+  if (!folder.empty() && folder.back() == '\r') folder.pop_back();
+  return folder;
+}
+
+// The folder a path lies in, "." for a bare name.
+fs::path FolderOf(const fs::path& path) {
+  return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
+
+// The names of the folders beside the bundle, before WebExtract runs.
+std::set<std::string> FoldersBeside(const std::string& bundle) {
+  std::set<std::string> names;
+  std::error_code ec;
+  fs::directory_iterator it(FolderOf(base::PathFromUtf8(bundle)), ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::error_code ec2;
+    if (it->symlink_status(ec2).type() != fs::file_type::not_found) {
+      names.insert(it->path().filename().string());
+    }
+  }
+  return names;
+}
+
+// Refuses the folder WebExtract reported unless this run created it, as a real
+// folder (no link) directly beside the bundle: that folder is the only one the
+// unpacker reads in, writes to and removes.
+void RequireCreatedBesideBundle(const std::string& folder, const std::string& bundle,
+                                const std::set<std::string>& before) {
+  fs::path path = base::PathFromUtf8(folder).lexically_normal();
+  if (!path.has_filename() && path.has_parent_path()) path = path.parent_path();
+  const std::string name = path.filename().string();
+  std::error_code ec;
+  const bool ok = name != "" && name != "." && name != ".." && !before.contains(name) &&
+                  fs::is_directory(fs::symlink_status(path, ec)) &&
+                  fs::equivalent(FolderOf(path), FolderOf(base::PathFromUtf8(bundle)), ec);
+  if (!ok) {
+    throw base::DataError("WebExtract reported a folder it did not create beside the bundle: " +
+                          folder);
+  }
+}
+
 void RemoveTree(const fs::path& folder) {
   std::error_code ec;
   fs::remove_all(folder, ec);
   if (ec) throw base::DataError("cannot remove " + folder.string() + ": " + ec.message());
-}
-
-std::string ParentFolder(const std::string& file) {
-  return fs::path(file).parent_path().string();
 }
 
 }  // namespace
@@ -156,6 +204,7 @@ std::optional<std::string> ExtractAssetBundle(const std::string& ABPath,
                                               std::string_view Mode) {
   const bool texture = Mode == kTexture2D;
   Reflect.Clear();
+  const std::set<std::string> before = FoldersBeside(ABPath);
   std::optional<std::string> creating;
   RunTool("WebExtract", ABPath, [&creating](std::string_view line) {
     if (!creating && line.find("creating folder") != std::string_view::npos) creating.emplace(line);
@@ -166,20 +215,15 @@ std::optional<std::string> ExtractAssetBundle(const std::string& ABPath,
     Reflect.AppendText("\nERROR: Can't read or not a Unity web file.\n");
     return std::nullopt;
   }
-  size_t q1 = creating->find('\'');
-  if (q1 == std::string::npos) {
-    throw base::DataError("WebExtract named no folder: " + *creating);
-  }
-  size_t q2 = creating->find('\'', q1 + 1);
-  std::string folder = creating->substr(q1 + 1, q2 == std::string::npos ? q2 : q2 - q1 - 1);
-  if (!folder.empty() && folder.back() == '\r' && q2 == std::string::npos) folder.pop_back();
+  const std::string folder = NamedFolder(*creating);
+  RequireCreatedBesideBundle(folder, ABPath, before);
 
   WalkState walk;
   Walk(folder, walk);
 
   if (texture && !walk.saw_resource) {
     if (!walk.last_file) throw base::DataError("unpacked folder holds no file: " + folder);
-    RemoveTree(ParentFolder(*walk.last_file));
+    RemoveTree(folder);
     return std::nullopt;
   }
 
@@ -203,7 +247,7 @@ std::optional<std::string> ExtractAssetBundle(const std::string& ABPath,
     fs::copy_file(src, result, fs::copy_options::overwrite_existing, ec);
     if (ec) throw base::DataError("cannot copy " + src.string() + ": " + ec.message());
   }
-  RemoveTree(ParentFolder(*walk.cab));
+  RemoveTree(folder);
   return result;
 }
 

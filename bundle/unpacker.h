@@ -51,9 +51,13 @@ inline constexpr std::string_view kTexture2D = "Texture2D";
 // "\nERROR: Can't read or not a Unity web file.\n" (gave up: WebExtract printed no
 // "creating folder" line), or "Reading unpacked CAB File...\n",
 // "Spliting AssetBundle data...\n", "Creating cache files...\n".
-// In Texture2D mode a bundle without a ".resS" file gives up silently after
+// The unpacked folder is the text between the first and the last quote of the first
+// "creating folder" line; it is used (read, written to, removed) only when it is a
+// folder, not a link, directly beside the bundle, that did not exist before WebExtract
+// ran. In Texture2D mode a bundle without a ".resS" file gives up silently after
 // removing the unpacked folder. Throws DataError (leaving the unpacked folder
-// and the dumps written so far) when: the "creating folder" line has no quote, the
+// and the dumps written so far) when: the "creating folder" line has no quote or
+// names no folder that WebExtract created beside the bundle, the
 // folder holds no file (Texture2D) or no file without suffix, the text dump is
 // missing, the text dump has no ID line or an ID line whose PathID is not a signed
 // decimal number, cacheSavePath is missing, or a file operation fails.

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "tests/support/test_support.h"
@@ -88,6 +89,22 @@ class Unpack : public ::testing::Test {
          "printf '%s' \"$1\" > binary2text.arg\n"
          "[ -f dump.txt ] && cp dump.txt \"$1.txt\"\n"
          "echo done\n");
+  }
+  // A WebExtract that unpacks as ours does: into the new folder "<bundle>_data"
+  // beside the bundle, named in its "creating folder" line as it stands.
+  void WebExtractBesideTheBundle() {
+    Tool("WebExtract",
+         "mkdir \"$1_data\" || exit 1\n"
+         "cp -R src/. \"$1_data\"/\n"
+         "printf \"  creating folder '%s'\\n\" \"$1_data\"\n");
+  }
+  // Every file below `dir`, as paths relative to it.
+  static std::set<std::string> Tree(const fs::path& dir) {
+    std::set<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+      if (e.is_regular_file()) out.insert(fs::relative(e.path(), dir).string());
+    }
+    return out;
   }
   std::optional<std::string> Run(std::string_view mode, const std::string& ab = "x.bundle") {
     return bundle::ExtractAssetBundle(ab, "cache", sink_, mode);
@@ -221,7 +238,7 @@ TEST_F(Unpack, EndlessToolOutputKeepsMemoryBounded) {
 
 // Paths reach the tools unchanged, as one argument, whatever they hold.
 TEST_F(Unpack, ArgumentsReachToolsUnchanged) {
-  const std::string folder = "un pack; $HOME `id` \"q\" *";
+  const std::string folder = "my dir/un pack; $HOME `id` \"q\" *";
   StandardTools(folder);
   Spit("src/CAB \"x\"; $y & |z", "s");
   Spit("dump.txt", kDump);
@@ -233,7 +250,7 @@ TEST_F(Unpack, ArgumentsReachToolsUnchanged) {
 }
 
 // The walk takes the folder's own files first, then its sub-folders; the last file
-// without suffix is the serialized file, and its folder is the one removed.
+// without suffix is the serialized file. The folder removed is the one reported.
 TEST_F(Unpack, LastFileWithoutSuffixIsTheCabFile) {
   StandardTools();
   Spit("src/CAB-a", "a");
@@ -242,8 +259,57 @@ TEST_F(Unpack, LastFileWithoutSuffixIsTheCabFile) {
   Spit("dump.txt", kDump);
   EXPECT_EQ(Run(bundle::kTextAsset), "0");
   EXPECT_EQ(Slurp("binary2text.arg"), "unp/sub/CAB-b");
-  EXPECT_TRUE(fs::exists("unp/CAB-a"));
-  EXPECT_FALSE(fs::exists("unp/sub"));
+  EXPECT_FALSE(fs::exists("unp"));
+}
+
+// Hostile paths: apostrophes, quotes and spaces in every component of the bundle's
+// path. The tool's "creating folder '…'" line keeps them as they are; the folder is
+// read between the first and the last quote, and only that folder is removed.
+TEST_F(Unpack, HostilePathsUnpackAndRemoveOnlyTheirOwnFolder) {
+  StandardTools();
+  WebExtractBesideTheBundle();
+  Spit("src/CAB-1", "s");
+  Spit("dump.txt", kDump);
+  for (const char* ab : {"it's/a \"q\"/b'c d/x'y\"z", "'/''/' b '", "a b/c 'd' e/f' 'g",
+                         "\"/\"\"/'\"'/\"'\"", "x'/y"}) {
+    SCOPED_TRACE(ab);
+    fs::create_directories(fs::path(ab).parent_path());
+    Spit(fs::path(ab).parent_path() / "sibling" / "keep", "kept");
+    Spit(ab, "bundle");
+    const std::set<std::string> before = Tree(".");
+    EXPECT_EQ(Run(bundle::kTextAsset, ab), "0");
+    EXPECT_EQ(Slurp("binary2text.arg"), std::string(ab) + "_data/CAB-1");
+    fs::remove("binary2text.arg");
+    fs::remove("cache/-5.txt");
+    EXPECT_EQ(Tree("."), before);
+  }
+}
+
+// The bundle at "Bob's faces/cedar" beside a folder "Bob" with a sub-folder: cut at
+// its second quote the line would name "…/Bob", whose last file's folder went.
+// Forged lines that name a folder this run did not create beside the bundle are
+// refused, and nothing is removed.
+TEST_F(Unpack, ApostropheInThePathRemovesNoOtherFolder) {
+  Spit("work/Bob/sub/own file", "someone else's");
+  Spit("work/Bob's faces/cedar", "bundle");
+  Spit("src/CAB-1", "s");
+  Spit("dump.txt", kDump);
+  const std::string ab = (dir_.path() / "work/Bob's faces/cedar").string();
+  WebExtractBesideTheBundle();
+  EXPECT_FALSE(Run(bundle::kTexture2D, ab).has_value());  // no .resS: gives up
+  EXPECT_EQ(Slurp("work/Bob/sub/own file"), "someone else's");
+  EXPECT_FALSE(fs::exists(ab + "_data"));
+
+  for (const std::string& named :
+       {dir_.path().string() + "/work/Bob", std::string("work/Bob's faces"), std::string("."),
+        dir_.path().string() + "/work/Bob's faces/../Bob/sub"}) {
+    SCOPED_TRACE(named);
+    Tool("WebExtract", "mkdir -p \"$1_data\" && cp -R src/. \"$1_data\"/\n"
+                       "printf \"  creating folder '%s'\\n\" " + ShellQuote(named) + "\n");
+    EXPECT_THROW(Run(bundle::kTexture2D, ab), base::DataError);
+    EXPECT_EQ(Slurp("work/Bob/sub/own file"), "someone else's");
+    fs::remove_all(ab + "_data");
+  }
 }
 
 TEST_F(Unpack, FailuresThatEndTheHandler) {
@@ -269,7 +335,7 @@ TEST_F(Unpack, FailuresThatEndTheHandler) {
        bundle::kTexture2D, "Unpacking AssetBundle...\n", true},
       {"TextAsset, named folder missing",
        [](Unpack& t) { t.Tool("WebExtract", "echo \"  creating folder 'nowhere'\"\n"); },
-       bundle::kTextAsset, two, false},
+       bundle::kTextAsset, "Unpacking AssetBundle...\n", false},
       {"no file without suffix",
        [](Unpack& t) {
          t.StandardTools();

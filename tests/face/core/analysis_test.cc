@@ -153,6 +153,22 @@ TEST_F(AnalyseFaceTest, FindsTheFaceNodeAndWhetherThePaintingIsGrouped) {
   }
 }
 
+// Our own tools on a bundle whose folders hold apostrophes, quotes and spaces: the
+// analysis reads it, and a folder beside it that the unpacking did not create stays.
+TEST_F(AnalyseFaceTest, QuotesInTheBundlesPathTouchNoOtherFolder) {
+  const fs::path own = dir_.path() / "Bob" / "sub" / "own file";
+  fs::create_directories(own.parent_path());
+  std::ofstream(own) << "someone else's";
+  const fs::path folder = dir_.path() / "Bob's \"faces\"" / "it's a 'b'";
+  fs::create_directories(folder);
+  const fs::path file = folder / "hero_a_b";
+  face_test::WritePainting(face_test::Painting({100, 100}, {{.name = "face"}}), file);
+  ASSERT_TRUE(Analyse(file)) << log_.text;
+  EXPECT_TRUE(fs::exists(own));
+  EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(folder), fs::directory_iterator()),
+            std::vector<fs::path>{file});
+}
+
 TEST_F(AnalyseFaceTest, TheLaterOfTwoFaceNodesWins) {
   const auto p = face_test::Painting({100, 100}, {{.name = "face", .anchored_position = {1, 2}},
                                                   {.name = "face2", .anchored_position = {3, 4}}});
