@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "base/parallel_for.h"
 #include "image/image.h"
@@ -13,7 +14,7 @@ namespace {
 
 double Sinc(double x) {
   if (x == 0.0) return 1.0;
-  x = x * M_PI;
+  x = x * std::numbers::pi;
   return std::sin(x) / x;
 }
 
