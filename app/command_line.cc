@@ -3,10 +3,6 @@
 #include <iterator>
 #include <system_error>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 namespace app {
 
 namespace fs = std::filesystem;
@@ -59,18 +55,6 @@ std::optional<int> HandleCommandLine(const std::vector<std::string>& args, std::
   err << "vren: unknown argument \"" << args[0] << "\"\n"
       << "Usage: vren [--help | --version]\n";
   return 2;
-}
-
-fs::path ProgramFolder() {
-#ifdef _WIN32
-  wchar_t buffer[MAX_PATH * 4];
-  const DWORD n = GetModuleFileNameW(nullptr, buffer, static_cast<DWORD>(std::size(buffer)));
-  return fs::path(std::wstring(buffer, n)).parent_path();
-#else
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? fs::current_path(ec) : exe.parent_path();
-#endif
 }
 
 std::optional<fs::path> SettingsTemplate(const fs::path& programFolder) {

@@ -19,9 +19,6 @@ std::string Version();
 std::optional<int> HandleCommandLine(const std::vector<std::string>& args, std::ostream& out,
                                      std::ostream& err);
 
-// The folder of the running program.
-std::filesystem::path ProgramFolder();
-
 // Where the settings template and the README lie for a program in `programFolder`:
 // the installed tree's share/vren (share/doc/vren for the README) beside its bin
 // folder, else the source tree the program was built from; nothing when neither

@@ -10,9 +10,14 @@
 #include <memory>
 #include <optional>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "app/command_line.h"
 #include "app/startup.h"
 #include "app/work_frame.h"
+#include "base/path_text.h"
 #include "preview/open_folder.h"
 #include "preview/placeholder.h"
 #include "preview/release_preview.h"
@@ -56,7 +61,11 @@ class VrenApp : public wxApp {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const auto status = app::HandleCommandLine(std::vector<std::string>(argv + 1, argv + argc),
+#ifdef _WIN32
+  // The errors written to the console name paths in UTF-8.
+  ::SetConsoleOutputCP(CP_UTF8);
+#endif
+  if (const auto status = app::HandleCommandLine(base::ProgramArguments(argc, argv),
                                                  std::cout, std::cerr)) {
     return *status;
   }
@@ -66,7 +75,7 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     std::error_code ec;
     if (!std::filesystem::exists(ui::kSettingsFileName, ec)) {
-      std::cerr << app::HowToStart(std::filesystem::current_path(ec), app::ProgramFolder());
+      std::cerr << app::HowToStart(std::filesystem::current_path(ec), base::ProgramFolder());
     } else {
       std::cerr << "vren: " << e.what() << std::endl;
     }

@@ -14,6 +14,7 @@
 
 #include "app/command_line.h"
 #include "app/startup.h"
+#include "base/path_text.h"
 #include "face/paintingface_frame.h"
 #include "painting/painting_frame.h"
 #include "preview/placeholder.h"
@@ -188,7 +189,7 @@ preview::PreviewCanvas& WorkFrame::CurrentPreview() {
 std::string WorkFrame::AboutText() const {
   std::string text = "vren " + Version() +
                      "\n\nPainting merge and face splicing for Unity painting bundles.\n\n";
-  if (const auto readme = ReadmeFile(ProgramFolder())) {
+  if (const auto readme = ReadmeFile(base::ProgramFolder())) {
     text += "The guide: " + readme->string() + "\n";
   }
   text += "vren --help lists the command-line options.";

@@ -1,14 +1,12 @@
 #include "base/atomic_replace.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <random>
 #include <string>
 #include <utility>
+
+#include "base/fd.h"
 
 namespace base {
 
@@ -36,48 +34,42 @@ std::filesystem::path FollowLinks(std::filesystem::path path) {
 
 AtomicFile::AtomicFile(std::filesystem::path target) : target_(FollowLinks(std::move(target))) {
   const std::filesystem::path folder = FolderOf(target_);
-  struct stat st;
-  const bool exists = ::stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   std::random_device rd;
   for (int attempt = 0; fd_ < 0; ++attempt) {
-    temp_ = folder / ("." + target_.filename().string() + ".tmp" + std::to_string(rd()));
-    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    std::filesystem::path name(".");
+    name += target_.filename().native();
+    name += ".tmp" + std::to_string(rd());
+    temp_ = folder / name;
+    fd_ = fd::Create(temp_, true);
     if (fd_ < 0 && (errno != EEXIST || attempt > 100)) {
       temp_.clear();
       ThrowIoError("create", target_, errno);
     }
   }
-  if (exists && ::fchmod(fd_, st.st_mode & 07777) != 0) {
+  if (fd::CopyMode(target_, fd_) != 0) {
     const int code = errno;
-    ::close(std::exchange(fd_, -1));
-    ::unlink(temp_.c_str());
+    fd::Close(std::exchange(fd_, -1));
+    fd::Remove(temp_);
     temp_.clear();
     ThrowIoError("replace", target_, code);
   }
 }
 
 AtomicFile::~AtomicFile() {
-  if (fd_ >= 0) ::close(fd_);
-  if (!temp_.empty()) ::unlink(temp_.c_str());
+  if (fd_ >= 0) fd::Close(fd_);
+  if (!temp_.empty()) fd::Remove(temp_);
 }
 
 void AtomicFile::Commit() {
   auto fail = [this](const char* operation, int code) {
-    ::close(std::exchange(fd_, -1));
+    fd::Close(std::exchange(fd_, -1));
     ThrowIoError(operation, target_, code);
   };
-  if (::fsync(fd_) != 0) fail("write", errno);
-  if (::close(std::exchange(fd_, -1)) != 0) ThrowIoError("write", target_, errno);
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) ThrowIoError("replace", target_, errno);
+  if (fd::Sync(fd_) != 0) fail("write", errno);
+  if (fd::Close(std::exchange(fd_, -1)) != 0) ThrowIoError("write", target_, errno);
+  if (fd::Rename(temp_, target_) != 0) ThrowIoError("replace", target_, errno);
   temp_.clear();
-  const std::filesystem::path folder = FolderOf(target_);
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) ThrowIoError("sync the folder of", target_, errno);
-  const int rc = ::fsync(dir);
-  const int code = errno;
-  ::close(dir);
-  // Some file systems cannot flush a folder; the rename is then as durable as they make it.
-  if (rc != 0 && code != EINVAL) ThrowIoError("sync the folder of", target_, code);
+  if (fd::SyncFolder(FolderOf(target_)) != 0) ThrowIoError("sync the folder of", target_, errno);
 }
 
 void ReplaceFile(const std::filesystem::path& target, std::span<const uint8_t> bytes) {

@@ -1,21 +1,23 @@
 #include "base/file_io.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/uio.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/uio.h>
+#endif
+
+#include "base/fd.h"
+#include "base/path_text.h"
+
 namespace base {
 
 void ThrowIoError(const char* operation, const std::filesystem::path& path, int code) {
   throw IoError(
-      std::string("cannot ") + operation + " '" + path.string() + "': " + std::strerror(code),
+      std::string("cannot ") + operation + " '" + PathToUtf8(path) + "': " + std::strerror(code),
       code);
 }
 
@@ -25,19 +27,17 @@ namespace {
 struct Fd {
   int fd;
   ~Fd() {
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0) fd::Close(fd);
   }
   int Close() {
-    const int rc = ::close(fd);
+    const int rc = fd::Close(fd);
     fd = -1;
     return rc;
   }
 };
 
 int Open(const std::filesystem::path& path, IfExists if_exists) {
-  const int flags =
-      O_WRONLY | O_CREAT | O_CLOEXEC | (if_exists == IfExists::kFail ? O_EXCL : O_TRUNC);
-  const int fd = ::open(path.c_str(), flags, 0666);
+  const int fd = fd::Create(path, if_exists == IfExists::kFail);
   if (fd < 0) ThrowIoError("create", path, errno);
   return fd;
 }
@@ -45,22 +45,18 @@ int Open(const std::filesystem::path& path, IfExists if_exists) {
 }  // namespace
 
 LargeBuffer ReadFile(const std::filesystem::path& path) {
-  Fd fd{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  Fd fd{fd::OpenRead(path)};
   if (fd.fd < 0) ThrowIoError("open", path, errno);
-  struct stat st;
-  if (::fstat(fd.fd, &st) != 0) ThrowIoError("read", path, errno);
-  if (S_ISDIR(st.st_mode)) ThrowIoError("read", path, EISDIR);
-  const size_t want = S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : size_t{1} << 16;
+  const long long size = fd::SizeOf(fd.fd);
+  if (size == -1) ThrowIoError("read", path, errno);
+  const size_t want = size >= 0 ? static_cast<size_t>(size) : size_t{1} << 16;
   LargeBuffer data(want + 1);
   size_t got = 0;
   for (;;) {
     if (got == data.size()) data.Resize(data.size() * 2);
-    const ssize_t n = ::read(fd.fd, data.data() + got, data.size() - got);
+    const long long n = fd::Read(fd.fd, data.data() + got, data.size() - got);
     if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowIoError("read", path, errno);
-    }
+    if (n < 0) ThrowIoError("read", path, errno);
     got += static_cast<size_t>(n);
   }
   data.Resize(got);
@@ -70,8 +66,7 @@ LargeBuffer ReadFile(const std::filesystem::path& path) {
 int WriteAll(int fd, std::span<const uint8_t> bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
+    const long long n = fd::Write(fd, bytes.data() + done, bytes.size() - done);
     if (n <= 0) return n < 0 ? errno : ENOSPC;
     done += static_cast<size_t>(n);
   }
@@ -79,6 +74,23 @@ int WriteAll(int fd, std::span<const uint8_t> bytes) {
 }
 
 int WriteAll(int fd, std::span<const std::string_view> pieces) {
+#ifdef _WIN32
+  // No gathering write: small pieces are joined into blocks of about 1 MiB.
+  constexpr size_t kBlock = size_t{1} << 20;
+  std::string block;
+  for (std::string_view piece : pieces) {
+    if (block.size() + piece.size() > kBlock && !block.empty()) {
+      if (const int e = WriteAll(fd, std::span(reinterpret_cast<const uint8_t*>(block.data()), block.size()))) return e;
+      block.clear();
+    }
+    if (piece.size() >= kBlock) {
+      if (const int e = WriteAll(fd, std::span(reinterpret_cast<const uint8_t*>(piece.data()), piece.size()))) return e;
+    } else {
+      block.append(piece);
+    }
+  }
+  return WriteAll(fd, std::span(reinterpret_cast<const uint8_t*>(block.data()), block.size()));
+#else
   // More pieces than one writev takes are gathered into one buffer first.
   std::string gathered;
   std::vector<iovec> iov;
@@ -108,6 +120,7 @@ int WriteAll(int fd, std::span<const std::string_view> pieces) {
     }
   }
   return 0;
+#endif
 }
 
 void WriteFile(const std::filesystem::path& path, std::span<const std::string_view> pieces,

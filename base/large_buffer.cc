@@ -1,6 +1,8 @@
 #include "base/large_buffer.h"
 
+#ifndef _WIN32
 #include <sys/mman.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,6 +13,10 @@ namespace base {
 
 void* AllocateLarge(size_t bytes) {
   void* p = nullptr;
+#ifdef _WIN32
+  // Windows has no transparent huge pages to ask for.
+  p = std::malloc(bytes ? bytes : 1);
+#else
   if (bytes >= kHugeThreshold) {
     const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
     if (rounded < bytes) throw std::bad_alloc();
@@ -19,6 +25,7 @@ void* AllocateLarge(size_t bytes) {
   } else {
     p = std::malloc(bytes ? bytes : 1);
   }
+#endif
   if (!p) throw std::bad_alloc();
   return p;
 }

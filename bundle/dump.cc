@@ -4,6 +4,7 @@
 #include <iterator>
 #include <unordered_map>
 
+#include "base/path_text.h"
 #include "base/text.h"
 #include "bundle/path_id.h"
 
@@ -21,9 +22,9 @@ std::string Quote(std::string_view line) {
 
 Lines ReadDump(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
-  if (!in) throw base::DataError("object dump not found or unreadable: " + file.string());
+  if (!in) throw base::DataError("object dump not found or unreadable: " + base::PathToUtf8(file));
   std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw base::DataError("cannot read " + file.string());
+  if (in.bad()) throw base::DataError("cannot read " + base::PathToUtf8(file));
   Lines lines;
   size_t start = 0;
   while (start < data.size()) {
@@ -60,7 +61,7 @@ std::string ObjectDumpPath(const std::string& folder, const std::string& pathId)
 }
 
 Lines ReadObjectDump(const std::string& folder, const std::string& pathId) {
-  return ReadDump(ObjectDumpPath(folder, pathId));
+  return ReadDump(base::PathFromUtf8(ObjectDumpPath(folder, pathId)));
 }
 
 bool Contains(std::string_view line, std::string_view key) {

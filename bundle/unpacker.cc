@@ -19,7 +19,7 @@ namespace {
 // Writes the pieces, in order, to a new or truncated file.
 void WriteWholeFile(const std::string& path, const std::vector<std::string_view>& pieces) {
   try {
-    base::WriteFile(path, pieces);
+    base::WriteFile(base::PathFromUtf8(path), pieces);
   } catch (const base::IoError& e) {
     throw base::DataError(e.what());
   }
@@ -53,13 +53,13 @@ std::string Suffix(const std::string& name) {
 // Top-down: the folder's own files in listing order, then each sub-folder.
 void Walk(const std::string& folder, WalkState& st) {
   std::error_code ec;
-  fs::directory_iterator it(folder, ec);
+  fs::directory_iterator it(base::PathFromUtf8(folder), ec);
   if (ec) return;  // a missing or unreadable folder holds no files
   std::vector<std::string> subfolders;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
     const fs::directory_entry& e = *it;
-    std::string name = e.path().filename().string();
+    std::string name = base::PathToUtf8(e.path().filename());
     std::error_code ec2;
     if (e.is_directory(ec2)) {
       if (!e.is_symlink(ec2)) subfolders.push_back(folder + "/" + name);
@@ -103,7 +103,7 @@ std::set<std::string> FoldersBeside(const std::string& bundle) {
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     std::error_code ec2;
     if (it->symlink_status(ec2).type() != fs::file_type::not_found) {
-      names.insert(it->path().filename().string());
+      names.insert(base::PathToUtf8(it->path().filename()));
     }
   }
   return names;
@@ -116,7 +116,7 @@ void RequireCreatedBesideBundle(const std::string& folder, const std::string& bu
                                 const std::set<std::string>& before) {
   fs::path path = base::PathFromUtf8(folder).lexically_normal();
   if (!path.has_filename() && path.has_parent_path()) path = path.parent_path();
-  const std::string name = path.filename().string();
+  const std::string name = base::PathToUtf8(path.filename());
   std::error_code ec;
   const bool ok = name != "" && name != "." && name != ".." && !before.contains(name) &&
                   fs::is_directory(fs::symlink_status(path, ec)) &&
@@ -130,7 +130,7 @@ void RequireCreatedBesideBundle(const std::string& folder, const std::string& bu
 void RemoveTree(const fs::path& folder) {
   std::error_code ec;
   fs::remove_all(folder, ec);
-  if (ec) throw base::DataError("cannot remove " + folder.string() + ": " + ec.message());
+  if (ec) throw base::DataError("cannot remove " + base::PathToUtf8(folder) + ": " + ec.message());
 }
 
 }  // namespace
@@ -141,7 +141,7 @@ void RunTool(const std::string& name, const std::string& arg,
 }
 
 void SplitTextDump(const fs::path& textDump, const std::string& cacheSavePath) {
-  if (!fs::is_directory(cacheSavePath)) {
+  if (!fs::is_directory(base::PathFromUtf8(cacheSavePath))) {
     throw base::DataError("cache folder does not exist: " + cacheSavePath);
   }
   const base::LargeBuffer file = WholeFile(textDump);
@@ -195,7 +195,7 @@ void SplitTextDump(const fs::path& textDump, const std::string& cacheSavePath) {
     }
     if (current != "0") add(line);
   }
-  if (!latest) throw base::DataError("text dump holds no object: " + textDump.string());
+  if (!latest) throw base::DataError("text dump holds no object: " + base::PathToUtf8(textDump));
   flush(*latest);
 }
 
@@ -223,7 +223,7 @@ std::optional<std::string> ExtractAssetBundle(const std::string& ABPath,
 
   if (texture && !walk.saw_resource) {
     if (!walk.last_file) throw base::DataError("unpacked folder holds no file: " + folder);
-    RemoveTree(folder);
+    RemoveTree(base::PathFromUtf8(folder));
     return std::nullopt;
   }
 
@@ -232,22 +232,22 @@ std::optional<std::string> ExtractAssetBundle(const std::string& ABPath,
   RunTool("binary2text", *walk.cab, [](std::string_view) {});
 
   Reflect.AppendText("Spliting AssetBundle data...\n");
-  fs::path text_dump = *walk.cab + ".txt";
+  const fs::path text_dump = base::PathFromUtf8(*walk.cab + ".txt");
   if (!fs::is_regular_file(text_dump)) {
-    throw base::DataError("binary2text wrote no text dump: " + text_dump.string());
+    throw base::DataError("binary2text wrote no text dump: " + base::PathToUtf8(text_dump));
   }
   Reflect.AppendText("Creating cache files...\n");
   SplitTextDump(text_dump, cacheSavePath);
 
   std::string result = "0";
   if (texture) {
-    fs::path src = *walk.resource;
-    result = cacheSavePath + "/" + src.filename().string();
+    const fs::path src = base::PathFromUtf8(*walk.resource);
+    result = cacheSavePath + "/" + base::PathToUtf8(src.filename());
     std::error_code ec;
-    fs::copy_file(src, result, fs::copy_options::overwrite_existing, ec);
-    if (ec) throw base::DataError("cannot copy " + src.string() + ": " + ec.message());
+    fs::copy_file(src, base::PathFromUtf8(result), fs::copy_options::overwrite_existing, ec);
+    if (ec) throw base::DataError("cannot copy " + *walk.resource + ": " + ec.message());
   }
-  RemoveTree(folder);
+  RemoveTree(base::PathFromUtf8(folder));
   return result;
 }
 

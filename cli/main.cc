@@ -5,6 +5,7 @@
 #include <thread>
 #include <variant>
 
+#include "base/path_text.h"
 #include "cli/faces.h"
 #include "cli/info.h"
 #include "cli/merge.h"
@@ -14,7 +15,7 @@
 int main(int argc, char** argv) {
   // Our own WebExtract and binary2text lie beside the program: found after the
   // working folder and PATH.
-  cli::AppendToSearchPath(cli::ProgramFolder());
+  cli::AppendToSearchPath(base::ProgramFolder());
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   const cli::Command command = cli::ParseCommandLine(argc, argv, cores, std::cout, std::cerr);
   try {

@@ -47,14 +47,6 @@ int TerminalColumns(std::FILE* stream) {
   return columns > 0 ? columns : 80;
 }
 
-fs::path ProgramFolder() {
-  std::wstring buffer(32768, L'\0');
-  const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-  if (n == 0 || n >= buffer.size()) return {};
-  buffer.resize(n);
-  return fs::path(buffer).parent_path();
-}
-
 void AppendToSearchPath(const fs::path& folder) {
   if (folder.empty()) return;
   const wchar_t* old = _wgetenv(L"PATH");
@@ -71,12 +63,6 @@ int TerminalColumns(std::FILE* stream) {
   winsize size{};
   if (::ioctl(::fileno(stream), TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return 80;
   return size.ws_col;
-}
-
-fs::path ProgramFolder() {
-  std::error_code ec;
-  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? fs::path() : self.parent_path();
 }
 
 void AppendToSearchPath(const fs::path& folder) {

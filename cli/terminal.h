@@ -15,10 +15,6 @@ bool IsTerminal(std::FILE* stream);
 // terminal or the width cannot be learnt.
 int TerminalColumns(std::FILE* stream);
 
-// The folder that holds the running program, or an empty path when it cannot be
-// learnt.
-std::filesystem::path ProgramFolder();
-
 // Puts `folder` at the end of the executable search path (PATH) of this process and
 // of the tools it starts, unless it is already listed.
 void AppendToSearchPath(const std::filesystem::path& folder);

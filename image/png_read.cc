@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "base/file_io.h"
+#include "base/path_text.h"
 #include "image/image.h"
 #include "image/internal.h"
 #include "image/png_unfilter.h"
@@ -212,22 +214,17 @@ Picture DecodePng(std::span<const uint8_t> bytes) {
 }
 
 Picture LoadPicture(const std::filesystem::path& path) {
-  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!f) throw ImageError("cannot open image " + path.string() + ": " + std::strerror(errno));
-  std::vector<uint8_t> bytes;
-  uint8_t buf[1 << 16];
-  for (;;) {
-    size_t got = std::fread(buf, 1, sizeof buf, f.get());
-    bytes.insert(bytes.end(), buf, buf + got);
-    if (got < sizeof buf) break;
-  }
-  if (std::ferror(f.get())) {
-    throw ImageError("cannot read image " + path.string() + ": " + std::strerror(errno));
+  const std::string name = base::PathToUtf8(path);
+  base::LargeBuffer bytes;
+  try {
+    bytes = base::ReadFile(path);
+  } catch (const base::IoError& e) {
+    throw ImageError(std::string("cannot open image ") + name + ": " + std::strerror(e.code()));
   }
   try {
-    return DecodePng(bytes);
+    return DecodePng(bytes.span());
   } catch (const ImageError& e) {
-    throw ImageError(path.string() + ": " + e.what());
+    throw ImageError(name + ": " + e.what());
   }
 }
 

@@ -11,10 +11,16 @@ namespace preview {
 
 void SystemLauncher::Start(const std::string& program, const std::vector<std::string>& args) {
 #ifdef _WIN32
-  // CreateProcess takes one command line; explorer reads its arguments from it
-  // verbatim, so it gets exactly the text the caller built, with no shell between.
+  // CreateProcess takes one command line, and explorer reads it as it stands rather
+  // than by the C runtime's quoting rules: each argument goes in verbatim, in plain
+  // double quotes when it holds a blank and no quote of its own (a folder such as
+  // "D:\立绘 测试"), with no shell between.
   wxString command = wxString::FromUTF8(program);
-  for (const auto& a : args) command += " " + wxString::FromUTF8(a);
+  for (const auto& a : args) {
+    const wxString arg = wxString::FromUTF8(a);
+    const bool quote = arg.find_first_of(" \t") != wxString::npos && arg.find('"') == wxString::npos;
+    command += quote ? " \"" + arg + "\"" : " " + arg;
+  }
   if (wxExecute(command, wxEXEC_ASYNC) == 0) {
     throw std::runtime_error("cannot start " + program);
   }

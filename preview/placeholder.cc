@@ -10,6 +10,9 @@
 #include <string>
 #include <system_error>
 
+#include "base/file_io.h"
+#include "base/path_text.h"
+
 namespace preview {
 namespace {
 
@@ -32,7 +35,7 @@ std::optional<std::filesystem::path> FindIn(const std::filesystem::path& folder)
   auto it =
       fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec);
   for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (Lower(it->path().filename().string()) == "arialbd.ttf" &&
+    if (Lower(base::PathToUtf8(it->path().filename())) == "arialbd.ttf" &&
         fs::is_regular_file(it->path(), ec)) {
       return it->path();
     }
@@ -103,8 +106,14 @@ std::optional<std::filesystem::path> FindPlaceholderFont(
   for (const auto& folder : folders) {
     if (auto found = FindIn(folder)) return found;
   }
+#ifdef _WIN32
+  // Shipped beside the programs, for a Windows without Arial (such as Wine).
+  const std::filesystem::path liberation =
+      base::ProgramFolder() / "fonts" / "LiberationSans-Bold.ttf";
+#else
   const std::filesystem::path liberation =
       "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf";
+#endif
   std::error_code ec;
   if (std::filesystem::is_regular_file(liberation, ec)) return liberation;
   return std::nullopt;
@@ -113,13 +122,23 @@ std::optional<std::filesystem::path> FindPlaceholderFont(
 img::Image BuildPlaceholder(const std::filesystem::path& font) {
   img::Image image = img::Create(kPreviewWidth, kPreviewHeight, {255, 255, 255, 255});
 
+  const std::string name = base::PathToUtf8(font);
+  // Read here rather than by FreeType, whose narrow file name cannot reach every
+  // path on Windows.
+  base::LargeBuffer bytes;
+  try {
+    bytes = base::ReadFile(font);
+  } catch (const base::IoError& e) {
+    throw FontError("cannot open the font \"" + name + "\": " + e.what());
+  }
   FtLibrary ft;
   FtFace face;
-  if (FT_New_Face(ft.lib, font.string().c_str(), 0, &face.face)) {
-    throw FontError("cannot open the font \"" + font.string() + "\"");
+  if (FT_New_Memory_Face(ft.lib, bytes.data(), static_cast<FT_Long>(bytes.size()), 0,
+                         &face.face)) {
+    throw FontError("cannot open the font \"" + name + "\"");
   }
   if (FT_Set_Pixel_Sizes(face.face, 0, kFontPixels)) {
-    throw FontError("cannot size the font \"" + font.string() + "\"");
+    throw FontError("cannot size the font \"" + name + "\"");
   }
   const FT_Size_Metrics& m = face.face->size->metrics;
   const int ascender = static_cast<int>((m.ascender + 63) >> 6);
@@ -136,7 +155,7 @@ img::Image BuildPlaceholder(const std::filesystem::path& font) {
         if (!FT_Get_Kerning(face.face, previous, glyph, FT_KERNING_DEFAULT, &kern)) pen += kern.x;
       }
       if (FT_Load_Glyph(face.face, glyph, FT_LOAD_RENDER)) {
-        throw FontError("cannot draw with the font \"" + font.string() + "\"");
+        throw FontError("cannot draw with the font \"" + name + "\"");
       }
       const FT_GlyphSlot slot = face.face->glyph;
       DrawGlyph(image, slot->bitmap,

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/join_path.h"
+#include "base/path_text.h"
 #include "bundle/dump.h"
 #include "layout/painting_bundle.h"
 #include "painting/core/naming.h"
@@ -118,14 +119,14 @@ std::optional<std::vector<TextureBundle>> CheckDependencies(const std::string& b
                                                             const std::vector<std::string>& names,
                                                             AnalysisObserver& observer,
                                                             bundle::LogSink& log) {
-  const std::string bundle_folder = fs::path(bundle_path).parent_path().string();
+  const std::string bundle_folder = base::PathToUtf8(base::PathFromUtf8(bundle_path).parent_path());
   std::vector<Dependency> dependencies;
   std::vector<TextureBundle> found;
   std::string lost;
   for (const std::string& name : names) {
     const std::string path = base::JoinPath(bundle_folder, name);
     std::error_code ec;
-    const bool present = fs::exists(path, ec);
+    const bool present = fs::exists(base::PathFromUtf8(path), ec);
     dependencies.push_back({name, present});
     if (present) {
       found.push_back({name, path});
@@ -208,7 +209,7 @@ void IdentifyTextures(const std::vector<TextureBundle>& textures, const Layout& 
   std::map<std::string, std::string> sprite_names;  // sprite PathID -> display name
   for (const TextureBundle& t : textures) {
     const std::string folder = a.cache.other_root + "/" + t.name;
-    fs::create_directory(folder);
+    fs::create_directory(base::PathFromUtf8(folder));
     bundle::ExtractAssetBundle(t.path, folder, silent, bundle::kTextAsset);
     if (std::optional<std::string> sprite = FirstSprite(folder)) {
       sprite_names[*sprite] = TextureDisplayName(t.name);

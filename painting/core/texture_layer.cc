@@ -64,7 +64,7 @@ img::Image Decode(const bundle::Texture2D& t) {
 
 // The object dump of the Mesh named `name` in the folder, if there is one.
 std::optional<bundle::Lines> FindMesh(const std::string& folder, const std::string& name) {
-  for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+  for (const fs::directory_entry& e : fs::directory_iterator(base::PathFromUtf8(folder))) {
     if (e.path().extension() != ".txt") continue;
     std::string first;
     {

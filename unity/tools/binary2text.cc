@@ -3,9 +3,6 @@
 // dump succeeded; on failure a message goes to standard error, the exit status is 1
 // and nothing is left behind. An OUT that exists and is no regular file (a device
 // such as /dev/null, a pipe) is written to directly.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,8 +10,11 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "base/atomic_replace.h"
+#include "base/fd.h"
+#include "base/path_text.h"
 #include "unity/archive.h"
 #include "unity/serialized_file.h"
 #include "unity/text_dump.h"
@@ -39,38 +39,40 @@ constexpr char kHelp[] =
     "error, exit status 1, and an OUT that already existed is left as it was.\n";
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+  const std::vector<std::string> args = base::ProgramArguments(argc, argv);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     std::fputs(kUsage, stdout);
     std::fputs(kHelp, stdout);
     return 0;
   }
-  if (argc != 2 && argc != 3) {
+  if (args.size() != 1 && args.size() != 2) {
     std::fputs(kUsage, stderr);
     return 1;
   }
-  const std::string input = argv[1];
-  const std::string output = argc == 3 ? std::string(argv[2]) : input + ".txt";
+  const std::string& input = args[0];
+  const std::string output = args.size() == 2 ? args[1] : input + ".txt";
+  const fs::path output_path = base::PathFromUtf8(output);
   int out = -1;
   try {
-    unity::SerializedFile file = unity::ParseSerializedFile(unity::ReadFile(input));
+    unity::SerializedFile file = unity::ParseSerializedFile(unity::ReadFile(base::PathFromUtf8(input)));
     std::error_code ec;
-    fs::file_status st = fs::status(output, ec);
+    fs::file_status st = fs::status(output_path, ec);
     if (fs::exists(st) && !fs::is_regular_file(st)) {
       if (fs::is_directory(st)) throw std::runtime_error("'" + output + "' is a folder");
-      out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      out = base::fd::Create(output_path, false);
       if (out < 0) throw std::runtime_error("cannot open '" + output + "': " + Why());
       unity::WriteTextDump(file, out);
-      if (::close(std::exchange(out, -1)) != 0) {
+      if (base::fd::Close(std::exchange(out, -1)) != 0) {
         throw std::runtime_error("cannot write '" + output + "': " + Why());
       }
       return 0;
     }
-    base::AtomicFile replacement(output);
+    base::AtomicFile replacement(output_path);
     unity::WriteTextDump(file, replacement.fd());
     replacement.Commit();
     return 0;
   } catch (const std::exception& e) {
-    if (out >= 0) ::close(out);
+    if (out >= 0) base::fd::Close(out);
     std::fprintf(stderr, "binary2text: %s: %s\n", input.c_str(), e.what());
     return 1;
   }

@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "base/file_io.h"
+#include "base/path_text.h"
 #include "unity/archive.h"
 
 namespace fs = std::filesystem;
@@ -19,7 +21,7 @@ std::string CreateFreshFolder(const std::string& base) {
   for (int n = 1; n < 10000; ++n) {
     std::string name = n == 1 ? base : base + "_" + std::to_string(n);
     std::error_code ec;
-    if (fs::create_directory(name, ec)) return name;
+    if (fs::create_directory(base::PathFromUtf8(name), ec)) return name;
     if (ec) throw std::runtime_error("cannot create folder '" + name + "': " + ec.message());
   }
   throw std::runtime_error("no free folder name for '" + base + "'");
@@ -28,17 +30,18 @@ std::string CreateFreshFolder(const std::string& base) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
+  const std::vector<std::string> args = base::ProgramArguments(argc, argv);
+  if (args.size() != 1) {
     std::fprintf(stderr, "usage: WebExtract BUNDLE\n");
     return 1;
   }
-  const std::string bundle = argv[1];
+  const std::string& bundle = args[0];
   std::string folder;
   try {
-    unity::ArchiveData d = unity::ReadArchiveData(unity::ReadFile(bundle).span());
+    unity::ArchiveData d = unity::ReadArchiveData(unity::ReadFile(base::PathFromUtf8(bundle)).span());
     const unity::Archive& a = d.archive;
     folder = CreateFreshFolder(bundle + "_data");
-    for (const auto& e : a.entries) base::WriteFile(fs::path(folder) / e.name, d.EntryBytes(e), base::IfExists::kFail);
+    for (const auto& e : a.entries) base::WriteFile(base::PathFromUtf8(folder) / base::PathFromUtf8(e.name), d.EntryBytes(e), base::IfExists::kFail);
     std::printf(
         "Extracting file '%s'...\n"
         "  stream version: %u\n"
@@ -54,7 +57,7 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     if (!folder.empty()) {
       std::error_code ec;
-      fs::remove_all(folder, ec);
+      fs::remove_all(base::PathFromUtf8(folder), ec);
     }
     std::fprintf(stderr, "WebExtract: %s: %s\n", bundle.c_str(), e.what());
     return 1;
