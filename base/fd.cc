@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <system_error>
 
 #ifdef _WIN32
 #include <io.h>
@@ -22,7 +23,13 @@ constexpr size_t kMaxCall = size_t{1} << 30;
 #ifdef _WIN32
 
 int OpenRead(const std::filesystem::path& path) {
-  return ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  const int fd = ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  if (fd < 0 && errno == EACCES) {
+    // Windows opens no folder as a file, and says "access denied".
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) errno = EISDIR;
+  }
+  return fd;
 }
 
 int Create(const std::filesystem::path& path, bool exclusive) {

@@ -1,7 +1,9 @@
 #include "base/file_io.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/path_text.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -64,7 +67,7 @@ TEST(FileIo, ErrorsNameTheFileAndKeepTheCode) {
       ADD_FAILURE() << c.what << ": no error";
     } catch (const base::IoError& e) {
       EXPECT_EQ(e.code(), c.code) << c.what;
-      EXPECT_NE(std::string(e.what()).find(dir.path().string()), std::string::npos) << c.what;
+      EXPECT_NE(std::string(e.what()).find(base::PathToUtf8(dir.path())), std::string::npos) << c.what;
     }
   }
   EXPECT_EQ(Text(base::ReadFile(file)), "old");
@@ -72,6 +75,9 @@ TEST(FileIo, ErrorsNameTheFileAndKeepTheCode) {
 
 // A device that takes nothing: the failure comes back as ENOSPC, not a hang.
 TEST(FileIo, WriteAllReportsAFullDevice) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no device like /dev/full";
+#else
   const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
   if (fd < 0) GTEST_SKIP() << "/dev/full is absent";
   const std::vector<uint8_t> bytes(100, 1);
@@ -79,6 +85,7 @@ TEST(FileIo, WriteAllReportsAFullDevice) {
   const std::vector<std::string_view> pieces = {"a", "b"};
   EXPECT_EQ(base::WriteAll(fd, pieces), ENOSPC);
   ::close(fd);
+#endif
 }
 
 }  // namespace

@@ -2,10 +2,56 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "base/path_text.h"
+#include "tests/support/test_support.h"
+
 namespace {
+
+// Runs print_args (built beside the test program), which prints its arguments.
+std::vector<std::string> Echoed(const std::string& program, const std::vector<std::string>& args,
+                                int* status) {
+  std::vector<std::string> lines;
+  *status = base::RunTool(program, args,
+                          [&lines](std::string_view line) { lines.emplace_back(line); });
+  return lines;
+}
+
+TEST(RunTool, ArgumentsReachTheToolUnchangedWithoutAShell) {
+  const std::string program = base::PathToUtf8(base::ProgramFolder() / "print_args");
+  // Blanks, quotes, backslashes before quotes and at the end, shell characters,
+  // an empty argument and Chinese text: each must arrive as one argument, as it is.
+  const std::vector<std::string> args = {
+      "plain", "two words", "", "it's \"quoted\"", "trailing\\", "a\\\\\"b", "C:\\立绘 测试\\",
+      "$HOME `id` * | & ; %PATH% ^", "tab\there"};
+  int status = 0;
+  EXPECT_EQ(Echoed(program, args, &status), args);
+  EXPECT_EQ(status, 7);
+}
+
+TEST(RunTool, FindsTheToolInTheWorkingFolderFirst) {
+  testsupport::TempDir tmp;
+  const std::filesystem::path helper = base::ProgramFolder() / "print_args";
+  std::filesystem::path copy = tmp.path() / "WebExtract";
+#ifdef _WIN32
+  copy += ".exe";
+  std::filesystem::copy_file(std::filesystem::path(helper) += ".exe", copy);
+#else
+  std::filesystem::copy_file(helper, copy);
+#endif
+  const std::filesystem::path old = std::filesystem::current_path();
+  std::filesystem::current_path(tmp.path());
+  const std::string found = base::FindTool("WebExtract");
+  int status = 0;
+  const std::vector<std::string> lines = Echoed(found, {"立绘"}, &status);
+  const std::string absent = base::FindTool("NoSuchToolHere");
+  std::filesystem::current_path(old);
+  EXPECT_EQ(lines, std::vector<std::string>{"立绘"}) << found;
+  EXPECT_EQ(absent, "NoSuchToolHere");
+}
 
 std::vector<std::string> Lines(const std::string& script, int* status = nullptr) {
   std::vector<std::string> lines;
@@ -16,6 +62,9 @@ std::vector<std::string> Lines(const std::string& script, int* status = nullptr)
 }
 
 TEST(RunTool, HandsOnStandardOutputLineByLine) {
+#ifdef _WIN32
+  GTEST_SKIP() << "runs POSIX shell scripts and signals; on Windows the print_args tests cover RunTool";
+#endif
   using L = std::vector<std::string>;
   struct Case {
     const char* script;
@@ -40,6 +89,9 @@ TEST(RunTool, HandsOnStandardOutputLineByLine) {
 }
 
 TEST(RunTool, ArgumentsStatusAndToolsThatCannotStart) {
+#ifdef _WIN32
+  GTEST_SKIP() << "runs POSIX shell scripts and signals; on Windows the print_args tests cover RunTool";
+#endif
   std::vector<std::string> got;
   const std::string odd = "it's a \"path\" with; $HOME `id` *";
   EXPECT_EQ(base::RunTool("printf", {"%s", odd}, [&](std::string_view l) { got.emplace_back(l); }),
