@@ -132,6 +132,14 @@ EOF
 }
 NICE=(nice -n 10)
 JOBS=${VREN_MINGW_JOBS:-2}
+configure() { # source folder, configure arguments...: run in <source>/_build, once per key
+  local s=$1; shift
+  mkdir -p "$s/_build"
+  # A build folder that an interrupted run already configured (the work folder is
+  # this key's) keeps its configuration, so that make resumes where it stopped.
+  [ -f "$s/_build/config.status" ] && return 0
+  (cd "$s/_build" && "${NICE[@]}" ../configure "$@" >&2)
+}
 cmake_lib() { # source folder, extra cmake arguments...
   local s=$1; shift
   "${NICE[@]}" cmake -S "$s" -B "$s/_build" -G Ninja -Wno-dev \
@@ -179,12 +187,11 @@ fi
 # liblzma
 if ! built xz-utils; then
   s=$(srcdir xz-utils)
-  mkdir -p "$s/_build"
-  (cd "$s/_build" && "${NICE[@]}" ../configure --host=$HOST --prefix="$prefix" \
+  configure "$s" --host=$HOST --prefix="$prefix" \
     --disable-shared --enable-static --enable-threads=vista \
     --disable-xz --disable-xzdec --disable-lzmadec --disable-lzmainfo --disable-lzma-links \
-    --disable-scripts --disable-doc --disable-nls >&2 &&
-    "${NICE[@]}" make -j"$JOBS" -C src/liblzma >&2 && make -C src/liblzma install >&2)
+    --disable-scripts --disable-doc --disable-nls
+  (cd "$s/_build" && "${NICE[@]}" make -j"$JOBS" -C src/liblzma >&2 && make -C src/liblzma install >&2)
   pc liblzma 5.4.1 "-llzma" "-DLZMA_API_STATIC"
   licence xz-utils
   mark xz-utils
@@ -237,14 +244,13 @@ cp /usr/share/doc/libboost1.74-dev/copyright "$prefix/share/licenses/boost/copyr
 # wxWidgets 3.2, MSW port, only the core and base libraries the program uses
 if ! built wxwidgets3.2; then
   s=$(srcdir wxwidgets3.2)
-  mkdir -p "$s/_build"
-  (cd "$s/_build" && "${NICE[@]}" ../configure --host=$HOST --prefix="$prefix" \
+  configure "$s" --host=$HOST --prefix="$prefix" \
     --with-msw --disable-shared \
     --without-libpng --without-libjpeg --without-libtiff --without-expat --without-zlib \
     --without-liblzma --without-opengl --disable-svg --disable-webview --disable-mediactrl \
     --disable-html --disable-xrc --disable-richtext --disable-stc --disable-aui \
-    --disable-propgrid --disable-ribbon >&2 &&
-    "${NICE[@]}" make -j"$JOBS" >&2 && make install >&2)
+    --disable-propgrid --disable-ribbon
+  (cd "$s/_build" && "${NICE[@]}" make -j"$JOBS" >&2 && make install >&2)
   licence wxwidgets3.2
   mark wxwidgets3.2
 fi
