@@ -31,6 +31,7 @@ PaintingFrame::PaintingFrame(wxWindow* parent, const ui::TabEnv& env)
 
   Sub_Painting = new wxStaticBox(this, wxID_ANY, ui::U8("立绘导入"));
   LoadPaintingButton = new wxButton(Sub_Painting, wxID_ANY, ui::U8("添加立绘"));
+  FromBundlesButton = new wxButton(Sub_Painting, wxID_ANY, ui::U8("从贴图包导入"));
   auto* NameTitle = new wxStaticText(Sub_Painting, wxID_ANY, ui::U8("目标名称:"));
   NameLabel = new wxStaticText(Sub_Painting, wxID_ANY, "N/A");
   NeedsNameBox =
@@ -54,7 +55,10 @@ PaintingFrame::PaintingFrame(wxWindow* parent, const ui::TabEnv& env)
   upper->Add(ui::BoxRow({LoadFileButton, TaskTitle, TaskLabel}), 0, wxALL, 8);
   upper->Add(FileNoteBook, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
   wxStaticBoxSizer* lower = ui::BoxSizer(Sub_Painting);
-  lower->Add(ui::BoxRow({LoadPaintingButton, NameTitle, NameLabel}), 0, wxALL, 8);
+  wxBoxSizer* layerRow = ui::BoxRow({LoadPaintingButton, NameTitle, NameLabel});
+  layerRow->AddStretchSpacer();
+  layerRow->Add(FromBundlesButton, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 8);
+  lower->Add(layerRow, 0, wxEXPAND | wxALL, 8);
   lower->Add(NeedsNameBox, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
   ui::LayOutTab(this, upper, lower, SaveButton, OpenFolderButton, PreviewBook,
                 preview::kPreviewWidth, preview::kPreviewHeight);
@@ -70,6 +74,9 @@ PaintingFrame::PaintingFrame(wxWindow* parent, const ui::TabEnv& env)
   });
   LoadPaintingButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {
     ui::RunHandler("LoadPainting", [&] { LoadPainting(e); });
+  });
+  FromBundlesButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {
+    ui::RunHandler("LoadFromBundles", [&] { LoadFromBundles(e); });
   });
   NeedsNameBox->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) {
     ui::RunHandler("ShowSelectedName", [&] { ShowSelectedName(); });

@@ -50,6 +50,9 @@ class PaintingFrame : public wxPanel {
   int ActivePainting();
   // "添加立绘": loads an image for the current layer and recomposes.
   int LoadPainting(wxCommandEvent& event);
+  // "从贴图包导入": loads every layer that has a texture bundle from it; layers that
+  // already have a picture are replaced only when the user says so.
+  int LoadFromBundles(wxCommandEvent& event);
   // Makes the selected layer of NeedsNameBox the current one.
   int ShowSelectedName();
   // Recomposes the merged picture from the loaded layers and shows it.
@@ -80,6 +83,7 @@ class PaintingFrame : public wxPanel {
   preview::ColourListBox* DependenciesBox = nullptr;
   wxStaticBox* Sub_Painting = nullptr;
   wxButton* LoadPaintingButton = nullptr;
+  wxButton* FromBundlesButton = nullptr;
   wxStaticText* NameLabel = nullptr;
   preview::ColourListBox* NeedsNameBox = nullptr;
   wxNotebook* PreviewBook = nullptr;
@@ -107,6 +111,11 @@ class PaintingFrame : public wxPanel {
   img::Image GroupedPainting;
 
  private:
+  // Shows layer i's new picture, read from `source` (a file or texture bundle name):
+  // its own preview page, its list item blue, a log line, and one more when every
+  // layer has its picture.
+  void ShowLoadedLayer(size_t i, const std::string& source);
+
   ui::FileChooser& chooser_;
   preview::Launcher& launcher_;
 };

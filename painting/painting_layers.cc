@@ -4,6 +4,7 @@
 
 #include "base/data_error.h"
 #include "base/path_text.h"
+#include "painting/core/bundle_layers.h"
 #include "painting/core/layer_set.h"
 #include "painting/core/naming.h"
 #include "painting/painting_frame.h"
@@ -48,9 +49,56 @@ int PaintingFrame::LoadPainting(wxCommandEvent&) {
   layers.Select(static_cast<size_t>(selected));
   const size_t i = layers.Load(image);
 
+  ShowLoadedLayer(i, ui::FileNameOf(*path));
+  if (layers.current() != i) {
+    NeedsNameBox->SetSelection(static_cast<int>(layers.current()));
+    ShowSelectedName();
+  }
+  PaintingConfigs.Update(std::nullopt, ui::FolderOf(*path));
+  FileName = GroupFileName(PaintingConfigs.paintingPath.value_or(""), ABBasename);
+  return GroupPainting();
+}
+
+int PaintingFrame::LoadFromBundles(wxCommandEvent&) {
+  LayerSet& layers = CurrentLayers();
+  bool replace = false;
+  if (const size_t loaded = LoadedLayersWithBundles(layers).size(); loaded > 0) {
+    replace = chooser_.Confirm(
+        this,
+        ui::U8(std::to_string(loaded) + " 个图层已有立绘。是否用贴图包中的立绘替换它们？\n" +
+               std::to_string(loaded) +
+               " layer(s) already have a picture. Replace them with the pictures from the "
+               "texture bundles?"),
+        ui::U8("从贴图包导入"));
+  }
+  wxBusyCursor busy;
+  PreviewBook->SetSelection(0);
+  FileNoteBook->SetSelection(0);
+
+  // Each layer shows as it comes, as when loaded by hand.
+  class Pages final : public BundleLoadObserver {
+   public:
+    explicit Pages(PaintingFrame& frame) : frame_(frame) {}
+    void LayerLoaded(size_t i) override {
+      const PaintingAnalysis& a = frame_.CurrentLayers().analysis();
+      frame_.ShowLoadedLayer(i, a.textures.at(a.rect_names.at(i)).bundle_name);
+      frame_.ProcessInfo->Update();
+    }
+
+   private:
+    PaintingFrame& frame_;
+  } pages(*this);
+  LoadLayersFromBundles(layers, replace, ProcessInfoLog, pages);
+  NeedsNameBox->SetSelection(static_cast<int>(layers.current()));
+  ShowSelectedName();
+  return GroupPainting();
+}
+
+void PaintingFrame::ShowLoadedLayer(size_t i, const std::string& source) {
+  const LayerSet& layers = CurrentLayers();
   // The layer's own preview page, in place of an earlier one of the same title.
+  const wxString title = ui::U8(layers.analysis().display_names.at(i));
   auto* page = new preview::PicturePage(PreviewBook, *layers.image(i));
-  const wxString title = ui::U8(NeedsDpdName);
   bool replaced = false;
   for (size_t k = 1; k < PreviewBook->GetPageCount() && !replaced; ++k) {
     if (PreviewBook->GetPageText(k) == title) {
@@ -60,24 +108,16 @@ int PaintingFrame::LoadPainting(wxCommandEvent&) {
     }
   }
   if (!replaced) PreviewBook->AddPage(page, title, false);
-
   NeedsNameBox->SetItemForegroundColour(static_cast<unsigned>(i), wxColour(0, 0, 255));
   size_t loaded = 0;
   for (size_t k = 0; k < layers.size(); ++k) loaded += layers.image(k) ? 1 : 0;
-  ProcessInfoLog.AppendText("\nLoaded layer " + NeedsDpdName + " from " + ui::FileNameOf(*path) +
-                            " (" + std::to_string(loaded) + " of " +
+  ProcessInfoLog.AppendText("\nLoaded layer " + layers.analysis().display_names.at(i) + " from " +
+                            source + " (" + std::to_string(loaded) + " of " +
                             std::to_string(layers.size()) + ")");
   if (layers.complete()) {
     ProcessInfoLog.AppendText("\nAll " + std::to_string(layers.size()) +
                               " layers loaded. Ready to save.");
   }
-  if (layers.current() != i) {
-    NeedsNameBox->SetSelection(static_cast<int>(layers.current()));
-    ShowSelectedName();
-  }
-  PaintingConfigs.Update(std::nullopt, ui::FolderOf(*path));
-  FileName = GroupFileName(PaintingConfigs.paintingPath.value_or(""), ABBasename);
-  return GroupPainting();
 }
 
 int PaintingFrame::GroupPainting() {

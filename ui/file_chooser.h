@@ -1,5 +1,5 @@
-// Asking the user for a file. The panels go through this interface so that tests
-// can answer in place of the user.
+// Asking the user for a file, or a yes-or-no question. The panels go through this
+// interface so that tests can answer in place of the user.
 #pragma once
 
 #include <wx/string.h>
@@ -19,13 +19,17 @@ class FileChooser {
   virtual std::optional<wxString> ChooseFile(wxWindow* parent, const wxString& message,
                                              const wxString& defaultDir,
                                              const wxString& wildcard) = 0;
+  // Asks `question` with Yes and No buttons under the title `caption`; whether the
+  // user answered Yes.
+  virtual bool Confirm(wxWindow* parent, const wxString& question, const wxString& caption) = 0;
 };
 
-// The real dialog: a modal wxFileDialog.
+// The real dialogs: a modal wxFileDialog, a modal message box.
 class DialogFileChooser : public FileChooser {
  public:
   std::optional<wxString> ChooseFile(wxWindow* parent, const wxString& message,
                                      const wxString& defaultDir, const wxString& wildcard) override;
+  bool Confirm(wxWindow* parent, const wxString& question, const wxString& caption) override;
 };
 
 }  // namespace ui

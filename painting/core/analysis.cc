@@ -206,18 +206,24 @@ void IdentifyTextures(const std::vector<TextureBundle>& textures, const Layout& 
                       PaintingAnalysis& a, bundle::LogSink& log) {
   log.AppendText("Identifying dependencies...\n");
   bundle::UselessReflector silent;
-  std::map<std::string, std::string> sprite_names;  // sprite PathID -> display name
+  std::map<std::string, LayerTexture> sprites;  // by sprite PathID
   for (const TextureBundle& t : textures) {
     const std::string folder = a.cache.other_root + "/" + t.name;
     fs::create_directory(base::PathFromUtf8(folder));
     bundle::ExtractAssetBundle(t.path, folder, silent, bundle::kTextAsset);
     if (std::optional<std::string> sprite = FirstSprite(folder)) {
-      sprite_names[*sprite] = TextureDisplayName(t.name);
+      sprites[*sprite] = {t.name, t.path, folder, *sprite};
     }
   }
   for (size_t i : l.layers) {
-    auto it = sprite_names.find(l.nodes[i].node->SpriteKey.get());
-    a.display_names.push_back(it != sprite_names.end() ? it->second : l.nodes[i].key);
+    const std::string& key = l.nodes[i].key;
+    auto it = sprites.find(l.nodes[i].node->SpriteKey.get());
+    if (it == sprites.end()) {
+      a.display_names.push_back(key);
+      continue;
+    }
+    a.display_names.push_back(TextureDisplayName(it->second.bundle_name));
+    a.textures[key] = it->second;
   }
 }
 

@@ -22,6 +22,14 @@ struct Point {
   bool operator==(const Point&) const = default;
 };
 
+// Where a layer's picture lies: the texture bundle that holds its sprite.
+struct LayerTexture {
+  std::string bundle_name;  // as the painting lists it among its dependencies
+  std::string bundle_path;  // the texture bundle beside the painting bundle
+  std::string dumps;        // its object dumps: <cache>/Dependencies/<bundle name>
+  std::string sprite_id;    // the PathID of its sprite
+};
+
 // Everything a successful analysis leaves for loading and composing.
 struct PaintingAnalysis {
   // The bundle's file name, <cache>/Main, <cache>/Dependencies, and the bundle's
@@ -37,6 +45,8 @@ struct PaintingAnalysis {
   // Where each layer but the base goes: its bottom-left corner, in pixels from the
   // merged picture's bottom-left corner.
   std::map<std::string, Point> points;
+  // The texture bundle of each layer whose sprite one holds, per key.
+  std::map<std::string, LayerTexture> textures;
   Margins ex_pixels{};    // left, top, right, bottom
   std::string file_name;  // output path of the merged picture
 

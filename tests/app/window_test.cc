@@ -40,6 +40,7 @@ class ScriptedChooser : public ui::FileChooser {
     if (fail) throw std::runtime_error("dialog failed");
     return answer;
   }
+  bool Confirm(wxWindow*, const wxString&, const wxString&) override { return false; }
   std::optional<wxString> answer;
   bool fail = false;
   std::vector<Ask> asks;

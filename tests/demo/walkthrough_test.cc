@@ -56,6 +56,7 @@ class ScriptedChooser : public ui::FileChooser {
     answers.pop_front();
     return wxString::FromUTF8(next.string());
   }
+  bool Confirm(wxWindow*, const wxString&, const wxString&) override { return false; }
   std::deque<fs::path> answers;
   std::vector<Ask> asks;
 };

@@ -1,6 +1,7 @@
 // The painting tab driven through its buttons and list: import of a writer-built
 // painting unpacked by our tools, layer images loaded out of order, the merged
-// picture saved; then an import with a missing texture bundle.
+// picture saved; then an import with a missing texture bundle. The demo's painting
+// loaded from its texture bundles with one click, as merged by hand.
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/frame.h>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "demo/demo_data.h"
 #include "painting/core/naming.h"
 #include "painting/painting_frame.h"
 #include "preview/release_preview.h"
@@ -192,6 +194,55 @@ TEST_F(PaintingTab, ImportLoadOutOfOrderAndSave) {
   EXPECT_EQ(Str(t.NameLabel->GetLabel()), "N/A");
   EXPECT_EQ(t.PreviewBook->GetPageCount(), 1u);
   EXPECT_EQ(t.FileName, (dir_.path() / "layers" / "hero_group.png").string());
+}
+
+TEST_F(PaintingTab, OneClickLoadsEveryLayerFromItsTextureBundle) {
+  const fs::path demo = dir_.path() / "demo";
+  demo::WriteDemo(demo);
+  painting::PaintingFrame& t = *tab_;
+  auto import = [&] {
+    chooser_.answer = wxString::FromUTF8((demo / demo::kPaintingDir / demo::kLayered).string());
+    Click(t.LoadFileButton);
+    ASSERT_TRUE(t.Sub_Painting->IsEnabled()) << Str(t.ProcessInfo->GetValue());
+  };
+  const std::vector<std::string> names = demo::LayerNames(demo::kLayered);
+
+  // By hand: one picture per layer through the dialog.
+  import();
+  for (const std::string& name : names) LoadLayer(demo / demo::kImagesDir / (name + ".png"));
+  const img::Image by_hand = t.GroupedPainting;
+  ASSERT_TRUE(t.SaveButton->IsEnabled());
+
+  // One click after a new import: no question, every layer, as by hand.
+  import();
+  const size_t asked = chooser_.asked.size();
+  Click(t.FromBundlesButton);
+  EXPECT_EQ(chooser_.asked.size(), asked);
+  EXPECT_TRUE(chooser_.questions.empty());
+  EXPECT_EQ(t.GroupedPainting, by_hand);
+  EXPECT_TRUE(t.SaveButton->IsEnabled());
+  ASSERT_EQ(t.PreviewBook->GetPageCount(), 1 + names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(Str(t.PreviewBook->GetPageText(i + 1)), names[i]);
+    EXPECT_EQ(t.NeedsNameBox->GetItemForegroundColour(static_cast<unsigned>(i)),
+              wxColour(0, 0, 255));
+  }
+  EXPECT_EQ(t.NeedsNameBox->GetSelection(), static_cast<int>(names.size() - 1));
+  EXPECT_EQ(t.PreviewBook->GetSelection(), 0);
+  const std::string log = Str(t.ProcessInfo->GetValue());
+  EXPECT_NE(log.find("\nLoading aurora_halo from aurora_halo_tex...\naurora_halo: 160x120, "
+                     "restored from its mesh"),
+            std::string::npos)
+      << log;
+  Click(t.SaveButton);
+  EXPECT_EQ(img::LoadRgba(*t.FileName), by_hand);
+
+  // Again: the layers have pictures now, so the user is asked; No keeps them all.
+  chooser_.yes = false;
+  Click(t.FromBundlesButton);
+  EXPECT_EQ(chooser_.questions.size(), 1u);
+  EXPECT_EQ(Str(t.ProcessInfo->GetValue()), log);
+  EXPECT_EQ(t.GroupedPainting, by_hand);
 }
 
 }  // namespace

@@ -23,8 +23,8 @@ namespace testsupport {
 
 inline std::string Str(const wxString& s) { return std::string(s.utf8_str()); }
 
-// Answers every file dialog with `answer` (nothing: cancelled) and keeps what each
-// dialog asked.
+// Answers every file dialog with `answer` (nothing: cancelled) and every question
+// with `yes`, and keeps what each dialog asked.
 class ScriptedChooser : public ui::FileChooser {
  public:
   struct Ask {
@@ -35,8 +35,14 @@ class ScriptedChooser : public ui::FileChooser {
     asked.push_back({Str(message), Str(dir), Str(wildcard)});
     return answer;
   }
+  bool Confirm(wxWindow*, const wxString& question, const wxString&) override {
+    questions.push_back(Str(question));
+    return yes;
+  }
   std::vector<Ask> asked;
   std::optional<wxString> answer;
+  std::vector<std::string> questions;
+  bool yes = false;
 };
 
 class NoLauncher : public preview::Launcher {

@@ -1,0 +1,90 @@
+#include "painting/core/bundle_layers.h"
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "base/data_error.h"
+#include "painting/core/texture_layer.h"
+
+namespace painting {
+
+namespace {
+
+// The resource file of a texture bundle, unpacked again into its dump folder ("" when
+// it has none: then the dumps the analysis left there are all there is).
+std::string UnpackResources(const LayerTexture& t) {
+  bundle::UselessReflector silent;
+  const std::optional<std::string> resource =
+      bundle::ExtractAssetBundle(t.bundle_path, t.dumps, silent, bundle::kTexture2D);
+  return resource.value_or("");
+}
+
+std::string Size(const img::Image& p) {
+  return std::to_string(p.width) + "x" + std::to_string(p.height);
+}
+
+}  // namespace
+
+std::vector<size_t> LoadedLayersWithBundles(const LayerSet& layers) {
+  std::vector<size_t> loaded;
+  for (size_t i = 0; i < layers.size(); ++i) {
+    if (layers.image(i) && layers.analysis().textures.contains(layers.analysis().rect_names[i])) {
+      loaded.push_back(i);
+    }
+  }
+  return loaded;
+}
+
+size_t LoadLayersFromBundles(LayerSet& layers, bool replace_loaded, bundle::LogSink& log,
+                             BundleLoadObserver& observer) {
+  const PaintingAnalysis& a = layers.analysis();
+  std::map<std::string, std::string> resources;  // by bundle path, each unpacked once
+  size_t count = 0;
+  for (size_t i = 0; i < layers.size(); ++i) {
+    const auto t = a.textures.find(a.rect_names[i]);
+    if (t == a.textures.end() || (layers.image(i) && !replace_loaded)) continue;
+    const std::string& name = a.display_names[i];
+    log.AppendText("\nLoading " + name + " from " + t->second.bundle_name + "...");
+    try {
+      auto r = resources.find(t->second.bundle_path);
+      if (r == resources.end()) {
+        r = resources.emplace(t->second.bundle_path, UnpackResources(t->second)).first;
+      }
+      const TexturePicture got = ReadTexturePicture(t->second.dumps, t->second.sprite_id, r->second);
+      log.AppendText("\n" + name + ": " + Size(got.picture) +
+                     (got.from_mesh ? ", restored from its mesh" : ""));
+      const LayerGeometry g = a.Geometry(i);
+      if (g.raw_w != base::Decimal(got.picture.width) ||
+          g.raw_h != base::Decimal(got.picture.height)) {
+        log.AppendText("\n" + name + ": the layout gives its sprite " + g.raw_w.ToString() + "x" +
+                       g.raw_h.ToString());
+      }
+      layers.Select(i);
+      layers.Load(got.picture);
+    } catch (const std::exception& e) {
+      // Only what reading and normalising throw: the layer stays for a load by hand.
+      if (!dynamic_cast<const base::DataError*>(&e) && !dynamic_cast<const img::ImageError*>(&e) &&
+          !dynamic_cast<const std::filesystem::filesystem_error*>(&e)) {
+        throw;
+      }
+      log.AppendText("\nERROR: cannot read " + name + " from " + t->second.bundle_name + ": " +
+                     e.what() + "; load its picture by hand.");
+      continue;
+    }
+    ++count;
+    observer.LayerLoaded(i);
+  }
+  size_t current = layers.size() - 1;
+  for (size_t i = 0; i < layers.size(); ++i) {
+    if (!layers.image(i)) {
+      current = i;
+      break;
+    }
+  }
+  if (layers.size() > 0) layers.Select(current);
+  return count;
+}
+
+}  // namespace painting

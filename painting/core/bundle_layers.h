@@ -1,0 +1,40 @@
+// Loading the layers of a painting straight from their texture bundles: each
+// layer's picture read as the game shows it (texture_layer.h) and loaded as a
+// picture chosen by hand is.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "bundle/unpacker.h"
+#include "painting/core/layer_set.h"
+
+namespace painting {
+
+// Told about each layer as it gets its picture, so that what was loaded stays with
+// the caller even when a later layer throws.
+class BundleLoadObserver {
+ public:
+  virtual ~BundleLoadObserver() = default;
+  // Layer i has its normalised picture in the set now.
+  virtual void LayerLoaded(size_t i) = 0;
+};
+
+// The layers that have a texture bundle and already an image, in layer order: the
+// ones LoadLayersFromBundles replaces only when asked to.
+std::vector<size_t> LoadedLayersWithBundles(const LayerSet& layers);
+
+// Loads every layer that has a texture bundle, in layer order, exactly as
+// LayerSet::Load loads a picture for it; layers that already have an image are
+// kept unless `replace_loaded`. Each texture bundle is unpacked again into its
+// dump folder, this time keeping its resource file. Per layer `log` gets
+// "\nLoading <name> from <bundle>..." and then the picture's size ("\n<name>:
+// <w>x<h>", with ", restored from its mesh" when it was), and a line when the size
+// differs from the sprite's raw size in the layout; a layer whose picture cannot be
+// read or normalised gets "\nERROR: ..." naming the layer and why, and stays as it
+// was. At the end the first layer still without an image is current, or, when
+// every layer has one, the last layer. Returns how many layers were loaded.
+size_t LoadLayersFromBundles(LayerSet& layers, bool replace_loaded, bundle::LogSink& log,
+                             BundleLoadObserver& observer);
+
+}  // namespace painting
