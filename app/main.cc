@@ -33,9 +33,10 @@ class VrenApp : public wxApp {
     try {
       InitImgPre_ = preview::BitmapFromRgb(preview::kPreviewWidth, preview::kPreviewHeight,
                                            state_.InitImgData);
-      shell_.emplace(app::Shell{ui::TabEnv{*state_.PaintingConfigs, *state_.PaintingfaceConfigs,
-                                           state_.InitImg, *InitImgPre_, chooser_, launcher_},
-                                state_.configFile, "."});
+      shell_.emplace(
+          app::Shell{ui::TabEnv{*state_.PaintingConfigs, *state_.PaintingfaceConfigs,
+                                state_.InitImg, *InitImgPre_, chooser_, launcher_, &merged_},
+                     state_.configFile, "."});
       auto* CtrlFrame = new app::WorkFrame(*shell_);
       CtrlFrame->Show();
       return true;
@@ -55,6 +56,7 @@ class VrenApp : public wxApp {
   std::optional<wxBitmap> InitImgPre_;
   ui::DialogFileChooser chooser_;
   preview::SystemLauncher launcher_;
+  ui::MergedPainting merged_;
   std::optional<app::Shell> shell_;
 };
 

@@ -46,6 +46,7 @@ int PaintingfaceFrame::Paintingface(const std::string& path) {
   FaceListBox->Clear();
   InfoNotebook->SetSelection(0);
   Sub_Painting->Disable();
+  PaintingFromBundleButton->Disable();
   SaveButton->Disable();
   PreviewImage = InitImgPre;
   PreviewPanel->Refresh();
@@ -57,6 +58,8 @@ int PaintingfaceFrame::Paintingface(const std::string& path) {
 
   FaceAnalysis& a = *analysis;
   ABBasename = a.cache.ab_basename;
+  BundlePath = path;
+  Grouped = a.grouped;
   TextAssetPath = a.cache.dumps_root;
   Texture2DPath = a.cache.other_root;
   cacheTextAssetPath = a.cache.dumps;
@@ -82,6 +85,7 @@ int PaintingfaceFrame::Paintingface(const std::string& path) {
   WildCard_FaceFile = ui::U8(filters.face_file);
   ProcessInfoLog.AppendText("\nDone! Please load painting & paintingface.");
   Sub_Painting->Enable();
+  PaintingFromBundleButton->Enable();
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "base/data_error.h"
 #include "base/path_text.h"
 #include "face/core/face_compose.h"
+#include "face/core/main_painting.h"
 #include "face/paintingface_frame.h"
 #include "layout/rect_transform.h"
 #include "preview/release_preview.h"
@@ -32,10 +33,8 @@ int PaintingfaceFrame::LoadPainting(wxCommandEvent&) {
   wxBusyCursor busy;
   if (!MainRect) throw base::DataError("no main node has been analysed");
   img::Picture picture;
-  img::Image canvas;
   try {
     picture = img::LoadPicture(base::PathFromUtf8(ui::ToU8(*path)));
-    canvas = face::MainPaintingCanvas(picture, *MainRect);
   } catch (const img::ImageError& e) {
     // Shown where the user looks; the handler still ends here, nothing changed.
     FaceProcessInfoLog.AppendText(
@@ -43,9 +42,59 @@ int PaintingfaceFrame::LoadPainting(wxCommandEvent&) {
     InfoNotebook->SetSelection(0);
     throw;
   }
-  MainPainting = std::move(canvas);
+  UseMainPainting(picture);
   PaintingConfigs.Update(std::nullopt, ui::FolderOf(*path));
   FileName = ExpFileName(PaintingConfigs.paintingPath.value_or(""), ABBasename);
+  return PasteFace();
+}
+
+int PaintingfaceFrame::LoadPaintingFromBundle(wxCommandEvent&) {
+  wxBusyCursor busy;
+  if (!MainRect) throw base::DataError("no main node has been analysed");
+  std::optional<img::Image> picture;
+  if (Grouped) {
+    // Layers are merged in the painting tab; its merged picture of this bundle.
+    if (merged_ && merged_->bundle == ABBasename && merged_->picture) {
+      picture = merged_->picture;
+      ProcessInfoLog.AppendText("\nMain painting: the merged picture of " + ABBasename +
+                                " from the painting tab");
+    } else {
+      ProcessInfoLog.AppendText("\nERROR: " + ABBasename +
+                                " needs merging: load every layer of it in the painting tab "
+                                "first.\n");
+    }
+  } else {
+    try {
+      picture = MainPaintingFromTextures(BundlePath, cacheTextAssetPath, *MainRect, Texture2DPath,
+                                         ProcessInfoLog);
+    } catch (const std::exception& e) {
+      ProcessInfoLog.AppendText("
+ERROR: The main painting cannot be read: " +
+                                std::string(e.what()) + "
+");
+      FileNoteBook->SetSelection(0);
+      throw;
+    }
+  }
+  if (!picture) {
+    FileNoteBook->SetSelection(0);
+    return -1;
+  }
+  UseMainPainting(img::FromImage(std::move(*picture)));
+  return PasteFace();
+}
+
+void PaintingfaceFrame::UseMainPainting(const img::Picture& picture) {
+  img::Image canvas;
+  try {
+    canvas = face::MainPaintingCanvas(picture, *MainRect);
+  } catch (const img::ImageError& e) {
+    FaceProcessInfoLog.AppendText(
+        "\nERROR: Main painting cannot be used: " + std::string(e.what()) + "\n");
+    InfoNotebook->SetSelection(0);
+    throw;
+  }
+  MainPainting = std::move(canvas);
   CheckList.at(0) = true;
   CorrectCheckBox->Enable();
   GroupCorrectCB->Enable();
@@ -57,7 +106,6 @@ int PaintingfaceFrame::LoadPainting(wxCommandEvent&) {
   LoadFace2DButton->Enable();
   LoadFaceFileButton->Enable();
   FileNoteBook->SetSelection(1);
-  return PasteFace();
 }
 
 int PaintingfaceFrame::LoadPaintingface_2D(wxCommandEvent&) {

@@ -18,13 +18,16 @@ PaintingfaceFrame::PaintingfaceFrame(wxWindow* parent, const ui::TabEnv& env)
       InitImg(env.InitImg),
       InitImgPre(env.InitImgPre),
       chooser_(env.chooser),
-      launcher_(env.launcher) {
+      launcher_(env.launcher),
+      merged_(env.merged) {
   auto* Sub_TaskFile = new wxStaticBox(this, wxID_ANY, ui::U8("文件分析/计算"));
   LoadFileButton = new wxButton(Sub_TaskFile, wxID_ANY, ui::U8("导入文件"));
   auto* TaskTitle = new wxStaticText(Sub_TaskFile, wxID_ANY, ui::U8("当前任务:"));
   TaskLabel = new wxStaticText(Sub_TaskFile, wxID_ANY, ui::U8("空闲中"));
   auto* StatusTitle = new wxStaticText(Sub_TaskFile, wxID_ANY, ui::U8("需要合并:"));
   StatusLabel = new wxStaticText(Sub_TaskFile, wxID_ANY, "N/A");
+  PaintingFromBundleButton = new wxButton(Sub_TaskFile, wxID_ANY, ui::U8("一键导入主立绘"));
+  PaintingFromBundleButton->Disable();
   FileNoteBook = new wxNotebook(Sub_TaskFile, wxID_ANY, wxDefaultPosition, wxSize(357, 178));
   ProcessInfo = new wxTextCtrl(FileNoteBook, wxID_ANY, wxEmptyString, wxDefaultPosition,
                                wxDefaultSize, wxTE_READONLY | wxTE_MULTILINE);
@@ -115,7 +118,9 @@ PaintingfaceFrame::PaintingfaceFrame(wxWindow* parent, const ui::TabEnv& env)
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(LoadFileButton, 0, wxALIGN_CENTER_VERTICAL);
     row->Add(labels, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 8);
-    upper->Add(row, 0, wxALL, 8);
+    row->AddStretchSpacer();
+    row->Add(PaintingFromBundleButton, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 8);
+    upper->Add(row, 0, wxEXPAND | wxALL, 8);
   }
   upper->Add(FileNoteBook, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
   wxStaticBoxSizer* lower = ui::BoxSizer(Sub_Painting);
@@ -147,6 +152,9 @@ PaintingfaceFrame::PaintingfaceFrame(wxWindow* parent, const ui::TabEnv& env)
   ExtraCorrectCB->Bind(wxEVT_CHECKBOX, correction);
   LoadPaintingButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {
     ui::RunHandler("LoadPainting", [&] { LoadPainting(e); });
+  });
+  PaintingFromBundleButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {
+    ui::RunHandler("LoadPaintingFromBundle", [&] { LoadPaintingFromBundle(e); });
   });
   LoadFaceFileButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {
     ui::RunHandler("LoadPaintingface_File", [&] { LoadPaintingface_File(e); });

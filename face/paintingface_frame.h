@@ -56,6 +56,10 @@ class PaintingfaceFrame : public wxPanel {
   int ApplyCorrection(wxCommandEvent& event);
   // "导入主立绘": loads the main painting.
   int LoadPainting(wxCommandEvent& event);
+  // "一键导入主立绘": takes the main painting from the painting's own texture
+  // bundle, or, for a painting that needs merging, the painting tab's merged
+  // picture of the same bundle.
+  int LoadPaintingFromBundle(wxCommandEvent& event);
   // "导入差分 - 图片": loads one face image.
   int LoadPaintingface_2D(wxCommandEvent& event);
   // "导入差分 - 文件": loads the faces of a face bundle.
@@ -99,6 +103,7 @@ class PaintingfaceFrame : public wxPanel {
   wxSpinCtrl* ExtraSpinY = nullptr;
   wxStaticBox* Sub_Painting = nullptr;
   wxButton* LoadPaintingButton = nullptr;
+  wxButton* PaintingFromBundleButton = nullptr;
   wxButton* LoadFaceFileButton = nullptr;
   wxButton* LoadFace2DButton = nullptr;
   wxNotebook* InfoNotebook = nullptr;
@@ -116,6 +121,8 @@ class PaintingfaceFrame : public wxPanel {
 
   // State of the current analysis and composition.
   std::string ABBasename;
+  std::string BundlePath;  // the painting bundle, UTF-8
+  bool Grouped = false;    // the painting needs merging first
   std::string TextAssetPath;
   std::string Texture2DPath;
   std::string cacheTextAssetPath;
@@ -139,6 +146,9 @@ class PaintingfaceFrame : public wxPanel {
   img::Image PaintingWithFace;
 
  private:
+  // Puts `picture` (upright, as loaded) on the main node's canvas as the main
+  // painting; an img::ImageError is written to the face log and rethrown.
+  void UseMainPainting(const img::Picture& picture);
   // The correction controls as they stand, enabled or not.
   face::Corrections CurrentCorrections() const;
   // The face node's scale (x, y).
@@ -146,6 +156,7 @@ class PaintingfaceFrame : public wxPanel {
 
   ui::FileChooser& chooser_;
   preview::Launcher& launcher_;
+  ui::MergedPainting* merged_;
 };
 
 }  // namespace face

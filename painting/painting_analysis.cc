@@ -44,6 +44,7 @@ int PaintingFrame::Painting(const std::string& path) {
   Sub_Painting->Disable();
   SaveButton->Disable();
   Layers.reset();
+  if (merged_) merged_->picture.reset();
   while (PreviewBook->GetPageCount() > 1) PreviewBook->DeletePage(1);
   PreviewImage = InitImgPre;
   PreviewPanel->Refresh();

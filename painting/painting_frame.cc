@@ -15,7 +15,8 @@ PaintingFrame::PaintingFrame(wxWindow* parent, const ui::TabEnv& env)
       InitImg(env.InitImg),
       InitImgPre(env.InitImgPre),
       chooser_(env.chooser),
-      launcher_(env.launcher) {
+      launcher_(env.launcher),
+      merged_(env.merged) {
   auto* Sub_TaskFile = new wxStaticBox(this, wxID_ANY, ui::U8("文件处理"));
   LoadFileButton = new wxButton(Sub_TaskFile, wxID_ANY, ui::U8("导入文件"));
   auto* TaskTitle = new wxStaticText(Sub_TaskFile, wxID_ANY, ui::U8("当前任务:"));

@@ -118,6 +118,7 @@ class PaintingFrame : public wxPanel {
 
   ui::FileChooser& chooser_;
   preview::Launcher& launcher_;
+  ui::MergedPainting* merged_;
 };
 
 }  // namespace painting

@@ -125,6 +125,11 @@ int PaintingFrame::GroupPainting() {
   std::optional<img::Image> merged = layers.Compose();
   GroupedPainting = merged ? std::move(*merged) : InitImg;
   if (layers.complete()) SaveButton->Enable();
+  if (merged_) {
+    merged_->bundle = ABBasename;
+    merged_->picture.reset();
+    if (layers.complete()) merged_->picture = GroupedPainting;
+  }
   PreviewImage = PreviewView->Show(GroupedPainting);
   PreviewPanel->Refresh();
   return 0;

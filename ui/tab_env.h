@@ -18,13 +18,22 @@
 
 namespace ui {
 
+// The painting tab's merged picture, for the face tab: set while every layer of
+// the painting bundle `bundle` has a picture, dropped at the painting tab's next
+// import.
+struct MergedPainting {
+  std::string bundle;                 // the painting bundle's file name
+  std::optional<img::Image> picture;  // upright RGBA, as saved
+};
+
 struct TabEnv {
   PaintingSetting& PaintingConfigs;
   PaintingfaceSetting& PaintingfaceConfigs;
-  const img::Image& InitImg;    // the placeholder picture, 864 x 540 RGBA
-  const wxBitmap& InitImgPre;   // the placeholder bitmap
-  FileChooser& chooser;         // file dialogs
-  preview::Launcher& launcher;  // the file manager
+  const img::Image& InitImg;         // the placeholder picture, 864 x 540 RGBA
+  const wxBitmap& InitImgPre;        // the placeholder bitmap
+  FileChooser& chooser;              // file dialogs
+  preview::Launcher& launcher;       // the file manager
+  MergedPainting* merged = nullptr;  // shared by the two tabs; none: not shared
 };
 
 // UTF-8 text to wxString and back (labels, paths, settings values).

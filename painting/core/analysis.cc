@@ -8,6 +8,7 @@
 #include "base/path_text.h"
 #include "bundle/dump.h"
 #include "layout/painting_bundle.h"
+#include "layout/texture_picture.h"
 #include "painting/core/naming.h"
 
 namespace painting {
@@ -50,15 +51,6 @@ struct TextureBundle {
   std::string name;
   std::string path;
 };
-
-// The dependency names that name texture bundles: those holding "_tex".
-std::vector<std::string> TextureBundleNames(const bundle::Lines& info) {
-  std::vector<std::string> names;
-  for (std::string& name : bundle::DependencyNames(info)) {
-    if (name.find("_tex") != std::string::npos) names.push_back(std::move(name));
-  }
-  return names;
-}
 
 // The PathID of the base node: the main object must be a GameObject. Nothing, after
 // the log line, when the bundle names no main object or one of another class.
@@ -191,28 +183,18 @@ void SizeLayers(Layout& l, PaintingAnalysis& a) {
   });
 }
 
-// The PathID of the first Sprite among a bundle's preload elements, or nothing.
-std::optional<std::string> FirstSprite(const std::string& folder) {
-  const bundle::Lines info = bundle::ReadObjectDump(folder, "1");
-  for (const std::string& id : bundle::PreloadElements(info)) {
-    if (bundle::IsClass(bundle::ReadObjectDump(folder, id), "Sprite")) return id;
-  }
-  return std::nullopt;
-}
-
 // Which texture bundle holds which layer's sprite: each layer is listed under its
 // texture bundle's display name, or under its key when no texture bundle holds it.
 void IdentifyTextures(const std::vector<TextureBundle>& textures, const Layout& l,
                       PaintingAnalysis& a, bundle::LogSink& log) {
   log.AppendText("Identifying dependencies...\n");
-  bundle::UselessReflector silent;
   std::map<std::string, LayerTexture> sprites;  // by sprite PathID
   for (const TextureBundle& t : textures) {
     const std::string folder = a.cache.other_root + "/" + t.name;
     fs::create_directory(base::PathFromUtf8(folder));
-    bundle::ExtractAssetBundle(t.path, folder, silent, bundle::kTextAsset);
-    if (std::optional<std::string> sprite = FirstSprite(folder)) {
-      sprites[*sprite] = {t.name, t.path, folder, *sprite};
+    const std::optional<std::string> resource = layout::UnpackTextureBundle(t.path, folder);
+    if (std::optional<std::string> sprite = layout::FirstSprite(folder)) {
+      sprites[*sprite] = {t.name, folder, resource.value_or(""), *sprite};
     }
   }
   for (size_t i : l.layers) {
@@ -300,7 +282,7 @@ std::optional<PaintingAnalysis> AnalysePainting(const std::string& bundle_path,
   PaintingAnalysis a;
   a.cache = std::move(bundle->cache);
   const std::string& dumps = a.cache.dumps;
-  const std::vector<std::string> texture_names = TextureBundleNames(bundle->info);
+  const std::vector<std::string> texture_names = layout::TextureBundleNames(bundle->info);
   const std::optional<std::string> base_id = BaseNodeId(dumps, bundle->main_object, log);
   if (!base_id) return std::nullopt;
   std::optional<Layout> layout = FindLayersNode(dumps, BuildBaseNode(dumps, *base_id, log), log);

@@ -25,8 +25,8 @@ struct Point {
 // Where a layer's picture lies: the texture bundle that holds its sprite.
 struct LayerTexture {
   std::string bundle_name;  // as the painting lists it among its dependencies
-  std::string bundle_path;  // the texture bundle beside the painting bundle
   std::string dumps;        // its object dumps: <cache>/Dependencies/<bundle name>
+  std::string resource;     // its resource file, copied beside the dumps; "" for none
   std::string sprite_id;    // the PathID of its sprite
 };
 

@@ -1,25 +1,15 @@
 #include "painting/core/bundle_layers.h"
 
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 
 #include "base/data_error.h"
-#include "painting/core/texture_layer.h"
+#include "layout/texture_picture.h"
 
 namespace painting {
 
 namespace {
-
-// The resource file of a texture bundle, unpacked again into its dump folder ("" when
-// it has none: then the dumps the analysis left there are all there is).
-std::string UnpackResources(const LayerTexture& t) {
-  bundle::UselessReflector silent;
-  const std::optional<std::string> resource =
-      bundle::ExtractAssetBundle(t.bundle_path, t.dumps, silent, bundle::kTexture2D);
-  return resource.value_or("");
-}
 
 std::string Size(const img::Image& p) {
   return std::to_string(p.width) + "x" + std::to_string(p.height);
@@ -40,7 +30,6 @@ std::vector<size_t> LoadedLayersWithBundles(const LayerSet& layers) {
 size_t LoadLayersFromBundles(LayerSet& layers, bool replace_loaded, bundle::LogSink& log,
                              BundleLoadObserver& observer) {
   const PaintingAnalysis& a = layers.analysis();
-  std::map<std::string, std::string> resources;  // by bundle path, each unpacked once
   size_t count = 0;
   for (size_t i = 0; i < layers.size(); ++i) {
     const auto t = a.textures.find(a.rect_names[i]);
@@ -48,11 +37,8 @@ size_t LoadLayersFromBundles(LayerSet& layers, bool replace_loaded, bundle::LogS
     const std::string& name = a.display_names[i];
     log.AppendText("\nLoading " + name + " from " + t->second.bundle_name + "...");
     try {
-      auto r = resources.find(t->second.bundle_path);
-      if (r == resources.end()) {
-        r = resources.emplace(t->second.bundle_path, UnpackResources(t->second)).first;
-      }
-      const TexturePicture got = ReadTexturePicture(t->second.dumps, t->second.sprite_id, r->second);
+      const layout::TexturePicture got =
+          layout::ReadTexturePicture(t->second.dumps, t->second.sprite_id, t->second.resource);
       log.AppendText("\n" + name + ": " + Size(got.picture) +
                      (got.from_mesh ? ", restored from its mesh" : ""));
       const LayerGeometry g = a.Geometry(i);

@@ -1,5 +1,5 @@
 // Loading the layers of a painting straight from their texture bundles: each
-// layer's picture read as the game shows it (texture_layer.h) and loaded as a
+// layer's picture read as the game shows it (layout/texture_picture.h) and loaded as a
 // picture chosen by hand is.
 #pragma once
 
@@ -26,8 +26,8 @@ std::vector<size_t> LoadedLayersWithBundles(const LayerSet& layers);
 
 // Loads every layer that has a texture bundle, in layer order, exactly as
 // LayerSet::Load loads a picture for it; layers that already have an image are
-// kept unless `replace_loaded`. Each texture bundle is unpacked again into its
-// dump folder, this time keeping its resource file. Per layer `log` gets
+// kept unless `replace_loaded`. The texture bundles are read as the analysis left
+// them unpacked. Per layer `log` gets
 // "\nLoading <name> from <bundle>..." and then the picture's size ("\n<name>:
 // <w>x<h>", with ", restored from its mesh" when it was), and a line when the size
 // differs from the sprite's raw size in the layout; a layer whose picture cannot be

@@ -1,7 +1,9 @@
 // The face tab driven through its buttons, check boxes, spin controls and list:
 // import of a writer-built painting unpacked by our tools, the main painting, a
 // face image, then a face bundle, corrections, switching, saving and reloading the
-// main painting; the saved pixels are checked and a screenshot is written.
+// main painting; the saved pixels are checked and a screenshot is written. The main
+// painting in one click: from the painting's texture bundle, or the painting tab's
+// merged picture.
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/dcclient.h>
@@ -13,6 +15,7 @@
 #include <thread>
 
 #include "base/join_path.h"
+#include "demo/demo_data.h"
 #include "face/paintingface_frame.h"
 #include "preview/release_preview.h"
 #include "tests/face/core/face_makers.h"
@@ -107,7 +110,7 @@ class FaceTab : public ::testing::Test {
     fs::create_directories("cache");
     top_ = new wxFrame(nullptr, wxID_ANY, "face tab", wxDefaultPosition, wxSize(1320, 640));
     tab_ = new face::PaintingfaceFrame(top_, ui::TabEnv{painting_configs_, face_configs_, init_img_,
-                                                        init_pre_, chooser_, launcher_});
+                                                        init_pre_, chooser_, launcher_, &merged_});
     top_->Show();
   }
   void TearDown() override {
@@ -165,6 +168,7 @@ class FaceTab : public ::testing::Test {
   wxBitmap init_pre_;
   ScriptedChooser chooser_;
   NoLauncher launcher_;
+  ui::MergedPainting merged_;
   wxFrame* top_ = nullptr;
   face::PaintingfaceFrame* tab_ = nullptr;
 };
@@ -335,6 +339,48 @@ TEST_F(FaceTab, ImportLoadFacesCorrectSwitchSaveAndReload) {
   EXPECT_FALSE(t.LoadFaceFileButton->IsEnabled());
   EXPECT_FALSE(t.GroupCorrectCB->GetValue());
   EXPECT_EQ(t.ExtraSpinY->GetValue(), 0);
+}
+
+TEST_F(FaceTab, MainPaintingInOneClick) {
+  face::PaintingfaceFrame& t = *tab_;
+  // The demo's cedar needs no merging: its own texture bundle, as its picture.
+  const fs::path demo = dir_.path() / "demo";
+  demo::WriteDemo(demo);
+  Click(t.LoadFileButton, demo / demo::kPaintingDir / demo::kFaced);
+  ASSERT_TRUE(t.PaintingFromBundleButton->IsEnabled()) << Str(t.ProcessInfo->GetValue());
+  const size_t asked = chooser_.asked.size();
+  Click(t.PaintingFromBundleButton, {});
+  EXPECT_EQ(chooser_.asked.size(), asked);
+  EXPECT_NE(Str(t.ProcessInfo->GetValue())
+                .find("\nLoading the main painting from cedar_tex...\nMain painting: "),
+            std::string::npos)
+      << Str(t.ProcessInfo->GetValue());
+  EXPECT_TRUE(t.LoadFaceFileButton->IsEnabled());
+  const img::Image from_bundle = t.MainPainting;
+  Click(t.LoadPaintingButton, demo / demo::kImagesDir / "cedar.png");
+  EXPECT_EQ(t.MainPainting, from_bundle);
+
+  // A painting that needs merging: the painting tab's merged picture of this bundle.
+  const fs::path bundles = dir_.path() / "bundles";
+  fs::create_directories(bundles);
+  face_test::WritePainting(
+      face_test::Painting({200, 100}, {{.name = "paint"}, {.name = "face", .size_delta = {8, 8}}}),
+      bundles / "grouped");
+  Click(t.LoadFileButton, bundles / "grouped");
+  ASSERT_TRUE(t.PaintingFromBundleButton->IsEnabled()) << Str(t.ProcessInfo->GetValue());
+  merged_ = {"other", MainPicture(200, 100)};
+  Click(t.PaintingFromBundleButton, {});
+  EXPECT_TRUE(Str(t.ProcessInfo->GetValue())
+                  .ends_with("\nERROR: grouped needs merging: load every layer of it in the "
+                             "painting tab first.\n"))
+      << Str(t.ProcessInfo->GetValue());
+  EXPECT_FALSE(t.LoadFaceFileButton->IsEnabled());
+  merged_ = {"grouped", MainPicture(200, 100)};
+  Click(t.PaintingFromBundleButton, {});
+  EXPECT_TRUE(t.LoadFaceFileButton->IsEnabled());
+  const img::Image merged = t.MainPainting;
+  Click(t.LoadPaintingButton, Png("grouped.png", MainPicture(200, 100)));
+  EXPECT_EQ(t.MainPainting, merged);
 }
 
 TEST_F(FaceTab, FailuresShowInTheLogs) {

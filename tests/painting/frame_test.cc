@@ -49,7 +49,7 @@ class PaintingTab : public ::testing::Test {
     setenv("PATH", (testsupport::BinDir().string() + ":" + (path ? path : "")).c_str(), 1);
     top_ = new wxFrame(nullptr, wxID_ANY, "test", wxDefaultPosition, wxSize(1320, 640));
     tab_ = new painting::PaintingFrame(top_, ui::TabEnv{painting_configs_, face_configs_, init_img_,
-                                                        init_pre_, chooser_, launcher_});
+                                                        init_pre_, chooser_, launcher_, &merged_});
     top_->Show();
   }
   void TearDown() override {
@@ -89,6 +89,7 @@ class PaintingTab : public ::testing::Test {
   wxBitmap init_pre_;
   ScriptedChooser chooser_;
   NoLauncher launcher_;
+  ui::MergedPainting merged_;
   wxFrame* top_ = nullptr;
   painting::PaintingFrame* tab_ = nullptr;
 };
@@ -215,6 +216,7 @@ TEST_F(PaintingTab, OneClickLoadsEveryLayerFromItsTextureBundle) {
 
   // One click after a new import: no question, every layer, as by hand.
   import();
+  EXPECT_FALSE(merged_.picture);
   const size_t asked = chooser_.asked.size();
   Click(t.FromBundlesButton);
   EXPECT_EQ(chooser_.asked.size(), asked);
@@ -236,6 +238,9 @@ TEST_F(PaintingTab, OneClickLoadsEveryLayerFromItsTextureBundle) {
       << log;
   Click(t.SaveButton);
   EXPECT_EQ(img::LoadRgba(*t.FileName), by_hand);
+  // The face tab may take it as its main painting.
+  EXPECT_EQ(merged_.bundle, demo::kLayered);
+  EXPECT_EQ(merged_.picture, by_hand);
 
   // Again: the layers have pictures now, so the user is asked; No keeps them all.
   chooser_.yes = false;

@@ -1,4 +1,4 @@
-#include "painting/core/texture_layer.h"
+#include "layout/texture_picture.h"
 
 #include <climits>
 #include <filesystem>
@@ -11,10 +11,11 @@
 #include "bundle/field_tree.h"
 #include "bundle/mesh.h"
 #include "bundle/texture2d.h"
+#include "bundle/unpacker.h"
 #include "image/mesh_restore.h"
 #include "texture/texture.h"
 
-namespace painting {
+namespace layout {
 namespace {
 
 namespace fs = std::filesystem;
@@ -83,6 +84,35 @@ std::optional<bundle::Lines> FindMesh(const std::string& folder, const std::stri
 
 }  // namespace
 
+std::vector<std::string> TextureBundleNames(const bundle::Lines& info) {
+  std::vector<std::string> names;
+  for (std::string& name : bundle::DependencyNames(info)) {
+    if (name.find("_tex") != std::string::npos) names.push_back(std::move(name));
+  }
+  return names;
+}
+
+std::optional<std::string> FirstSprite(const std::string& folder) {
+  const bundle::Lines info = bundle::ReadObjectDump(folder, "1");
+  for (const std::string& id : bundle::PreloadElements(info)) {
+    if (bundle::IsClass(bundle::ReadObjectDump(folder, id), "Sprite")) return id;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> UnpackTextureBundle(const std::string& bundle_path,
+                                               const std::string& folder) {
+  bundle::UselessReflector silent;
+  if (std::optional<std::string> resource =
+          bundle::ExtractAssetBundle(bundle_path, folder, silent, bundle::kTexture2D)) {
+    return resource;
+  }
+  if (!bundle::ExtractAssetBundle(bundle_path, folder, silent, bundle::kTextAsset)) {
+    return std::nullopt;
+  }
+  return std::string();
+}
+
 TexturePicture ReadTexturePicture(const std::string& folder, const std::string& sprite_id,
                                   const std::string& resource_path) {
   const SpriteFields sprite = ReadSprite(folder, sprite_id);
@@ -125,4 +155,4 @@ TexturePicture ReadTexturePicture(const std::string& folder, const std::string& 
   return out;
 }
 
-}  // namespace painting
+}  // namespace layout

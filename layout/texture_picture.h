@@ -1,13 +1,32 @@
-// A layer's picture taken from its texture bundle, as the game shows it: the
+// A sprite's picture taken from its texture bundle, as the game shows it: the
 // sprite's texture decoded and, where the game packed the picture, its mesh
-// restored.
+// restored. Both tabs take pictures this way: the painting tab its layers, the face
+// tab its main painting.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "bundle/dump.h"
 #include "image/image.h"
 
-namespace painting {
+namespace layout {
+
+// The dependency names of a painting bundle's info object that name texture
+// bundles: those holding "_tex".
+std::vector<std::string> TextureBundleNames(const bundle::Lines& info);
+
+// The PathID of the first Sprite among the preload elements of the bundle unpacked
+// into `folder`, or nothing.
+std::optional<std::string> FirstSprite(const std::string& folder);
+
+// Unpacks the texture bundle at `bundle_path` into the existing folder `folder` for
+// its pictures: its object dumps and, when it has one, its resource file. Returns
+// the resource file's path, "" when the bundle has none; nothing when the bundle
+// cannot be unpacked. Throws base::DataError as bundle::ExtractAssetBundle does.
+std::optional<std::string> UnpackTextureBundle(const std::string& bundle_path,
+                                               const std::string& folder);
 
 struct TexturePicture {
   img::Image picture;      // upright, top row first, as a picture read from a file
@@ -28,4 +47,4 @@ struct TexturePicture {
 TexturePicture ReadTexturePicture(const std::string& folder, const std::string& sprite_id,
                                   const std::string& resource_path);
 
-}  // namespace painting
+}  // namespace layout

@@ -1,0 +1,39 @@
+#include "face/core/main_painting.h"
+
+#include <filesystem>
+
+#include "base/join_path.h"
+#include "layout/texture_picture.h"
+
+namespace face {
+
+namespace fs = std::filesystem;
+
+std::optional<img::Image> MainPaintingFromTextures(const std::string& bundle_path,
+                                                   const std::string& dumps,
+                                                   const layout::RectTransform& main,
+                                                   const std::string& texture_cache,
+                                                   bundle::LogSink& log) {
+  const std::string& sprite = main.SpriteKey.get();
+  const std::string beside = fs::path(bundle_path).parent_path().string();
+  const bundle::Lines info = bundle::ReadObjectDump(dumps, "1");
+  for (const std::string& name : layout::TextureBundleNames(info)) {
+    const std::string path = base::JoinPath(beside, name);
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) continue;
+    const std::string folder = texture_cache + "/" + name;
+    fs::create_directories(folder);
+    const std::optional<std::string> resource = layout::UnpackTextureBundle(path, folder);
+    if (!resource || layout::FirstSprite(folder) != sprite) continue;
+    log.AppendText("\nLoading the main painting from " + name + "...");
+    const layout::TexturePicture got = layout::ReadTexturePicture(folder, sprite, *resource);
+    log.AppendText("\nMain painting: " + std::to_string(got.picture.width) + "x" +
+                   std::to_string(got.picture.height) +
+                   (got.from_mesh ? ", restored from its mesh" : ""));
+    return got.picture;
+  }
+  log.AppendText("\nERROR: No texture bundle holds the main painting.\n");
+  return std::nullopt;
+}
+
+}  // namespace face

@@ -1,0 +1,30 @@
+// The main painting taken straight from the painting bundle's own texture bundle,
+// for a painting that needs no merging.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "bundle/unpacker.h"
+#include "image/image.h"
+#include "layout/rect_transform.h"
+
+namespace face {
+
+// The picture of the main node `main` as the game shows it
+// (layout/texture_picture.h): read from the texture bundle beside the painting
+// bundle at `bundle_path` (its object dumps in `dumps`), among the ones the bundle
+// depends on, whose first sprite is the main node's sprite. Each texture bundle
+// tried is unpacked into <texture_cache>/<its name>. Log lines:
+// "\nLoading the main painting from <bundle>..." and then its size
+// ("\nMain painting: <w>x<h>", with ", restored from its mesh" when it was).
+// Nothing, after "\nERROR: No texture bundle holds the main painting.\n", when none
+// does (the sprite a node shows is read by its Continue()). Upright RGBA, as a picture read from a
+// file. Throws base::DataError or img::ImageError when the texture cannot be read.
+std::optional<img::Image> MainPaintingFromTextures(const std::string& bundle_path,
+                                                   const std::string& dumps,
+                                                   const layout::RectTransform& main,
+                                                   const std::string& texture_cache,
+                                                   bundle::LogSink& log);
+
+}  // namespace face
