@@ -49,13 +49,13 @@ img::Image ScaleTexture(img::Image texture, const FaceScale& scale) {
 img::Image TextureFromResS(const std::string& folder, const std::string& pathId, std::istream& resS,
                            const FaceScale& scale) {
   const bundle::Texture2D t = bundle::ReadTexture2D(folder, pathId, &resS);
-  return ScaleTexture(TextureToImage(t.bytes, t.fields.width, t.fields.height), scale);
+  return ScaleTexture(TextureToImage(t.bytes, t.fields.width, t.fields.height, t.fields.format), scale);
 }
 
 img::Image TextureFromDump(const std::string& folder, const std::string& pathId,
                            const FaceScale& scale) {
   const bundle::Texture2D t = bundle::ReadTexture2D(folder, pathId, nullptr);
-  return ScaleTexture(TextureToImage(t.bytes, t.fields.width, t.fields.height), scale);
+  return ScaleTexture(TextureToImage(t.bytes, t.fields.width, t.fields.height, t.fields.format), scale);
 }
 
 FaceScale FaceNodeScale(const layout::RectTransform& face) {

@@ -1,5 +1,5 @@
 // Faces from a face bundle: unpacking, the sprite scan, numeric order, decoding each
-// texture (raw RGBA or ETC, from the resource file or the dump's "data" lines),
+// texture by its format (from the resource file or the dump's "data" lines),
 // scaling by the face node's scale, and cutting faces out of shared textures. No
 // toolkit code.
 #pragma once
@@ -39,7 +39,7 @@ img::Image ScaleTexture(img::Image texture, const FaceScale& scale);
 // The texture whose dump is `<folder>/<pathId>.txt`, scaled: its pixel bytes read from
 // the open resource file at the dump's stream offset and count (fewer when the file
 // ends first; a texture whose stream count is 0 keeps its bytes inline in the dump),
-// taken as raw RGBA when there are at least width x height x 4 of them, else as ETC.
+// decoded by the texture's format (see TextureToImage).
 // Throws base::DataError for a missing dump or a field that does not read,
 // img::ImageError for pixels that cannot be made (see TextureToImage).
 img::Image TextureFromResS(const std::string& folder, const std::string& pathId, std::istream& resS,
@@ -100,7 +100,8 @@ struct FaceImport {
 //   "\nERROR: Invalid paintingface AssetBundle.\n" (both unpack attempts gave up),
 //   "\nERROR: Invalid paintingface file.\n" (no sprite name, or a name that is no
 //   whole number).
-// A texture whose pixels cannot be made (too large, too few bytes for ETC as well)
+// A texture whose pixels cannot be made (too large, a crunched or unknown format
+// whose bytes fit no fallback, too few bytes)
 // is reported in `log` as "\nERROR: ..." and the img::ImageError is rethrown. Throws
 // base::DataError for a name without texture, a missing dump or a field that
 // does not read.

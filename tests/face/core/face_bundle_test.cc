@@ -241,6 +241,37 @@ TEST_F(FaceBundleTest, RawRgbaNeedsEveryByteElseTheBytesAreEtc) {
   EXPECT_EQ(state_.faces[1], face_test::Pixels(etc));
 }
 
+TEST_F(FaceBundleTest, EachFaceDecodedByItsOwnFormat) {
+  using F = texture::TextureFormat;
+  const F formats[] = {F::kRGB565,        F::kDXT5, F::kETC2_RGBA1,
+                       F::kASTC_RGBA_6x6, F::kBC7,  F::kRGBA4444};
+  uw::TextureBundle b;
+  b.name = "paintingface/hero";
+  for (size_t i = 0; i < std::size(formats); ++i) {
+    const size_t n = texture::TextureByteCount(formats[i], 12, 12);
+    b.textures.push_back({.name = "t" + std::to_string(i),
+                          .width = 12,
+                          .height = 12,
+                          .format = static_cast<uw::TextureFormat>(formats[i]),
+                          .bytes = std::make_shared<const std::vector<uint8_t>>(
+                              face_test::RandomBytes(n, 40 + static_cast<uint32_t>(i))),
+                          .streamed = i % 2 == 0});
+    b.sprites.push_back(Sprite(std::to_string(i + 1), i, {0, 0, 12, 12}));
+  }
+  ASSERT_TRUE(Import(Write(b))) << log_.text;
+  ASSERT_EQ(state_.faces.size(), std::size(formats));
+  for (size_t i = 0; i < std::size(formats); ++i) {
+    EXPECT_EQ(state_.faces[i], texture::DecodeTexture(formats[i], 12, 12, *b.textures[i].bytes))
+        << texture::FormatName(static_cast<int>(formats[i]));
+  }
+
+  // A crunched face ends the import with a line naming its format.
+  b.textures[2].format = static_cast<uw::TextureFormat>(F::kETC2_RGBA8Crunched);
+  EXPECT_THROW(Import(Write(b, "crunched")), img::ImageError);
+  EXPECT_NE(log_.text.find("\nERROR: Texture "), std::string::npos) << log_.text;
+  EXPECT_NE(log_.text.find("ETC2_RGBA8Crunched"), std::string::npos) << log_.text;
+}
+
 TEST_F(FaceBundleTest, FailuresReportedInTheLog) {
   const fs::path junk = dir_.path() / "junk";
   std::ofstream(junk) << "no bundle";

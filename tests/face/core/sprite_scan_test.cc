@@ -115,25 +115,50 @@ TEST(FaceSources, PairsNamesByPositionLaterPartnerWinning) {
   EXPECT_THROW(face::FaceSources(scan, *sorted), base::DataError);
 }
 
-TEST(TextureToImage, RawRgbaWhenThereAreEnoughBytesElseEtc) {
-  // A 4 x 4 texture: 64 bytes and more are raw RGBA; 63 down to 16 are ETC2 RGBA8,
-  // 15 down to 8 ETC2 RGB; fewer fail.
+TEST(TextureToImage, WithoutADecodableFormatRawRgbaWhenThereAreEnoughBytesElseEtc) {
+  // A 4 x 4 texture without a format, or in one texture/ does not decode: 64 bytes and more are raw
+  // RGBA; 63 down to 16 are ETC2 RGBA8, 15 down to 8 ETC2 RGB; fewer fail.
   Bytes data(80);
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + 3);
   const std::span<const uint8_t> d(data);
   const img::Image raw = img::FromRaw(4, 4, d.first(64));
-  EXPECT_EQ(face::TextureToImage(d.first(64), 4, 4), raw);
-  EXPECT_EQ(face::TextureToImage(d, 4, 4), raw);  // mipmaps after the first level
-  EXPECT_EQ(face::TextureToImage(d.first(63), 4, 4),
+  EXPECT_EQ(face::TextureToImage(d.first(64), 4, 4, std::nullopt), raw);
+  EXPECT_EQ(face::TextureToImage(d.first(64), 4, 4, 30), raw);  // PVRTC_RGB2
+  EXPECT_EQ(face::TextureToImage(d, 4, 4, std::nullopt), raw);  // mipmaps after the first level
+  EXPECT_EQ(face::TextureToImage(d.first(63), 4, 4, std::nullopt),
             texture::DecodeTexture(texture::TextureFormat::kETC2_RGBA8, 4, 4, d.first(16)));
-  EXPECT_EQ(face::TextureToImage(d.first(15), 4, 4),
+  EXPECT_EQ(face::TextureToImage(d.first(15), 4, 4, std::nullopt),
             texture::DecodeTexture(texture::TextureFormat::kETC2_RGB, 4, 4, d.first(8)));
-  EXPECT_THROW(face::TextureToImage(d.first(7), 4, 4), img::ImageError);
-  EXPECT_THROW(face::TextureToImage({}, 4, 4), img::ImageError);  // stream size 0
-  EXPECT_EQ(face::TextureToImage({}, 0, 0).px.size(), 0u);
-  EXPECT_THROW(face::TextureToImage(d, -1, 4), img::ImageError);
-  EXPECT_THROW(face::TextureToImage(d, 65536, 65536), img::ImageError);
+  EXPECT_THROW(face::TextureToImage(d.first(7), 4, 4, std::nullopt), img::ImageError);
+  EXPECT_THROW(face::TextureToImage({}, 4, 4, std::nullopt), img::ImageError);  // stream size 0
+  EXPECT_EQ(face::TextureToImage({}, 0, 0, std::nullopt).px.size(), 0u);
+  EXPECT_THROW(face::TextureToImage(d, -1, 4, std::nullopt), img::ImageError);
+  EXPECT_THROW(face::TextureToImage(d, 65536, 65536, std::nullopt), img::ImageError);
   EXPECT_THROW(face::TextureToImage(d, 2147483647, 2147483647), img::ImageError);
+}
+
+TEST(TextureToImage, ByItsFormat) {
+  Bytes data(80);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + 3);
+  using F = texture::TextureFormat;
+  // 64 bytes would be raw RGBA by the count; the format says otherwise.
+  for (const F f : {F::kRGB565, F::kDXT5, F::kETC2_RGBA1, F::kASTC_RGBA_4x4, F::kRGBA32}) {
+    SCOPED_TRACE(texture::FormatName(static_cast<int>(f)));
+    const std::span<const uint8_t> d = std::span<const uint8_t>(data).first(64);
+    EXPECT_EQ(face::TextureToImage(d, 4, 4, static_cast<int>(f)),
+              texture::DecodeTexture(f, 4, 4, d));
+  }
+  // Crunched: refused by name, whatever the byte count.
+  try {
+    face::TextureToImage(data, 4, 4, static_cast<int>(F::kDXT5Crunched));
+    ADD_FAILURE() << "crunched decoded";
+  } catch (const img::ImageError& e) {
+    EXPECT_NE(std::string(e.what()).find("DXT5Crunched"), std::string::npos) << e.what();
+  }
+  // Too few bytes for the format: no fallback.
+  EXPECT_THROW(face::TextureToImage(std::span<const uint8_t>(data).first(63), 4, 4,
+                                    static_cast<int>(F::kRGBA32)),
+               img::ImageError);
 }
 
 TEST(CutFace, BoxInStoredRowsWithTransparentOutside) {
