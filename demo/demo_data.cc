@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "demo/astc_encode.h"
 #include "demo/draw.h"
 #include "demo/etc2_encode.h"
 #include "demo/pack.h"
@@ -249,14 +250,12 @@ void WriteCedar(const fs::path& out) {
   uw::TextureBundle faces;
   faces.name = std::string("paintingface/") + kFaced;
   for (int n = 1; n <= kFaceCount; ++n) {
-    const img::Image bottom_up = img::FlipTopBottom(DrawFace(n));
-    faces.textures.push_back(
-        {.name = std::string(kFaced) + "_" + std::to_string(n),
-         .width = kFaceSize,
-         .height = kFaceSize,
-         .format = uw::TextureFormat::kETC2_RGBA8,
-         .bytes = std::make_shared<const std::vector<uint8_t>>(EncodeEtc2Rgba8(bottom_up)),
-         .streamed = true});
+    faces.textures.push_back({.name = std::string(kFaced) + "_" + std::to_string(n),
+                              .width = kFaceSize,
+                              .height = kFaceSize,
+                              .format = static_cast<uw::TextureFormat>(FaceFormat(n)),
+                              .bytes = std::make_shared<const std::vector<uint8_t>>(EncodeFace(n)),
+                              .streamed = true});
     faces.sprites.push_back({.name = std::to_string(n),
                              .rect = {0, 0, kFaceSize, kFaceSize},
                              .texture_rect = {0, 0, kFaceSize, kFaceSize},
@@ -267,6 +266,18 @@ void WriteCedar(const fs::path& out) {
 }
 
 }  // namespace
+
+int FaceFormat(int number) {
+  return static_cast<int>(number == kFaceCount ? texture::TextureFormat::kASTC_RGBA_6x6
+                                               : texture::TextureFormat::kETC2_RGBA8);
+}
+
+std::vector<uint8_t> EncodeFace(int number) {
+  const img::Image bottom_up = img::FlipTopBottom(DrawFace(number));
+  return FaceFormat(number) == static_cast<int>(texture::TextureFormat::kASTC_RGBA_6x6)
+             ? EncodeAstc(bottom_up, 6)
+             : EncodeEtc2Rgba8(bottom_up);
+}
 
 std::vector<std::string> LayerNames(const std::string& painting) {
   if (painting == kLayered) return {"aurora", "aurora_halo", "aurora_ribbon", "aurora_staff"};

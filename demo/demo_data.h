@@ -14,7 +14,8 @@
 //                  halo restored from its packed texture), and cedar.png, the main
 //                  painting for the face tab
 //   faces/         cedar_blush.png, one face as a picture
-//   paintingface/  cedar, a face bundle with faces "1", "2", "3" (ETC2 RGBA8)
+//   paintingface/  cedar, a face bundle with faces "1", "2" (ETC2 RGBA8) and "3"
+//                  (ASTC 6x6)
 #pragma once
 
 #include <filesystem>
@@ -46,6 +47,11 @@ inline constexpr int kFaceCount = 3;
 inline constexpr int kFaceSize = 96;
 // Face `number` (1..kFaceCount) as drawn, upright (row 0 at the top).
 img::Image DrawFace(int number);
+// The texture format face `number` is stored in (Unity's number): ETC2_RGBA8, the
+// last one ASTC_RGBA_6x6.
+int FaceFormat(int number);
+// Face `number`'s texture bytes in that format, rows bottom row first.
+std::vector<uint8_t> EncodeFace(int number);
 
 // Writes everything above into `folder` (created as needed; files replaced).
 // Throws on failure.

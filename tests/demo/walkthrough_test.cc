@@ -6,11 +6,11 @@
 // $VREN_SCREENSHOT_DIR (the `walkthrough_screenshots` target points it at
 // docs/screenshots), or to walkthrough/ in the build's bin folder.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/utils.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cmath>
@@ -296,6 +296,22 @@ TEST_F(Walkthrough, PaintingMerge) {
   ASSERT_EQ(saved2.height, 400);
   EXPECT_EQ(CountDifferences(saved2, want2, 2), 0);
 
+  // The same merge in one click, straight from the texture bundles: byte for byte
+  // what the pictures gave.
+  {
+    painting::PaintingFrame& t = *frame_->PaintingPanel;
+    const std::string by_hand = ReadFile(demo_ / "images" / "aurora_group.png");
+    chooser_.answers = {demo_ / demo::kPaintingDir / demo::kLayered};
+    Click(t.LoadFileButton);
+    ASSERT_TRUE(t.Sub_Painting->IsEnabled()) << Str(t.ProcessInfo->GetValue());
+    Click(t.FromBundlesButton);
+    EXPECT_TRUE(t.SaveButton->IsEnabled()) << Str(t.ProcessInfo->GetValue());
+    Shot("3b-from-bundles");
+    fs::remove(demo_ / "images" / "aurora_group.png");
+    Click(t.SaveButton);
+    EXPECT_EQ(ReadFile(demo_ / "images" / "aurora_group.png"), by_hand);
+  }
+
   // The command line merges both from the same pictures, byte for byte.
   const fs::path cli_out = dir_.path() / "cli";
   ASSERT_EQ(RunCli("merge " + Quoted(demo_ / "painting" / "aurora") + " " +
@@ -351,22 +367,28 @@ TEST_F(Walkthrough, FaceSplicing) {
   select_face(1);
   Shot("5-face-bundle");
   ASSERT_TRUE(f.SaveButton->IsEnabled());
-  Click(f.SaveButton);
 
   // The face node's box begins 112 pixels from the left and 258 from the bottom of
   // the 320 x 420 main painting; the general correction, ticked by default, adds 1
-  // to each, which puts the face's top-left corner at (113, 65). The face comes back
-  // from its ETC2 texture (stored bottom row first).
+  // to each, which puts the face's top-left corner at (113, 65). Each face comes
+  // back from its texture (stored bottom row first): face 2 from ETC2, face 3 from
+  // ASTC 6x6.
   const fs::path out = demo_ / demo::kImagesDir / "cedar_exp.png";
-  const img::Image face2 = img::FlipTopBottom(
-      texture::DecodeTexture(texture::TextureFormat::kETC2_RGBA8, demo::kFaceSize, demo::kFaceSize,
-                             demo::EncodeEtc2Rgba8(img::FlipTopBottom(demo::DrawFace(2)))));
-  img::Image want = Picture("cedar");
-  LayOver(want, face2, 113, 65);
-  img::Image saved = img::LoadRgba(out);
-  ASSERT_EQ(saved.width, 320);
-  ASSERT_EQ(saved.height, 420);
-  EXPECT_EQ(CountDifferences(saved, want, 2), 0);
+  img::Image want, saved;
+  for (const int n : {2, 3}) {
+    SCOPED_TRACE(n);
+    select_face(n - 1);
+    Click(f.SaveButton);
+    const img::Image face = img::FlipTopBottom(
+        texture::DecodeTexture(static_cast<texture::TextureFormat>(demo::FaceFormat(n)),
+                               demo::kFaceSize, demo::kFaceSize, demo::EncodeFace(n)));
+    want = Picture("cedar");
+    LayOver(want, face, 113, 65);
+    saved = img::LoadRgba(out);
+    ASSERT_EQ(saved.width, 320);
+    ASSERT_EQ(saved.height, 420);
+    EXPECT_EQ(CountDifferences(saved, want, 2), 0);
+  }
 
   // The command line writes the same files: face 2 alone as the window names it, and
   // every face at once, each byte for byte what the window saves with it selected.
