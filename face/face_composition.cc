@@ -68,10 +68,8 @@ int PaintingfaceFrame::LoadPaintingFromBundle(wxCommandEvent&) {
       picture = MainPaintingFromTextures(BundlePath, cacheTextAssetPath, *MainRect, Texture2DPath,
                                          ProcessInfoLog);
     } catch (const std::exception& e) {
-      ProcessInfoLog.AppendText("
-ERROR: The main painting cannot be read: " +
-                                std::string(e.what()) + "
-");
+      ProcessInfoLog.AppendText(
+          "\nERROR: The main painting cannot be read: " + std::string(e.what()) + "\n");
       FileNoteBook->SetSelection(0);
       throw;
     }

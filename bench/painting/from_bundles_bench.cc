@@ -46,7 +46,7 @@ img::Image Drawing(int i) {
   demo::FillShape(p, demo::EllipseRing(c, c, c * 0.9, c * (0.6 + 0.05 * i), 40),
                   demo::VerticalGradient(0, {250, 200, 40}, kSide, {40, 90, 220, 200}));
   demo::FillShape(p, demo::RoundedRect(kSide * 0.1, kSide * 0.1, kSide * 0.45, kSide * 0.7, 24),
-                  demo::Solid({static_cast<uint8_t>(40 * i), 160, 60}));
+                  demo::Solid({40.0 * i, 160, 60}));
   return p;
 }
 

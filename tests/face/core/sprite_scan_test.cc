@@ -134,7 +134,7 @@ TEST(TextureToImage, WithoutADecodableFormatRawRgbaWhenThereAreEnoughBytesElseEt
   EXPECT_EQ(face::TextureToImage({}, 0, 0, std::nullopt).px.size(), 0u);
   EXPECT_THROW(face::TextureToImage(d, -1, 4, std::nullopt), img::ImageError);
   EXPECT_THROW(face::TextureToImage(d, 65536, 65536, std::nullopt), img::ImageError);
-  EXPECT_THROW(face::TextureToImage(d, 2147483647, 2147483647), img::ImageError);
+  EXPECT_THROW(face::TextureToImage(d, 2147483647, 2147483647, std::nullopt), img::ImageError);
 }
 
 TEST(TextureToImage, ByItsFormat) {
