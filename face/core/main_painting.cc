@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "base/join_path.h"
+#include "base/path_text.h"
 #include "layout/texture_picture.h"
 
 namespace face {
@@ -15,14 +16,14 @@ std::optional<img::Image> MainPaintingFromTextures(const std::string& bundle_pat
                                                    const std::string& texture_cache,
                                                    bundle::LogSink& log) {
   const std::string& sprite = main.SpriteKey.get();
-  const std::string beside = fs::path(bundle_path).parent_path().string();
+  const std::string beside = base::PathToUtf8(base::PathFromUtf8(bundle_path).parent_path());
   const bundle::Lines info = bundle::ReadObjectDump(dumps, "1");
   for (const std::string& name : layout::TextureBundleNames(info)) {
     const std::string path = base::JoinPath(beside, name);
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) continue;
+    if (!fs::is_regular_file(base::PathFromUtf8(path), ec)) continue;
     const std::string folder = texture_cache + "/" + name;
-    fs::create_directories(folder);
+    fs::create_directories(base::PathFromUtf8(folder));
     const std::optional<std::string> resource = layout::UnpackTextureBundle(path, folder);
     if (!resource || layout::FirstSprite(folder) != sprite) continue;
     log.AppendText("\nLoading the main painting from " + name + "...");

@@ -399,6 +399,8 @@ TEST_F(Walkthrough, FaceSplicing) {
                                  Quoted(main_painting) + " --face-bundle " + Quoted(face_bundle);
   const fs::path cli_one = dir_.path() / "cli_one", cli_all = dir_.path() / "cli_all";
   ASSERT_EQ(RunCli(faces_args + " --face 2 -o " + Quoted(cli_one)), 0);
+  select_face(1);
+  Click(f.SaveButton);
   EXPECT_EQ(ReadFile(cli_one / "cedar_exp.png"), ReadFile(out));
   ASSERT_EQ(RunCli(faces_args + " -o " + Quoted(cli_all)), 0);
   for (int n = 0; n < demo::kFaceCount; ++n) {

@@ -197,7 +197,7 @@ TEST(CutFace, BoxInStoredRowsWithTransparentOutside) {
   // The face budget: 8192 a side.
   EXPECT_EQ(face::CutFace(texture, 0, 0, 8192, 1).width, 8192);
   EXPECT_THROW(face::CutFace(texture, 0, 0, 8193, 1), img::ImageError);
-  EXPECT_THROW(face::TextureToImage(std::vector<uint8_t>(8193 * 4), 8193, 1), img::ImageError);
+  EXPECT_THROW(face::TextureToImage(std::vector<uint8_t>(8193 * 4), 8193, 1, std::nullopt), img::ImageError);
 }
 
 }  // namespace
