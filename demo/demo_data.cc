@@ -5,7 +5,9 @@
 #include <memory>
 #include <stdexcept>
 
+#ifdef VREN_DEMO_ASTC
 #include "demo/astc_encode.h"
+#endif
 #include "demo/draw.h"
 #include "demo/etc2_encode.h"
 #include "demo/pack.h"
@@ -268,15 +270,21 @@ void WriteCedar(const fs::path& out) {
 }  // namespace
 
 int FaceFormat(int number) {
-  return static_cast<int>(number == kFaceCount ? texture::TextureFormat::kASTC_RGBA_6x6
-                                               : texture::TextureFormat::kETC2_RGBA8);
+#ifdef VREN_DEMO_ASTC
+  if (number == kFaceCount) return static_cast<int>(texture::TextureFormat::kASTC_RGBA_6x6);
+#endif
+  (void)number;
+  return static_cast<int>(texture::TextureFormat::kETC2_RGBA8);
 }
 
 std::vector<uint8_t> EncodeFace(int number) {
   const img::Image bottom_up = img::FlipTopBottom(DrawFace(number));
-  return FaceFormat(number) == static_cast<int>(texture::TextureFormat::kASTC_RGBA_6x6)
-             ? EncodeAstc(bottom_up, 6)
-             : EncodeEtc2Rgba8(bottom_up);
+#ifdef VREN_DEMO_ASTC
+  if (FaceFormat(number) == static_cast<int>(texture::TextureFormat::kASTC_RGBA_6x6)) {
+    return EncodeAstc(bottom_up, 6);
+  }
+#endif
+  return EncodeEtc2Rgba8(bottom_up);
 }
 
 std::vector<std::string> LayerNames(const std::string& painting) {

@@ -48,7 +48,7 @@ inline constexpr int kFaceSize = 96;
 // Face `number` (1..kFaceCount) as drawn, upright (row 0 at the top).
 img::Image DrawFace(int number);
 // The texture format face `number` is stored in (Unity's number): ETC2_RGBA8, the
-// last one ASTC_RGBA_6x6.
+// last one ASTC_RGBA_6x6 (ETC2_RGBA8 too in a build without the ASTC library).
 int FaceFormat(int number);
 // Face `number`'s texture bytes in that format, rows bottom row first.
 std::vector<uint8_t> EncodeFace(int number);

@@ -243,8 +243,11 @@ TEST_F(FaceBundleTest, RawRgbaNeedsEveryByteElseTheBytesAreEtc) {
 
 TEST_F(FaceBundleTest, EachFaceDecodedByItsOwnFormat) {
   using F = texture::TextureFormat;
-  const F formats[] = {F::kRGB565,        F::kDXT5, F::kETC2_RGBA1,
-                       F::kASTC_RGBA_6x6, F::kBC7,  F::kRGBA4444};
+  const F formats[] = {F::kRGB565, F::kDXT5, F::kETC2_RGBA1,
+#ifdef VREN_TEST_ASTC
+                       F::kASTC_RGBA_6x6,
+#endif
+                       F::kBC7,    F::kRGBA4444};
   uw::TextureBundle b;
   b.name = "paintingface/hero";
   for (size_t i = 0; i < std::size(formats); ++i) {
