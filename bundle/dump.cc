@@ -18,6 +18,16 @@ std::string Quote(std::string_view line) {
   return "\"" + s + "\"";
 }
 
+// The text after the first `mark` of the line up to the next one (or the line's end).
+std::string AfterMark(std::string_view line, char mark, const char* what) {
+  size_t first = line.find(mark);
+  if (first == std::string_view::npos)
+    throw base::DataError(std::string("no ") + what + " in line " + Quote(line));
+  std::string_view rest = line.substr(first + 1);
+  size_t second = rest.find(mark);
+  return std::string(second == std::string_view::npos ? rest : rest.substr(0, second));
+}
+
 }  // namespace
 
 Lines ReadDump(const std::filesystem::path& file) {
@@ -72,23 +82,9 @@ bool IsClass(const Lines& dump, std::string_view className) {
   return !dump.empty() && Contains(dump.front(), className);
 }
 
-std::string ScalarToken(std::string_view line) {
-  size_t first = line.find(' ');
-  if (first == std::string_view::npos)
-    throw base::DataError("no scalar token in line " + Quote(line));
-  std::string_view rest = line.substr(first + 1);
-  size_t second = rest.find(' ');
-  return std::string(second == std::string_view::npos ? rest : rest.substr(0, second));
-}
+std::string ScalarToken(std::string_view line) { return AfterMark(line, ' ', "scalar token"); }
 
-std::string QuotedValue(std::string_view line) {
-  size_t first = line.find('"');
-  if (first == std::string_view::npos)
-    throw base::DataError("no quoted value in line " + Quote(line));
-  std::string_view rest = line.substr(first + 1);
-  size_t second = rest.find('"');
-  return std::string(second == std::string_view::npos ? rest : rest.substr(0, second));
-}
+std::string QuotedValue(std::string_view line) { return AfterMark(line, '"', "quoted value"); }
 
 std::vector<base::Decimal> VectorValue(std::string_view line) {
   size_t open = line.find('(');
