@@ -1,9 +1,8 @@
 #include "bundle/dump.h"
 
-#include <fstream>
-#include <iterator>
 #include <unordered_map>
 
+#include "base/file_io.h"
 #include "base/path_text.h"
 #include "base/text.h"
 #include "bundle/path_id.h"
@@ -31,21 +30,25 @@ std::string AfterMark(std::string_view line, char mark, const char* what) {
 }  // namespace
 
 Lines ReadDump(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw base::DataError("object dump not found or unreadable: " + base::PathToUtf8(file));
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw base::DataError("cannot read " + base::PathToUtf8(file));
+  const base::LargeBuffer bytes = [&] {
+    try {
+      return base::ReadFile(file);
+    } catch (const base::IoError& e) {
+      throw base::DataError(std::string("object dump not found or unreadable: ") + e.what());
+    }
+  }();
+  const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   Lines lines;
   size_t start = 0;
   while (start < data.size()) {
     size_t nl = data.find('\n', start);
     if (nl == std::string::npos) {
-      lines.emplace_back(data, start);
+      lines.emplace_back(data.substr(start));
       break;
     }
     size_t end = nl;
     if (end > start && data[end - 1] == '\r') --end;
-    std::string line(data, start, end - start);
+    std::string line(data.substr(start, end - start));
     line += '\n';
     lines.push_back(std::move(line));
     start = nl + 1;

@@ -1,7 +1,6 @@
 #include "ui/settings.h"
 
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <span>
 #include <sstream>
@@ -13,6 +12,7 @@
 #include <yaml-cpp/parser.h>
 
 #include "base/atomic_replace.h"
+#include "base/file_io.h"
 #include "ui/yaml11.h"
 
 namespace ui {
@@ -257,14 +257,13 @@ YAML::Node ParseSettings(const std::string& text) {
 }
 
 YAML::Node ReadSettings(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    throw SettingsError("settings: cannot open \"" + file.string() + "\" for reading");
+  base::LargeBuffer bytes;
+  try {
+    bytes = base::ReadFile(file);
+  } catch (const base::IoError& e) {
+    throw SettingsError(std::string("settings: ") + e.what());
   }
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  if (in.bad()) throw SettingsError("settings: cannot read \"" + file.string() + "\"");
-  return ParseSettings(buf.str());
+  return ParseSettings(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 YAML::Node FoldSettings(const YAML::Node& configFile, const PaintingSetting& painting,

@@ -2,9 +2,9 @@
 
 #include <yaml-cpp/yaml.h>
 
-#include <fstream>
-#include <iterator>
 #include <set>
+
+#include "base/file_io.h"
 
 namespace unity::writer {
 namespace {
@@ -25,9 +25,12 @@ std::string Substitute(std::string s, const Context& ctx) {
 }
 
 std::vector<uint8_t> ReadFile(const std::filesystem::path& p, const std::string& where) {
-  std::ifstream f(p, std::ios::binary);
-  if (!f) Fail(where, "cannot read " + p.string());
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+  try {
+    const base::LargeBuffer bytes = base::ReadFile(p);
+    return std::vector<uint8_t>(bytes.data(), bytes.data() + bytes.size());
+  } catch (const base::IoError& e) {
+    Fail(where, e.what());
+  }
 }
 
 std::vector<uint8_t> Hex(const std::string& text, const std::string& where) {
