@@ -5,11 +5,133 @@
 #endif
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <unordered_map>
+#include <vector>
+
+// Under AddressSanitizer large blocks come from the checked allocator, as small ones do.
+#if defined(__SANITIZE_ADDRESS__)
+#define VREN_KEEP_BLOCKS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VREN_KEEP_BLOCKS 0
+#endif
+#endif
+#if !defined(VREN_KEEP_BLOCKS) && !defined(_WIN32)
+#define VREN_KEEP_BLOCKS 1
+#endif
 
 namespace base {
+
+#if VREN_KEEP_BLOCKS
+namespace {
+
+// Large blocks come from the kernel directly, 2 MiB aligned. A block given back is
+// kept for the next request of about its size: a picture made again (each layer
+// load recomposes the merged picture, every load decodes into buffers of the same
+// sizes) then reuses pages the process already has, instead of the kernel clearing
+// and faulting in fresh ones. A request that no kept block fits first gives back
+// kept blocks of at least its size, so keeping never raises the peak memory.
+class BlockCache {
+ public:
+  BlockCache() { kept_.reserve(kMaxKept + 1); }  // giving back never allocates
+
+  void* Take(size_t rounded) {
+    {
+      std::lock_guard lock(mutex_);
+      // The smallest kept block that fits, wasting at most a quarter.
+      auto best = kept_.end();
+      for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+        if (it->bytes >= rounded && it->bytes - rounded <= rounded / 4 &&
+            (best == kept_.end() || it->bytes < best->bytes)) {
+          best = it;
+        }
+      }
+      if (best != kept_.end()) {
+        const Block b = *best;
+        live_[b.p] = b.bytes;
+        kept_.erase(best);
+        kept_bytes_ -= b.bytes;
+        return b.p;
+      }
+      size_t freed = 0;
+      while (!kept_.empty() && freed < rounded) {  // oldest first
+        Unmap(kept_.front());
+        freed += kept_.front().bytes;
+        kept_bytes_ -= kept_.front().bytes;
+        kept_.erase(kept_.begin());
+      }
+    }
+    void* p = Map(rounded);
+    if (!p) return nullptr;
+    try {
+      std::lock_guard lock(mutex_);
+      live_[p] = rounded;
+    } catch (...) {
+      Unmap({p, rounded});
+      return nullptr;
+    }
+    return p;
+  }
+
+  // False when `p` is no block of ours.
+  bool Give(void* p) {
+    std::lock_guard lock(mutex_);
+    const auto it = live_.find(p);
+    if (it == live_.end()) return false;
+    kept_.push_back({p, it->second});
+    kept_bytes_ += it->second;
+    live_.erase(it);
+    while (kept_.size() > kMaxKept || kept_bytes_ > kMaxKeptBytes) {
+      Unmap(kept_.front());
+      kept_bytes_ -= kept_.front().bytes;
+      kept_.erase(kept_.begin());
+    }
+    return true;
+  }
+
+ private:
+  struct Block {
+    void* p;
+    size_t bytes;
+  };
+  static constexpr size_t kMaxKept = 16;
+  static constexpr size_t kMaxKeptBytes = size_t{1} << 30;
+
+  static void* Map(size_t rounded) {
+    // Mapped with a huge page to spare, then trimmed to the aligned part.
+    void* m = ::mmap(nullptr, rounded + kHugePage, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) return nullptr;
+    const auto start = reinterpret_cast<uintptr_t>(m);
+    const uintptr_t aligned = (start + kHugePage - 1) & ~(uintptr_t{kHugePage} - 1);
+    const size_t head = aligned - start;
+    if (head) ::munmap(m, head);
+    if (kHugePage - head) ::munmap(reinterpret_cast<void*>(aligned + rounded), kHugePage - head);
+    auto* p = reinterpret_cast<void*>(aligned);
+    ::madvise(p, rounded, MADV_HUGEPAGE);  // advice only: failure is harmless
+    return p;
+  }
+  static void Unmap(const Block& b) { ::munmap(b.p, b.bytes); }
+
+  std::mutex mutex_;
+  std::unordered_map<void*, size_t> live_;
+  std::vector<Block> kept_;  // oldest first
+  size_t kept_bytes_ = 0;
+};
+
+BlockCache& Blocks() {
+  static BlockCache* cache = new BlockCache;  // never destroyed: blocks outlive statics
+  return *cache;
+}
+
+}  // namespace
+#endif
+
 
 void* AllocateLarge(size_t bytes) {
   void* p = nullptr;
@@ -19,9 +141,13 @@ void* AllocateLarge(size_t bytes) {
 #else
   if (bytes >= kHugeThreshold) {
     const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    if (rounded < bytes) throw std::bad_alloc();
+    if (rounded < bytes || rounded > SIZE_MAX - kHugePage) throw std::bad_alloc();
+#if VREN_KEEP_BLOCKS
+    p = Blocks().Take(rounded);
+#else
     p = std::aligned_alloc(kHugePage, rounded);
     if (p) ::madvise(p, rounded, MADV_HUGEPAGE);  // advice only: failure is harmless
+#endif
   } else {
     p = std::malloc(bytes ? bytes : 1);
   }
@@ -30,7 +156,12 @@ void* AllocateLarge(size_t bytes) {
   return p;
 }
 
-void FreeLarge(void* p) noexcept { std::free(p); }
+void FreeLarge(void* p) noexcept {
+#if VREN_KEEP_BLOCKS
+  if (p && Blocks().Give(p)) return;
+#endif
+  std::free(p);
+}
 
 LargeBuffer LargeBuffer::Copy(std::span<const uint8_t> s) {
   LargeBuffer b(s.size());

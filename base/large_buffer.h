@@ -4,6 +4,11 @@
 // Blocks of kHugeThreshold bytes and more are aligned to 2 MiB and advised to use
 // transparent huge pages, so that touching 16 MiB of fresh memory costs eight page
 // faults instead of 4096; smaller blocks come from malloc. Memory is never zeroed.
+// Large blocks given back are kept for later requests of about their size, so that
+// work done again (a picture recomposed, the next file of the same size decoded)
+// reuses pages the process has instead of faulting in fresh ones; keeping them never
+// raises the peak memory (a request that finds no fitting block first gives kept
+// ones back to the system).
 #pragma once
 
 #include <cstddef>

@@ -121,6 +121,10 @@ Image Crop(const Image& src, int left, int top, int right, int bottom);
 
 // Porter-Duff "over": `src` laid over `dst`; both the same size (else throws).
 Image Over(const Image& dst, const Image& src);
+// The same in place: `src` laid over the part of `dst` it covers with its pixel (0,0)
+// at dst's (x, y), clipped to dst; negative offsets allowed. Outside src's rectangle
+// dst stays as it is, as a full-size transparent layer would leave it.
+void OverAt(Image& dst, const Image& src, int x, int y);
 
 // The colour bytes without alpha: width * height * 3 bytes.
 std::vector<uint8_t> ToRgb(const Image& src);

@@ -38,7 +38,7 @@ inline uint8_t MulDiv255(unsigned c, unsigned a) {
   return static_cast<uint8_t>(((t >> 8) + t) >> 8);
 }
 
-// Porter-Duff "over" of n RGBA pixels: o = s over d (o may not alias s or d).
+// Porter-Duff "over" of n RGBA pixels: o = s over d (o may be d, not s).
 // `vector` allows the AVX2 loop where the processor has it; both give equal bytes.
 void OverPixels(const uint8_t* d, const uint8_t* s, uint8_t* o, size_t n, bool vector);
 

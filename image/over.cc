@@ -1,5 +1,7 @@
 #include <immintrin.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -145,6 +147,21 @@ Image Over(const Image& dst, const Image& src) {
                        static_cast<size_t>(y1 - y0) * dst.width, true);
   });
   return out;
+}
+
+void OverAt(Image& dst, const Image& src, int x, int y) {
+  const int x0 = std::max(x, 0), y0 = std::max(y, 0);
+  const auto x1 = static_cast<int>(std::min<int64_t>(int64_t{x} + src.width, dst.width));
+  const auto y1 = static_cast<int>(std::min<int64_t>(int64_t{y} + src.height, dst.height));
+  if (x0 >= x1 || y0 >= y1) return;
+  const auto w = static_cast<size_t>(x1 - x0);
+  base::ParallelFor(y1 - y0, double(w) * (y1 - y0) * 8, [&](int r0, int r1) {
+    for (int r = y0 + r0; r < y0 + r1; ++r) {
+      uint8_t* d = dst.Row(r) + static_cast<size_t>(x0) * 4;
+      const uint8_t* s = src.Row(r - y) + static_cast<size_t>(x0 - x) * 4;
+      detail::OverPixels(d, s, d, w, true);
+    }
+  });
 }
 
 }  // namespace img

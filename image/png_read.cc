@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "base/file_io.h"
 #include "base/path_text.h"
@@ -86,24 +88,36 @@ uint32_t Be32(const uint8_t* p) {
 // critical chunks before the image data are verified, the IDAT chunks joined, inflated whole and unfiltered. False when anything is off
 // (the caller then decodes with libspng, which reports the fault).
 bool DecodeRows8(std::span<const uint8_t> bytes, size_t row_bytes, int h, int bpp, Bytes& out) {
-  std::vector<uint8_t> z;
-  bool seen = false;
+  std::vector<std::span<const uint8_t>> parts;  // the IDAT chunks' data
+  size_t z_bytes = 0;
   for (size_t pos = 8; pos + 12 <= bytes.size();) {
     const uint32_t len = Be32(bytes.data() + pos);
     if (len > 0x7fffffffu || len > bytes.size() - pos - 12) return false;
     const uint8_t* type = bytes.data() + pos + 4;
     const bool critical = (type[0] & 0x20) == 0;
     if (std::memcmp(type, "IDAT", 4) == 0) {  // checksums not verified, as the reference
-      z.insert(z.end(), type + 4, type + 4 + len);
-      seen = true;
-    } else if (seen) {
+      parts.emplace_back(type + 4, len);
+      z_bytes += len;
+    } else if (!parts.empty()) {
       break;  // the IDAT chunks are consecutive
     } else if (critical && libdeflate_crc32(0, type, len + 4) != Be32(type + 4 + len)) {
       return false;
     }
     pos += 12 + size_t{len};
   }
-  if (!seen) return false;
+  if (parts.empty()) return false;
+  // One chunk is inflated where it lies; several are joined into one buffer first.
+  Bytes joined;
+  std::span<const uint8_t> z = parts.front();
+  if (parts.size() > 1) {
+    joined = detail::AllocUninit(z_bytes, "PNG");
+    size_t at = 0;
+    for (const std::span<const uint8_t> part : parts) {
+      std::memcpy(joined.data() + at, part.data(), part.size());
+      at += part.size();
+    }
+    z = joined;
+  }
   const size_t filtered_bytes = (row_bytes + 1) * static_cast<size_t>(h);
   Bytes filtered = detail::AllocUninit(filtered_bytes, "PNG");
   std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> d(

@@ -21,8 +21,9 @@ Compressor NewCompressor(int level) {
   return c;
 }
 
-// Raw deflate of data[0, n) into `out` (resized to fit).
-void RawDeflate(const uint8_t* data, size_t n, int level, std::vector<uint8_t>& out) {
+// Raw deflate of data[0, n) into `out` (resized to fit). Its memory is not cleared:
+// of the bound's worth only the bytes written are ever touched.
+void RawDeflate(const uint8_t* data, size_t n, int level, Bytes& out) {
   Compressor c = NewCompressor(level);
   out.resize(libdeflate_deflate_compress_bound(c.get(), n));
   const size_t size = libdeflate_deflate_compress(c.get(), data, n, out.data(), out.size());
@@ -52,7 +53,7 @@ struct LastBlock {
   int pad_bits = 0;         // unused high bits of the stream's last byte
 };
 
-bool FindLastBlock(const std::vector<uint8_t>& deflated, LastBlock& found) {
+bool FindLastBlock(const Bytes& deflated, LastBlock& found) {
   z_stream s{};
   if (inflateInit2(&s, -15) != Z_OK) return false;
   std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&s, &inflateEnd);
@@ -93,16 +94,15 @@ bool FindLastBlock(const std::vector<uint8_t>& deflated, LastBlock& found) {
 
 std::vector<uint8_t> ZlibCompress(const uint8_t* data, size_t n, int level) {
   Compressor c = NewCompressor(level);
-  std::vector<uint8_t> out(libdeflate_zlib_compress_bound(c.get(), n));
+  Bytes out(libdeflate_zlib_compress_bound(c.get(), n));
   const size_t size = libdeflate_zlib_compress(c.get(), data, n, out.data(), out.size());
   if (size == 0) throw ImageError("PNG encode: compression failed");
-  out.resize(size);
-  return out;
+  return std::vector<uint8_t>(out.begin(), out.begin() + static_cast<ptrdiff_t>(size));
 }
 
 std::vector<uint8_t> ZlibCompressInTwo(const uint8_t* data, size_t n, size_t split, int level) {
   if (split == 0 || split >= n) throw ImageError("PNG encode: bad split of the compressed rows");
-  std::vector<uint8_t> second;
+  Bytes second;
   uint32_t second_adler = 0;
   std::exception_ptr second_error;
   std::thread worker([&] {
@@ -113,7 +113,7 @@ std::vector<uint8_t> ZlibCompressInTwo(const uint8_t* data, size_t n, size_t spl
       second_error = std::current_exception();
     }
   });
-  std::vector<uint8_t> first;
+  Bytes first;
   uint32_t first_adler = 0;
   LastBlock last;
   bool found = false;

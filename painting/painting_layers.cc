@@ -41,13 +41,13 @@ int PaintingFrame::LoadPainting(wxCommandEvent&) {
   if (!path) return 0;
   wxBusyCursor busy;
   PreviewBook->SetSelection(0);
-  const img::Image image = img::LoadRgba(base::PathFromUtf8(ui::ToU8(*path)));
+  img::Image image = img::LoadRgba(base::PathFromUtf8(ui::ToU8(*path)));
 
   const int selected = NeedsNameBox->GetSelection();
   if (selected == wxNOT_FOUND) throw base::DataError("no layer is selected");
   LayerSet& layers = CurrentLayers();
   layers.Select(static_cast<size_t>(selected));
-  const size_t i = layers.Load(image);
+  const size_t i = layers.Load(std::move(image));
 
   ShowLoadedLayer(i, ui::FileNameOf(*path));
   if (layers.current() != i) {
@@ -122,8 +122,8 @@ void PaintingFrame::ShowLoadedLayer(size_t i, const std::string& source) {
 
 int PaintingFrame::GroupPainting() {
   const LayerSet& layers = CurrentLayers();
-  std::optional<img::Image> merged = layers.Compose();
-  GroupedPainting = merged ? std::move(*merged) : InitImg;
+  // The merged picture is recomposed in place: same size, same memory.
+  if (!layers.ComposeInto(GroupedPainting)) GroupedPainting = InitImg;
   if (layers.complete()) SaveButton->Enable();
   if (merged_) {
     merged_->bundle = ABBasename;

@@ -19,5 +19,7 @@ struct PlacedLayer {
 // has the base's size; whatever of a layer falls outside it is cut off. The images
 // are not changed.
 img::Image GroupLayers(const img::Image& base, std::span<const PlacedLayer> layers);
+// The same into `merged`, whose memory is reused when it has the base's size.
+void GroupLayers(const img::Image& base, std::span<const PlacedLayer> layers, img::Image& merged);
 
 }  // namespace painting

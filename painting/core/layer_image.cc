@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace painting {
 
@@ -35,14 +36,14 @@ int Scaled(int n, const base::Decimal& scale) {
   return ToPixels((base::Decimal(n) * scale).RoundHalfEven());
 }
 
-img::Image NormaliseLayer(const img::Image& image, const LayerGeometry& g, const Margins* margins) {
+img::Image NormaliseLayer(img::Image image, const LayerGeometry& g, const Margins* margins) {
   // 1. Bottom-left corner kept: in stored rows (top first) the image goes to the
   //    canvas's bottom rows, so the new rows come above it and new columns right.
   img::Image out;
   const int raw_w = AtLeast(g.raw_w, image.width);
   const int raw_h = AtLeast(g.raw_h, image.height);
   if (raw_w == image.width && raw_h == image.height) {
-    out = image;
+    out = std::move(image);
   } else {
     CheckBudget(raw_w, raw_h);
     out = img::Create(raw_w, raw_h);

@@ -41,7 +41,7 @@ int Scaled(int n, const base::Decimal& scale);
 // Steps that leave the size as it is leave the pixels as they are. Throws
 // img::ImageError when a scaled size comes out below one pixel, or a size is too big:
 // past the picture budget, with a message that names the size.
-img::Image NormaliseLayer(const img::Image& image, const LayerGeometry& geometry,
+img::Image NormaliseLayer(img::Image image, const LayerGeometry& geometry,
                           const Margins* margins);
 
 }  // namespace painting

@@ -2,21 +2,30 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "painting/core/group.h"
 
 namespace painting {
 
-std::optional<img::Image> ComposeLayers(const std::vector<std::string>& keys,
-                                        const std::map<std::string, Point>& points,
-                                        const std::vector<std::optional<img::Image>>& images) {
-  if (images.empty() || !images[0]) return std::nullopt;
+bool ComposeLayers(const std::vector<std::string>& keys, const std::map<std::string, Point>& points,
+                   const std::vector<std::optional<img::Image>>& images, img::Image& merged) {
+  if (images.empty() || !images[0]) return false;
   std::vector<PlacedLayer> placed;
   for (size_t i = 1; i < images.size() && i < keys.size() && images[i]; ++i) {
     const Point p = points.at(keys[i]);
     placed.push_back({&*images[i], p.x, p.y});
   }
-  return GroupLayers(*images[0], placed);
+  GroupLayers(*images[0], placed, merged);
+  return true;
+}
+
+std::optional<img::Image> ComposeLayers(const std::vector<std::string>& keys,
+                                        const std::map<std::string, Point>& points,
+                                        const std::vector<std::optional<img::Image>>& images) {
+  img::Image merged;
+  if (!ComposeLayers(keys, points, images, merged)) return std::nullopt;
+  return merged;
 }
 
 LayerSet::LayerSet(PaintingAnalysis analysis)
@@ -31,10 +40,10 @@ void LayerSet::Select(size_t i) {
   current_ = i;
 }
 
-size_t LayerSet::Load(const img::Image& image) {
+size_t LayerSet::Load(img::Image image) {
   const size_t i = current_;
   images_.at(i) =
-      NormaliseLayer(image, analysis_.Geometry(i), i == 0 ? &analysis_.ex_pixels : nullptr);
+      NormaliseLayer(std::move(image), analysis_.Geometry(i), i == 0 ? &analysis_.ex_pixels : nullptr);
   if (i + 1 < size()) current_ = i + 1;
   return i;
 }

@@ -19,6 +19,10 @@ namespace painting {
 std::optional<img::Image> ComposeLayers(const std::vector<std::string>& keys,
                                         const std::map<std::string, Point>& points,
                                         const std::vector<std::optional<img::Image>>& images);
+// The same into `merged` (its memory reused when the size stays); false, and `merged`
+// untouched, while the base layer has no image.
+bool ComposeLayers(const std::vector<std::string>& keys, const std::map<std::string, Point>& points,
+                   const std::vector<std::optional<img::Image>>& images, img::Image& merged);
 
 // The layers of one analysed painting, the current one, and their images.
 class LayerSet {
@@ -41,7 +45,7 @@ class LayerSet {
   // current (after the last layer the current one stays). Returns the index of the
   // layer that got the image. Throws img::ImageError when the image cannot be
   // normalised; nothing changes then.
-  size_t Load(const img::Image& image);
+  size_t Load(img::Image image);
 
   // The normalised image of layer i, or nothing.
   const std::optional<img::Image>& image(size_t i) const { return images_.at(i); }
@@ -51,6 +55,11 @@ class LayerSet {
   // The merged picture, built anew from the stored images (ComposeLayers).
   std::optional<img::Image> Compose() const {
     return ComposeLayers(analysis_.rect_names, analysis_.points, images_);
+  }
+  // The same into `merged`, reusing its memory when the merged picture keeps its size
+  // (the window recomposes after every load); false while the base has no image.
+  bool ComposeInto(img::Image& merged) const {
+    return ComposeLayers(analysis_.rect_names, analysis_.points, images_, merged);
   }
 
  private:

@@ -2,6 +2,7 @@
 // reference library.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "image/image.h"
@@ -195,4 +196,30 @@ TEST(ImageOver, VectorLoopEqualsScalarLoop) {
   img::detail::OverPixels(d.px.data(), s.px.data(), vec.data(), n, true);
   img::detail::OverPixels(d.px.data(), s.px.data(), scalar.data(), n, false);
   ASSERT_EQ(vec, scalar);
+}
+
+TEST(ImageOver, InPlaceAtAPointEqualsOverOfTheCoveredPart) {
+  // Placements inside, clipped on every side, larger than the picture, and outside.
+  const Image base = imgtest::RandomImage(67, 41, 21), layer = imgtest::RandomImage(30, 20, 22);
+  const struct {
+    int x, y;
+  } at[] = {{5, 7}, {-9, 3}, {50, -6}, {60, 30}, {-40, -30}, {67, 0}, {0, 41}};
+  for (const auto [x, y] : at) {
+    Image want = base;
+    const int x0 = std::max(x, 0), y0 = std::max(y, 0);
+    const int x1 = std::min(x + layer.width, base.width), y1 = std::min(y + layer.height, base.height);
+    if (x0 < x1 && y0 < y1) {
+      const Image part = img::Crop(layer, x0 - x, y0 - y, x1 - x, y1 - y);
+      img::Paste(want, img::Over(img::Crop(base, x0, y0, x1, y1), part), x0, y0);
+    }
+    Image got = base;
+    img::OverAt(got, layer, x, y);
+    EXPECT_EQ(got, want) << x << ", " << y;
+  }
+  // A wide picture, so that rows are split between threads and the vector loop runs.
+  Image wide = imgtest::RandomImage(1500, 700, 23);
+  const Image top = imgtest::RandomImage(1500, 700, 24);
+  const Image want = img::Over(wide, top);
+  img::OverAt(wide, top, 0, 0);
+  EXPECT_EQ(wide, want);
 }

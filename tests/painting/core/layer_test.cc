@@ -186,6 +186,22 @@ TEST(LayerSet, OutOfOrderLoadsComposeUpToTheFirstGap) {
   EXPECT_THROW(set.Select(3), std::out_of_range);
 }
 
+TEST(LayerSet, ComposingIntoTheShownPictureReusesItsMemory) {
+  painting::LayerSet set(SmallAnalysis());
+  img::Image shown = Pattern(3, 3, 1);  // the placeholder, another size
+  EXPECT_FALSE(set.ComposeInto(shown));
+  EXPECT_EQ(shown, Pattern(3, 3, 1));  // untouched while the base has no image
+  set.Load(Pattern(4, 4, 2));
+  ASSERT_TRUE(set.ComposeInto(shown));
+  EXPECT_EQ(shown, *set.Compose());
+  const uint8_t* memory = shown.px.data();
+  set.Load(Pattern(2, 2, 3));
+  set.Load(Pattern(1, 1, 4));
+  ASSERT_TRUE(set.ComposeInto(shown));  // over the earlier picture: nothing of it shows
+  EXPECT_EQ(shown, *set.Compose());
+  EXPECT_EQ(shown.px.data(), memory);
+}
+
 TEST(LayerSet, SavedPictureHasTheLayersAtTheirPastePoints) {
   testsupport::TempDir dir;
   painting::LayerSet set(SmallAnalysis());

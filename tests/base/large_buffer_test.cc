@@ -1,0 +1,41 @@
+// Large buffers: 2 MiB aligned, and memory given back serves the next request of
+// about its size instead of fresh pages.
+#include "base/large_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace {
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VREN_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VREN_TEST_ASAN 1
+#endif
+
+TEST(LargeBuffer, ABlockGivenBackServesTheNextRequestOfItsSize) {
+#if defined(_WIN32) || defined(VREN_TEST_ASAN)
+  GTEST_SKIP() << "large blocks come from the C library's allocator here";
+#else
+  const size_t n = size_t{6} << 20;
+  const uint8_t* first = nullptr;
+  {
+    base::LargeBuffer a(n);
+    a.data()[n - 1] = 1;
+    first = a.data();
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(first) % base::kHugePage, 0u);
+  }
+  base::LargeBuffer same_size(n - 4096);  // the same 2 MiB pages' worth
+  EXPECT_EQ(same_size.data(), first);
+  base::LargeBuffer larger(4 * n);  // too large for any kept block
+  EXPECT_NE(larger.data(), first);
+  larger.data()[4 * n - 1] = 2;
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(larger.data()) % base::kHugePage, 0u);
+#endif
+}
+
+}  // namespace
