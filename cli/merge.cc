@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <vector>
 
 #include "cli/discover.h"
 #include "cli/kept_log.h"
@@ -53,14 +54,15 @@ Outcome MergeBundle(const MergeJob& job) {
 
   const std::string output = analysis->file_name;
   painting::LayerSet layers(std::move(*analysis));
-  for (size_t i = 0; i < layers.size(); ++i) {
-    const fs::path picture = fs::path(job.images) / (layers.current_name() + ".png");
-    if (!fs::exists(picture)) {
-      return Outcome::Failed("no picture for the layer \"" + layers.current_name() +
-                             "\": " + picture.string());
+  std::vector<fs::path> pictures;
+  for (const std::string& name : layers.analysis().display_names) {
+    pictures.push_back(fs::path(job.images) / (name + ".png"));
+    if (!fs::exists(pictures.back())) {
+      return Outcome::Failed("no picture for the layer \"" + name + "\": " +
+                             pictures.back().string());
     }
-    layers.Load(img::LoadRgba(picture));
   }
+  layers.LoadFiles(pictures);
   img::SavePng(*layers.Compose(), output);
   return Outcome::Done(output);
 }

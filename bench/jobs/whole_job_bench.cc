@@ -236,7 +236,9 @@ fs::path ReferenceOut(const fs::path& dir, const std::string& job) {
 
 void RunMerge(const fs::path& dir, int side, const fs::path& out) {
   painting::LayerSet layers(MergeAnalysis(side));
-  for (size_t i = 0; i < layers.size(); ++i) layers.Load(img::LoadRgba(LayerFile(dir, side, i)));
+  std::vector<fs::path> files;
+  for (size_t i = 0; i < layers.size(); ++i) files.push_back(LayerFile(dir, side, i));
+  layers.LoadFiles(files);
   img::SavePng(*layers.Compose(), out);
 }
 

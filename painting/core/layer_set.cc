@@ -1,9 +1,11 @@
 #include "painting/core/layer_set.h"
 
 #include <algorithm>
+#include <future>
 #include <stdexcept>
 #include <utility>
 
+#include "base/parallel_for.h"
 #include "painting/core/group.h"
 
 namespace painting {
@@ -46,6 +48,22 @@ size_t LayerSet::Load(img::Image image) {
       NormaliseLayer(std::move(image), analysis_.Geometry(i), i == 0 ? &analysis_.ex_pixels : nullptr);
   if (i + 1 < size()) current_ = i + 1;
   return i;
+}
+
+void LayerSet::LoadFiles(std::span<const std::filesystem::path> files) {
+  if (files.size() != size()) throw std::invalid_argument("one picture file per layer is needed");
+  const std::launch policy = base::MaxThreads() > 1 ? std::launch::async : std::launch::deferred;
+  const auto read = [&](size_t i) {
+    return std::async(policy, [&files, i] { return img::LoadRgba(files[i]); });
+  };
+  std::future<img::Image> next;
+  if (!files.empty()) next = read(0);
+  for (size_t i = 0; i < files.size(); ++i) {
+    img::Image image = next.get();
+    if (i + 1 < files.size()) next = read(i + 1);
+    Select(i);
+    Load(std::move(image));
+  }
 }
 
 bool LayerSet::complete() const {

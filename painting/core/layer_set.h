@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,13 @@ class LayerSet {
   // layer that got the image. Throws img::ImageError when the image cannot be
   // normalised; nothing changes then.
   size_t Load(img::Image image);
+
+  // Loads files[i] into layer i for every layer (one file per layer, else
+  // std::invalid_argument), as Select(i) and Load of the file read upright as RGBA
+  // would; with two threads allowed (base::MaxThreads) the next file is read and
+  // decoded on the second while the one before it is normalised. Throws what
+  // reading or Load throws; the layers loaded before then keep their images.
+  void LoadFiles(std::span<const std::filesystem::path> files);
 
   // The normalised image of layer i, or nothing.
   const std::optional<img::Image>& image(size_t i) const { return images_.at(i); }

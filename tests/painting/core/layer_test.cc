@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "base/parallel_for.h"
 #include "image/image.h"
 #include "painting/core/group.h"
 #include "painting/core/layer_image.h"
@@ -200,6 +201,34 @@ TEST(LayerSet, ComposingIntoTheShownPictureReusesItsMemory) {
   ASSERT_TRUE(set.ComposeInto(shown));  // over the earlier picture: nothing of it shows
   EXPECT_EQ(shown, *set.Compose());
   EXPECT_EQ(shown.px.data(), memory);
+}
+
+TEST(LayerSet, LoadingFilesEqualsLoadingEachImageOnOneAndTwoThreads) {
+  testsupport::TempDir dir;
+  std::vector<fs::path> files;
+  painting::LayerSet one_by_one(SmallAnalysis());
+  for (int i = 0; i < 3; ++i) {
+    const img::Image im = Pattern(4 - i, 4 - i, i);
+    files.push_back(dir.path() / ("l" + std::to_string(i) + ".png"));
+    img::SavePng(im, files.back());
+    one_by_one.Load(im);
+  }
+  for (const int threads : {1, 2}) {
+    base::SetMaxThreads(threads);
+    painting::LayerSet set(SmallAnalysis());
+    set.LoadFiles(files);
+    EXPECT_EQ(*set.Compose(), *one_by_one.Compose()) << threads;
+    // A file that cannot be read stops the loading; the layers before it keep theirs.
+    painting::LayerSet broken(SmallAnalysis());
+    std::vector<fs::path> missing = files;
+    missing[2] = dir.path() / "gone.png";
+    EXPECT_THROW(broken.LoadFiles(missing), img::ImageError) << threads;
+    EXPECT_EQ(*broken.image(1), *one_by_one.image(1)) << threads;
+    EXPECT_FALSE(broken.image(2).has_value()) << threads;
+  }
+  base::SetMaxThreads(2);
+  painting::LayerSet set(SmallAnalysis());
+  EXPECT_THROW(set.LoadFiles(std::span(files).first(2)), std::invalid_argument);
 }
 
 TEST(LayerSet, SavedPictureHasTheLayersAtTheirPastePoints) {
