@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "base/parallel_for.h"
 #include "image/image.h"
@@ -70,6 +71,15 @@ void BM_PngDecode4096(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(img::DecodePng(png));
 }
 BENCHMARK(BM_PngDecode4096)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// From a file, as a layer is loaded: one read, then the decode.
+void BM_PngLoadFile4096(benchmark::State& state) {
+  const auto file = std::filesystem::temp_directory_path() / "vren_bench_load.png";
+  img::SavePng(Big(), file);
+  for (auto _ : state) benchmark::DoNotOptimize(img::LoadRgba(file));
+  std::filesystem::remove(file);
+}
+BENCHMARK(BM_PngLoadFile4096)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // Arg(2): filters and deflate on two threads (the deflate in two joined parts).
 void BM_PngEncode4316x4326(benchmark::State& state) {
