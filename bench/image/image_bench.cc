@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "base/parallel_for.h"
@@ -72,12 +73,16 @@ void BM_PngDecode4096(benchmark::State& state) {
 }
 BENCHMARK(BM_PngDecode4096)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
-// From a file, as a layer is loaded: one read, then the decode.
+// From a file, as a layer is loaded: one read, then the decode. VREN_BENCH_PNG names
+// the file (the reference's own, to load the same bytes); else Big() is saved once.
 void BM_PngLoadFile4096(benchmark::State& state) {
-  const auto file = std::filesystem::temp_directory_path() / "vren_bench_load.png";
-  img::SavePng(Big(), file);
+  static const std::filesystem::path file = [] {
+    if (const char* given = std::getenv("VREN_BENCH_PNG")) return std::filesystem::path(given);
+    const auto saved = std::filesystem::temp_directory_path() / "vren_bench_load.png";
+    img::SavePng(Big(), saved);
+    return saved;
+  }();
   for (auto _ : state) benchmark::DoNotOptimize(img::LoadRgba(file));
-  std::filesystem::remove(file);
 }
 BENCHMARK(BM_PngLoadFile4096)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
