@@ -3,6 +3,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "base/path_text.h"
+
 namespace app {
 
 namespace fs = std::filesystem;
@@ -68,17 +70,17 @@ std::optional<fs::path> ReadmeFile(const fs::path& programFolder) {
 }
 
 std::string HowToStart(const fs::path& workDir, const fs::path& programFolder) {
-  std::string text = "vren: there is no VRENConfigs.yml in " + workDir.string() +
+  std::string text = "vren: there is no VRENConfigs.yml in " + base::PathToUtf8(workDir) +
                      ", so this is no working folder of vren.\nTo start vren:\n";
   std::error_code ec;
   const fs::path launcher = programFolder / "vren-launch";
   const fs::path source_launcher = fs::path(VREN_SOURCE_TREE) / "scripts" / "run.sh";
   if (fs::exists(launcher, ec)) {
-    text += "  " + launcher.string() +
+    text += "  " + base::PathToUtf8(launcher) +
             " [FOLDER]\n      prepares a working folder (default ~/.local/share/vren) with "
             "the demo data and\n      a settings file, and starts vren there;\n";
   } else if (fs::exists(source_launcher, ec)) {
-    text += "  " + source_launcher.string() +
+    text += "  " + base::PathToUtf8(source_launcher) +
             "\n      builds vren, prepares the working folder run/ in the project's folder with "
             "the demo\n      data and a settings file, and starts vren there;\n";
   }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/path_text.h"
 #include "cli/discover.h"
 #include "cli/kept_log.h"
 #include "cli/pool.h"
@@ -97,15 +98,15 @@ int RunFaces(const FacesRequest& request, std::ostream& out, std::ostream& err, 
 
   const face::FaceScale scale = face::FaceNodeScale(*analysis->face);
   const img::Image canvas =
-      face::MainPaintingCanvas(img::LoadPicture(request.main), *analysis->main);
+      face::MainPaintingCanvas(img::LoadPicture(base::PathFromUtf8(request.main)), *analysis->main);
   const face::Point at =
       face::FacePastePoint(*analysis->main, *analysis->face, request.corrections);
 
   std::vector<std::string> names;
   std::vector<img::Picture> faces;
   if (!request.face_image.empty()) {
-    faces.push_back(face::ScaledFaceFromPicture(img::LoadPicture(request.face_image), scale));
-    names.push_back(fs::path(request.face_image).filename().string());
+    faces.push_back(face::ScaledFaceFromPicture(img::LoadPicture(base::PathFromUtf8(request.face_image)), scale));
+    names.push_back(base::PathToUtf8(base::PathFromUtf8(request.face_image).filename()));
   } else {
     KeepFaces keep;
     const face::FaceBundleRequest faces_request{request.face_bundle, analysis->cache.other_root,
@@ -133,14 +134,14 @@ int RunFaces(const FacesRequest& request, std::ostream& out, std::ostream& err, 
                                        : face::ExpFileName(folder, ab_basename, names[i]));
   }
   const std::vector<face::Composition> compositions = face::ComposeFaces(canvas, chosen_faces, at);
-  if (!request.output.empty()) fs::create_directories(request.output);
+  if (!request.output.empty()) fs::create_directories(base::PathFromUtf8(request.output));
 
   const int workers = UseWorkers(request.workers, compositions.size());
   Progress progress(out, chosen_names, bar, columns);
   const std::vector<Outcome> outcomes = RunJobs(
       compositions.size(), workers,
       [&](size_t i) {
-        img::SavePng(compositions[i].Render(), files[i]);
+        img::SavePng(compositions[i].Render(), base::PathFromUtf8(files[i]));
         return Outcome::Done(files[i]);
       },
       progress);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/path_text.h"
 #include "bundle/dump.h"
 #include "bundle/texture2d.h"
 #include "cli/kept_log.h"
@@ -116,7 +117,7 @@ std::optional<Json> FaceBundleInfo(const std::string& bundle, const ScratchFolde
   IgnoreFaces ignore;
   const std::string texture2d = scratch.Sub("Texture2D");
   const std::optional<face::OpenedFaceBundle> opened = face::OpenFaceBundle(
-      {bundle, texture2d, fs::path(bundle).filename().string(), {}}, log, ignore);
+      {bundle, texture2d, base::PathToUtf8(base::PathFromUtf8(bundle).filename()), {}}, log, ignore);
   if (!opened) {
     reason = log.Reason();
     return std::nullopt;

@@ -2,8 +2,14 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <string>
 #include <thread>
 #include <variant>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "base/path_text.h"
 #include "cli/faces.h"
@@ -13,11 +19,20 @@
 #include "cli/terminal.h"
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // File names are printed in UTF-8.
+  ::SetConsoleOutputCP(CP_UTF8);
+#endif
   // Our own WebExtract and binary2text lie beside the program: found after the
   // working folder and PATH.
   cli::AppendToSearchPath(base::ProgramFolder());
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  const cli::Command command = cli::ParseCommandLine(argc, argv, cores, std::cout, std::cerr);
+  // The arguments as UTF-8 (on Windows, argv holds them in the ANSI code page).
+  const std::vector<std::string> args = base::ProgramArguments(argc, argv);
+  std::vector<const char*> utf8_argv{argv[0]};
+  for (const std::string& a : args) utf8_argv.push_back(a.c_str());
+  const cli::Command command = cli::ParseCommandLine(static_cast<int>(utf8_argv.size()),
+                                                     utf8_argv.data(), cores, std::cout, std::cerr);
   try {
     const bool bar = cli::IsTerminal(stdout);
     const int columns = cli::TerminalColumns(stdout);

@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "base/path_text.h"
 #include "cli/discover.h"
 #include "cli/kept_log.h"
 #include "cli/progress.h"
@@ -56,14 +57,14 @@ Outcome MergeBundle(const MergeJob& job) {
   painting::LayerSet layers(std::move(*analysis));
   std::vector<fs::path> pictures;
   for (const std::string& name : layers.analysis().display_names) {
-    pictures.push_back(fs::path(job.images) / (name + ".png"));
+    pictures.push_back(base::PathFromUtf8(job.images) / base::PathFromUtf8(name + ".png"));
     if (!fs::exists(pictures.back())) {
       return Outcome::Failed("no picture for the layer \"" + name + "\": " +
-                             pictures.back().string());
+                             base::PathToUtf8(pictures.back()));
     }
   }
   layers.LoadFiles(pictures);
-  img::SavePng(*layers.Compose(), output);
+  img::SavePng(*layers.Compose(), base::PathFromUtf8(output));
   return Outcome::Done(output);
 }
 
@@ -79,8 +80,8 @@ int RunMerge(const MergeRequest& request, std::ostream& out, bool bar, int colum
     std::string problem = found.problem;
     if (problem.empty()) {
       const std::string file =
-          painting::GroupFileName(job.output, fs::path(found.path).filename().string());
-      const auto [it, fresh] = outputs.emplace(fs::weakly_canonical(file).string(), found.path);
+          painting::GroupFileName(job.output, base::PathToUtf8(base::PathFromUtf8(found.path).filename()));
+      const auto [it, fresh] = outputs.emplace(base::PathToUtf8(fs::weakly_canonical(base::PathFromUtf8(file))), found.path);
       if (!fresh) problem = "would write the same file as " + it->second + ": " + file;
     }
     names.push_back(found.path);
@@ -89,7 +90,7 @@ int RunMerge(const MergeRequest& request, std::ostream& out, bool bar, int colum
   }
 
   const int workers = UseWorkers(request.workers, jobs.size());
-  if (!request.output.empty()) fs::create_directories(request.output);
+  if (!request.output.empty()) fs::create_directories(base::PathFromUtf8(request.output));
 
   Progress progress(out, names, bar, columns);
   const std::vector<Outcome> outcomes = RunJobs(

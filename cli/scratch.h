@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "base/path_text.h"
+
 namespace cli {
 
 class ScratchFolder {
@@ -18,7 +20,9 @@ class ScratchFolder {
 
   const std::filesystem::path& path() const { return path_; }
   // `name` inside the folder, as text.
-  std::string Sub(const std::string& name) const { return (path_ / name).string(); }
+  std::string Sub(const std::string& name) const {
+    return base::PathToUtf8(path_ / base::PathFromUtf8(name));
+  }
 
  private:
   std::filesystem::path path_;

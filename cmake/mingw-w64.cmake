@@ -23,7 +23,8 @@ set(VREN_MINGW_PREFIX ${VREN_MINGW_PREFIX} CACHE PATH "Static Windows libraries"
 # try_compile projects read this file again and need the prefix too.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VREN_MINGW_PREFIX)
 
-set(CMAKE_FIND_ROOT_PATH ${VREN_MINGW_PREFIX})
+# The libraries, then the MinGW-w64 system libraries (wx-config names them with -l).
+set(CMAKE_FIND_ROOT_PATH ${VREN_MINGW_PREFIX} /usr/${VREN_MINGW_HOST})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -14,8 +14,9 @@ set(VREN_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/windows/wine-run.sh ${VREN_WINEPREFIX})
 if(NOT EXISTS ${VREN_WINEPREFIX}/.vren-ready)
   message(STATUS "Making the Wine prefix ${VREN_WINEPREFIX}")
+  # Output to a file, not a pipe: Wine's services keep a pipe open long after.
   execute_process(COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} cmd /c exit RESULT_VARIABLE _vren_rc
-                  OUTPUT_QUIET ERROR_QUIET)
+                  OUTPUT_FILE /dev/null ERROR_FILE /dev/null)
   if(NOT EXISTS ${VREN_WINEPREFIX}/.vren-ready)
     message(WARNING "Could not make the Wine prefix (${_vren_rc}); tests will try again")
   endif()

@@ -1,5 +1,6 @@
 #include "layout/rect_transform.h"
 
+#include "base/path_text.h"
 #include "bundle/dump.h"
 
 namespace layout {
@@ -11,10 +12,10 @@ using bundle::Lines;
 RectTransform::RectTransform(std::string filePath, std::string targetID)
     : filePath_(std::move(filePath)) {
   path = bundle::ObjectDumpPath(filePath_, targetID);
-  std::string file = std::filesystem::path(path).filename().string();
+  std::string file = base::PathToUtf8(base::PathFromUtf8(path).filename());
   PathID = file.substr(0, file.find('.'));
 
-  Lines dump = bundle::ReadDump(path);
+  Lines dump = bundle::ReadDump(base::PathFromUtf8(path));
   const std::string* go_line = nullptr;
   for (const std::string& l : dump) {
     if (Contains(l, "m_GameObject")) {
@@ -63,7 +64,7 @@ void RectTransform::Continue() {
     }
   }
 
-  Lines dump = bundle::ReadDump(path);
+  Lines dump = bundle::ReadDump(base::PathFromUtf8(path));
   for (const std::string& l : dump) {
     if (Contains(l, "m_Father")) {
       for (const std::string& w : bundle::Window(dump, l, 2)) {

@@ -48,6 +48,15 @@ EOF
   exec 8>&-
 fi
 
-# Keep the server for this prefix running for a while after the last program.
-"$server" -p 120 >/dev/null 2>&1 || true
+# Keep the server for this prefix running for a while after the last program. The
+# first program of a new server starts Wine's services, which keep its standard
+# output and error open for as long as the server runs: a caller that reads them
+# to their end (ctest, cmake) would wait for minutes. So a server started here
+# first runs a program whose output goes nowhere.
+exec 8>"$WINEPREFIX.lock"
+flock 8
+if "$server" -p 120 </dev/null >/dev/null 2>&1; then
+  "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
+fi
+exec 8>&-
 exec "$wine" "$@"
