@@ -156,8 +156,6 @@ void WorkFrame::BuildMenuBar() {
   on(wxID_ABOUT, "About", [this] {
     wxMessageBox(ui::U8(AboutText()), ui::U8("关于 vren"), wxOK | wxICON_INFORMATION, this);
   });
-  // Save As belongs to the tabs; until they offer one, the item waits, disabled.
-  bar->Enable(wxID_SAVEAS, false);
 }
 
 WorkFrame::TabButtons WorkFrame::CurrentTabButtons() const {
@@ -178,7 +176,13 @@ void WorkFrame::PressInCurrentTab(wxButton* TabButtons::*which) {
 }
 
 void WorkFrame::RunSaveAs() {
-  // The tabs have no Save As of their own yet: the menu item stays disabled.
+  // As 保存: nothing while the tab's save button is disabled.
+  if (!CurrentTabButtons().save->IsEnabled()) return;
+  if (PanelBook->GetSelection() == 1) {
+    PaintingfacePanel->RunSaveAs();
+  } else {
+    PaintingPanel->RunSaveAs();
+  }
 }
 
 preview::PreviewCanvas& WorkFrame::CurrentPreview() {
@@ -213,7 +217,12 @@ void WorkFrame::GrowToShowWholePreview(wxIdleEvent& event) {
   Centre();
 }
 
-int WorkFrame::OnClose(wxCloseEvent&) {
+int WorkFrame::OnClose(wxCloseEvent& event) {
+  // Half-loaded layers are dropped only when the user says so.
+  if (event.CanVeto() && !PaintingPanel->MayDropLayers("Close the window")) {
+    event.Veto();
+    return 0;
+  }
   // The size goes first, while the window is there to be measured; a failure
   // there does not keep the close steps from running.
   ui::RunHandler("OnClose", [&] {

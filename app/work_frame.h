@@ -38,16 +38,17 @@ class WorkFrame : public wxFrame {
  public:
   explicit WorkFrame(const Shell& shell);
 
-  // Close handler: remembers the window's size, destroys the window (never vetoes),
-  // then the close steps.
+  // Close handler: when the painting tab has half-loaded layers and the close can be
+  // refused, asks first; then remembers the window's size, destroys the window and
+  // runs the close steps.
   int OnClose(wxCloseEvent& event);
 
   wxNotebook* PanelBook = nullptr;
   painting::PaintingFrame* PaintingPanel = nullptr;
   face::PaintingfaceFrame* PaintingfacePanel = nullptr;
 
-  // Save As of the tab in front (the menu's 另存为, Ctrl+Shift+S). The tabs'
-  // own Save As plugs in here.
+  // Save As of the tab in front (the menu's 另存为, Ctrl+Shift+S); as 保存, nothing
+  // while the tab's save button is disabled.
   void RunSaveAs();
   // The text of Help > About: the version and where the guide is.
   std::string AboutText() const;

@@ -48,6 +48,8 @@ int PaintingfaceFrame::Paintingface(const std::string& path) {
   Sub_Painting->Disable();
   PaintingFromBundleButton->Disable();
   SaveButton->Disable();
+  SaveAllButton->Disable();
+  bundle_faces_ = false;
   PreviewImage = InitImgPre;
   PreviewPanel->Refresh();
   PreviewPanel->Update();

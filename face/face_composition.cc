@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/data_error.h"
+#include "base/join_path.h"
 #include "base/path_text.h"
 #include "face/core/face_compose.h"
 #include "face/core/main_painting.h"
@@ -19,31 +20,37 @@ namespace {
 // it is made).
 int ClampedInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
+// A whole pixel count from a node size: the fraction dropped toward zero.
+int WholePixels(const base::Decimal& size) { return ClampedInt(size.Truncate()); }
+
 }  // namespace
 
 face::FaceScale PaintingfaceFrame::FaceScale() const {
   if (!FaceRect) throw base::DataError("no face node has been analysed");
-  return face::FaceNodeScale(*FaceRect);
+  const layout::Vec& scale = FaceRect->LocalScale.get();
+  return {layout::Component(scale, 0, "LocalScale"), layout::Component(scale, 1, "LocalScale")};
 }
 
 int PaintingfaceFrame::LoadPainting(wxCommandEvent&) {
   const std::optional<wxString> path = chooser_.ChooseFile(
       this, ui::U8("导入立绘"), ui::FolderArg(PaintingConfigs.paintingPath), WildCard_Painting);
   if (!path) return 0;
+  return LoadMainPainting(*path);
+}
+
+int PaintingfaceFrame::LoadMainPainting(const wxString& path) {
   wxBusyCursor busy;
   if (!MainRect) throw base::DataError("no main node has been analysed");
-  img::Picture picture;
-  try {
-    picture = img::LoadPicture(base::PathFromUtf8(ui::ToU8(*path)));
-  } catch (const img::ImageError& e) {
-    // Shown where the user looks; the handler still ends here, nothing changed.
-    FaceProcessInfoLog.AppendText(
-        "\nERROR: Main painting cannot be used: " + std::string(e.what()) + "\n");
-    InfoNotebook->SetSelection(0);
-    throw;
+  const img::Picture picture = img::LoadPicture(base::PathFromUtf8(ui::ToU8(path)));
+  const layout::Vec& size = MainRect->Size.get();
+  if (!ui::SizeAccepted(feedback_, FaceProcessInfoLog, ui::FileNameOf(path),
+                        "the main node of " + ABBasename, picture.width, picture.height,
+                        WholePixels(layout::Component(size, 0, "Size")),
+                        WholePixels(layout::Component(size, 1, "Size")))) {
+    return -1;
   }
   UseMainPainting(picture);
-  PaintingConfigs.Update(std::nullopt, ui::FolderOf(*path));
+  PaintingConfigs.Update(std::nullopt, ui::FolderOf(path));
   FileName = ExpFileName(PaintingConfigs.paintingPath.value_or(""), ABBasename);
   return PasteFace();
 }
@@ -64,15 +71,8 @@ int PaintingfaceFrame::LoadPaintingFromBundle(wxCommandEvent&) {
                                 "first.\n");
     }
   } else {
-    try {
-      picture = MainPaintingFromTextures(BundlePath, cacheTextAssetPath, *MainRect, Texture2DPath,
-                                         ProcessInfoLog);
-    } catch (const std::exception& e) {
-      ProcessInfoLog.AppendText(
-          "\nERROR: The main painting cannot be read: " + std::string(e.what()) + "\n");
-      FileNoteBook->SetSelection(0);
-      throw;
-    }
+    picture = MainPaintingFromTextures(BundlePath, cacheTextAssetPath, *MainRect, Texture2DPath,
+                                       ProcessInfoLog);
   }
   if (!picture) {
     FileNoteBook->SetSelection(0);
@@ -83,16 +83,7 @@ int PaintingfaceFrame::LoadPaintingFromBundle(wxCommandEvent&) {
 }
 
 void PaintingfaceFrame::UseMainPainting(const img::Picture& picture) {
-  img::Image canvas;
-  try {
-    canvas = face::MainPaintingCanvas(picture, *MainRect);
-  } catch (const img::ImageError& e) {
-    FaceProcessInfoLog.AppendText(
-        "\nERROR: Main painting cannot be used: " + std::string(e.what()) + "\n");
-    InfoNotebook->SetSelection(0);
-    throw;
-  }
-  MainPainting = std::move(canvas);
+  MainPainting = face::MainPaintingCanvas(picture, *MainRect);
   CheckList.at(0) = true;
   CorrectCheckBox->Enable();
   GroupCorrectCB->Enable();
@@ -110,20 +101,20 @@ int PaintingfaceFrame::LoadPaintingface_2D(wxCommandEvent&) {
   const std::optional<wxString> path = chooser_.ChooseFile(
       this, ui::U8("导入差分表情"), ui::FolderArg(PaintingfaceConfigs.face2DPath), WildCard_Face2D);
   if (!path) return 0;
+  if (bundle_faces_ && !FaceList.empty() &&
+      !feedback_.Ask("The " + std::to_string(FaceList.size()) +
+                     " faces of the face bundle will be replaced by " + ui::FileNameOf(*path) +
+                     ".\nReplace them?")) {
+    return 0;
+  }
   wxBusyCursor busy;
   FaceList.clear();
   FaceNameList.clear();
-  img::Picture face_image;
-  try {
-    const img::Picture picture = img::LoadPicture(base::PathFromUtf8(ui::ToU8(*path)));
-    face_image = face::ScaledFaceFromPicture(picture, FaceScale());
-  } catch (const std::exception& e) {
-    // Shown where the user looks; the handler still ends here.
-    FaceProcessInfoLog.AppendText("\nERROR: Face image cannot be used: " + std::string(e.what()) +
-                                  "\n");
-    InfoNotebook->SetSelection(0);
-    throw;
-  }
+  bundle_faces_ = false;
+  const img::Picture picture = img::LoadPicture(base::PathFromUtf8(ui::ToU8(*path)));
+  const face::FaceScale scale = FaceScale();
+  img::Picture face_image = face::FaceFromPicture(
+      picture, face::ScaledLength(picture.width, scale.x), face::ScaledLength(picture.height, scale.y));
   PaintingfaceConfigs.Update(std::nullopt, ui::FolderOf(*path));
   FaceList.push_back(std::move(face_image));
   FaceNameList = {ui::FileNameOf(*path)};
@@ -151,7 +142,10 @@ int PaintingfaceFrame::PasteFace() {
     PaintingWithFace = PaintingWithFaceList[static_cast<size_t>(selected)].Render();
     InfoNotebook->SetSelection(1);
   }
-  if (CheckList.size() == 2 && CheckList[0] && CheckList[1]) SaveButton->Enable();
+  if (CheckList.size() == 2 && CheckList[0] && CheckList[1]) {
+    SaveButton->Enable();
+    SaveAllButton->Enable();
+  }
   PreviewImage = PreviewView->Show(PaintingWithFace);
   PreviewPanel->Refresh();
   return 0;
@@ -173,7 +167,43 @@ int PaintingfaceFrame::SaveTo(wxCommandEvent&) {
   SwitchPreview();
   if (!FileName) throw base::DataError("there is no output file name yet");
   wxBusyCursor busy;
-  img::SavePng(PaintingWithFace, base::PathFromUtf8(*FileName));
+  ui::SavePicture(PaintingWithFace, *FileName, feedback_, FaceLog());
+  return 0;
+}
+
+int PaintingfaceFrame::RunSaveAs() {
+  ui::RunReported(
+      "RunSaveAs", feedback_, [this]() -> bundle::LogSink& { return FaceLog(); }, "Save failed",
+      true, [this] { SaveAs(); });
+  return 0;
+}
+
+int PaintingfaceFrame::SaveAs() {
+  if (!SaveButton->IsEnabled()) {
+    throw base::DataError("load the main painting and the faces before saving");
+  }
+  SwitchPreview();
+  wxBusyCursor busy;
+  if (auto saved = ui::SavePictureAs(PaintingWithFace, FileName.value_or(ExpFileName("", ABBasename)),
+                                     feedback_, FaceLog())) {
+    FileName = std::move(saved);
+  }
+  return 0;
+}
+
+int PaintingfaceFrame::SaveAllFaces(wxCommandEvent&) {
+  if (!FileName) throw base::DataError("there is no output file name yet");
+  const std::string folder = ui::FolderOf(ui::U8(*FileName));
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < std::min(FaceNameList.size(), PaintingWithFaceList.size()); ++i) {
+    paths.push_back(base::JoinPath(folder, FaceFileName(ABBasename, FaceNameList[i])));
+  }
+  wxBusyCursor busy;
+  bundle::LogSink& log = FaceLog();
+  const size_t written = ui::SavePictures(
+      paths, [this](size_t i) { return PaintingWithFaceList[i].Render(); }, feedback_, log);
+  log.AppendText(std::to_string(written) + " of " + std::to_string(paths.size()) +
+                 " faces saved.\n");
   return 0;
 }
 

@@ -28,13 +28,17 @@ class AdoptFaces final : public FaceImportObserver {
   void FaceNames(const std::vector<std::string>& names) override {
     frame_.FaceNameList = names;
     frame_.FaceList.clear();
+    replaced_ = true;
   }
   void FaceBuilt(img::Image face) override {
     frame_.FaceList.push_back(img::FromImage(std::move(face)));
   }
+  // Whether the faces are now the bundle's (its names have replaced the old ones).
+  bool replaced() const { return replaced_; }
 
  private:
   PaintingfaceFrame& frame_;
+  bool replaced_ = false;
 };
 
 }  // namespace
@@ -43,6 +47,13 @@ int PaintingfaceFrame::PaintingfaceTexture2D(const std::string& path) {
   wxBusyCursor busy;
   const FaceBundleRequest request{path, Texture2DPath, ABBasename, FaceScale()};
   AdoptFaces adopt(*this);
+  struct Adopted {  // set also when BuildFaces gives up or throws
+    bool& flag;
+    const AdoptFaces& adopt;
+    ~Adopted() {
+      if (adopt.replaced()) flag = true;
+    }
+  } adopted{bundle_faces_, adopt};
   if (!BuildFaces(request, FaceProcessInfoLog, adopt)) return -1;
 
   std::vector<wxString> items;

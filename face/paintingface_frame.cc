@@ -2,11 +2,13 @@
 
 #include <wx/sizer.h>
 
+#include "base/data_error.h"
 #include "preview/open_folder.h"
 #include "preview/placeholder.h"
 #include "preview/preview_canvas.h"
 #include "ui/spin_text.h"
 #include "ui/tab_layout.h"
+#include "ui/file_drop.h"
 #include "ui/handler_guard.h"
 
 namespace face {
@@ -19,7 +21,8 @@ PaintingfaceFrame::PaintingfaceFrame(wxWindow* parent, const ui::TabEnv& env)
       InitImgPre(env.InitImgPre),
       chooser_(env.chooser),
       launcher_(env.launcher),
-      merged_(env.merged) {
+      merged_(env.merged),
+      feedback_(this, env.chooser) {
   auto* Sub_TaskFile = new wxStaticBox(this, wxID_ANY, ui::U8("文件分析/计算"));
   LoadFileButton = new wxButton(Sub_TaskFile, wxID_ANY, ui::U8("导入文件"));
   auto* TaskTitle = new wxStaticText(Sub_TaskFile, wxID_ANY, ui::U8("当前任务:"));
@@ -110,6 +113,9 @@ PaintingfaceFrame::PaintingfaceFrame(wxWindow* parent, const ui::TabEnv& env)
   SaveButton = new wxButton(this, wxID_ANY, ui::U8("保存"));
   SaveButton->Disable();
   OpenFolderButton = new wxButton(this, wxID_ANY, ui::U8("打开文件夹"));
+  SaveAllButton = new wxButton(Sub_Painting, wxID_ANY, ui::U8("全部保存"));
+  SaveAllButton->SetToolTip(ui::U8("Save every face as <bundle>_exp_<face>.png"));
+  SaveAllButton->Disable();
 
   wxStaticBoxSizer* upper = ui::BoxSizer(Sub_TaskFile);
   {
@@ -130,13 +136,20 @@ PaintingfaceFrame::PaintingfaceFrame(wxWindow* parent, const ui::TabEnv& env)
       row->Add(button, 1, wxEXPAND | (button == LoadPaintingButton ? 0 : wxLEFT), 8);
     }
     lower->Add(row, 0, wxEXPAND | wxALL, 8);
+    auto* save_all = new wxBoxSizer(wxHORIZONTAL);
+    save_all->AddStretchSpacer();
+    save_all->Add(SaveAllButton, 0);
+    lower->Add(save_all, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
   }
   lower->Add(InfoNotebook, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
   ui::LayOutTab(this, upper, lower, SaveButton, OpenFolderButton, PreviewBook,
                 preview::kPreviewWidth, preview::kPreviewHeight);
 
-  auto correction = [this](wxCommandEvent& e) {
-    ui::RunHandler("ApplyCorrection", [&] { ApplyCorrection(e); });
+  auto face_log = [this]() -> bundle::LogSink& { return FaceLog(); };
+  auto analysis_log = [this]() -> bundle::LogSink& { return AnalysisLog(); };
+  auto correction = [this, face_log](wxCommandEvent& e) {
+    ui::RunReported("ApplyCorrection", feedback_, face_log, "Correction failed", false,
+                    [&] { ApplyCorrection(e); });
   };
   PreviewPanel->Bind(wxEVT_ERASE_BACKGROUND, [this](wxEraseEvent& e) {
     ui::RunHandler("DoNothing", [&] { DoNothing(e); });
@@ -144,36 +157,36 @@ PaintingfaceFrame::PaintingfaceFrame(wxWindow* parent, const ui::TabEnv& env)
   PreviewPanel->Bind(wxEVT_PAINT, [this](wxPaintEvent& e) {
     ui::RunHandler("RefreshPreview", [&] { RefreshPreview(e); });
   });
-  LoadFileButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {
-    ui::RunHandler("LoadFile", [&] { LoadFile(e); });
-  });
+  ui::BindReported(LoadFileButton, wxEVT_BUTTON, "LoadFile", feedback_, analysis_log,
+                   "Import failed", true, [this](wxCommandEvent& e) { LoadFile(e); });
   CorrectCheckBox->Bind(wxEVT_CHECKBOX, correction);
   GroupCorrectCB->Bind(wxEVT_CHECKBOX, correction);
   ExtraCorrectCB->Bind(wxEVT_CHECKBOX, correction);
-  LoadPaintingButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {
-    ui::RunHandler("LoadPainting", [&] { LoadPainting(e); });
-  });
-  PaintingFromBundleButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {
-    ui::RunHandler("LoadPaintingFromBundle", [&] { LoadPaintingFromBundle(e); });
-  });
-  LoadFaceFileButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {
-    ui::RunHandler("LoadPaintingface_File", [&] { LoadPaintingface_File(e); });
-  });
-  LoadFace2DButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {
-    ui::RunHandler("LoadPaintingface_2D", [&] { LoadPaintingface_2D(e); });
-  });
-  FaceListBox->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) {
-    ui::RunHandler("SwitchPreview", [&] { SwitchPreview(); });
-  });
-  SaveButton->Bind(wxEVT_BUTTON,
-                   [this](wxCommandEvent& e) { ui::RunHandler("SaveTo", [&] { SaveTo(e); }); });
-  OpenFolderButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {
-    ui::RunHandler("OpenFolder", [&] { OpenFolder(e); });
-  });
+  ui::BindReported(LoadPaintingButton, wxEVT_BUTTON, "LoadPainting", feedback_, face_log,
+                   "Main painting cannot be used", true,
+                   [this](wxCommandEvent& e) { LoadPainting(e); });
+  ui::BindReported(PaintingFromBundleButton, wxEVT_BUTTON, "LoadPaintingFromBundle", feedback_,
+                   face_log, "Main painting cannot be used", true,
+                   [this](wxCommandEvent& e) { LoadPaintingFromBundle(e); });
+  ui::BindReported(LoadFaceFileButton, wxEVT_BUTTON, "LoadPaintingface_File", feedback_, face_log,
+                   "Face bundle cannot be used", true,
+                   [this](wxCommandEvent& e) { LoadPaintingface_File(e); });
+  ui::BindReported(LoadFace2DButton, wxEVT_BUTTON, "LoadPaintingface_2D", feedback_, face_log,
+                   "Face image cannot be used", true,
+                   [this](wxCommandEvent& e) { LoadPaintingface_2D(e); });
+  ui::BindReported(FaceListBox, wxEVT_LISTBOX, "SwitchPreview", feedback_, face_log,
+                   "Showing the face failed", false, [this](wxCommandEvent&) { SwitchPreview(); });
+  ui::BindReported(SaveButton, wxEVT_BUTTON, "SaveTo", feedback_, face_log, "Save failed", true,
+                   [this](wxCommandEvent& e) { SaveTo(e); });
+  ui::BindReported(SaveAllButton, wxEVT_BUTTON, "SaveAllFaces", feedback_, face_log,
+                   "Save failed", true, [this](wxCommandEvent& e) { SaveAllFaces(e); });
+  ui::BindReported(OpenFolderButton, wxEVT_BUTTON, "OpenFolder", feedback_, analysis_log,
+                   "Cannot open the file manager", false,
+                   [this](wxCommandEvent& e) { OpenFolder(e); });
   // Value changes and Enter of the spin controls travel up to the panel. A number
   // typed outside a spin control's range is brought into it first, when Enter is
   // pressed or the control loses the focus.
-  Bind(wxEVT_TEXT_ENTER, [this, correction](wxCommandEvent& e) {
+  Bind(wxEVT_TEXT_ENTER, [correction](wxCommandEvent& e) {
     if (auto* spin = dynamic_cast<wxSpinCtrl*>(e.GetEventObject())) ui::ClampSpinText(spin);
     correction(e);
   });
@@ -183,18 +196,58 @@ PaintingfaceFrame::PaintingfaceFrame(wxWindow* parent, const ui::TabEnv& env)
       e.Skip();
     });
   }
-  Bind(wxEVT_SPINCTRL,
-       [this](wxSpinEvent& e) { ui::RunHandler("ApplyCorrection", [&] { ApplyCorrection(e); }); });
+  Bind(wxEVT_SPINCTRL, [this, face_log](wxSpinEvent& e) {
+    ui::RunReported("ApplyCorrection", feedback_, face_log, "Correction failed", false,
+                    [&] { ApplyCorrection(e); });
+  });
+
+  // Dropped files: bundles are imported; a picture on the preview is the main
+  // painting.
+  auto drop = [this, analysis_log](bool on_preview) {
+    return new ui::FileDrop([this, analysis_log, on_preview](const std::vector<wxString>& files) {
+      ui::RunReported("DropFiles", feedback_, analysis_log, "Dropped files cannot be used", true,
+                      [&] { DropFiles(files, on_preview); });
+    });
+  };
+  SetDropTarget(drop(false));
+  PreviewPanel->SetDropTarget(drop(true));
+}
+
+bundle::LogSink& PaintingfaceFrame::FaceLog() {
+  InfoNotebook->SetSelection(0);
+  return FaceProcessInfoLog;
+}
+
+bundle::LogSink& PaintingfaceFrame::AnalysisLog() {
+  FileNoteBook->SetSelection(0);
+  return ProcessInfoLog;
+}
+
+int PaintingfaceFrame::DropFiles(const std::vector<wxString>& files, bool on_preview) {
+  for (const wxString& f : files) {
+    if (!ui::IsPictureFile(f)) return ImportBundle(f);  // the first bundle among them
+  }
+  if (files.empty()) return 0;
+  if (!on_preview) {
+    throw base::DataError("drop the main painting on the preview, or load faces with their buttons");
+  }
+  if (!Sub_Painting->IsEnabled()) {
+    throw base::DataError("import a painting bundle first, then drop its main painting");
+  }
+  return LoadMainPainting(files.front());
 }
 
 int PaintingfaceFrame::LoadFile(wxCommandEvent&) {
   const std::optional<wxString> path = chooser_.ChooseFile(
       this, ui::U8("导入文件"), ui::FolderArg(PaintingfaceConfigs.filesPath), wxEmptyString);
   if (!path) return 0;
-  TaskLabel->SetLabel(ui::U8(ui::FileNameOf(*path)));
-  PaintingfaceConfigs.Update(ui::FolderOf(*path));
+  return ImportBundle(*path);
+}
+
+int PaintingfaceFrame::ImportBundle(const wxString& path) {
+  PaintingfaceConfigs.Update(ui::FolderOf(path));
   InfoNotebook->SetSelection(0);
-  return Paintingface(ui::ToU8(*path));
+  return ui::RunTask(TaskLabel, ui::FileNameOf(path), [&] { return Paintingface(ui::ToU8(path)); });
 }
 
 int PaintingfaceFrame::OpenFolder(wxCommandEvent&) {

@@ -7,8 +7,9 @@
 // composing and saving (face_composition.cpp); faces decoded from a face bundle
 // (face_textures.cpp).
 //
-// Event handlers are bound through RunHandler: an exception thrown by one is
-// reported on standard error and leaves the window usable.
+// Event handlers are bound through ui::BindReported: an exception thrown by one is
+// reported on standard error and as an "ERROR:" line in one of the tab's logs (with
+// a message box where the user must act), and leaves the window usable.
 #pragma once
 
 #include <wx/bitmap.h>
@@ -36,6 +37,7 @@
 #include "layout/rect_transform.h"
 #include "preview/colour_list_box.h"
 #include "preview/preview_canvas.h"
+#include "ui/feedback.h"
 #include "ui/tab_env.h"
 #include "ui/text_log.h"
 
@@ -45,9 +47,13 @@ class PaintingfaceFrame : public wxPanel {
  public:
   PaintingfaceFrame(wxWindow* parent, const ui::TabEnv& env);
 
-  // Import button: asks for a painting bundle, shows its name, remembers its folder,
-  // brings the face log to the front and runs the analysis. 0 when cancelled.
+  // Import button: asks for a painting bundle, then imports it (ImportBundle). 0 when
+  // cancelled.
   int LoadFile(wxCommandEvent& event);
+  // Imports the bundle at `path` (also one dropped on the tab): shows its name,
+  // remembers its folder, brings the face log to the front and runs the analysis.
+  // After a failed analysis the task label is idle again.
+  int ImportBundle(const wxString& path);
   // Analysis of the painting bundle at `path` (UTF-8); -1 when it gives up.
   int Paintingface(const std::string& path);
   // Recomputes FacePastePoint from the nodes and the correction controls.
@@ -60,7 +66,11 @@ class PaintingfaceFrame : public wxPanel {
   // bundle, or, for a painting that needs merging, the painting tab's merged
   // picture of the same bundle.
   int LoadPaintingFromBundle(wxCommandEvent& event);
-  // "导入差分 - 图片": loads one face image.
+  // Loads the picture at `path` as the main painting: asks first when its size is
+  // not the main node's. -1 when the user declined it.
+  int LoadMainPainting(const wxString& path);
+  // "导入差分 - 图片": loads one face image; asks first when it would replace the
+  // faces of a face bundle.
   int LoadPaintingface_2D(wxCommandEvent& event);
   // "导入差分 - 文件": loads the faces of a face bundle.
   int LoadPaintingface_File(wxCommandEvent& event);
@@ -74,8 +84,18 @@ class PaintingfaceFrame : public wxPanel {
   int PasteFace();
   // Shows the composition of the face selected in FaceListBox.
   int SwitchPreview();
-  // "保存": writes PaintingWithFace to FileName.
+  // "保存": writes PaintingWithFace to FileName, asking before replacing a file.
   int SaveTo(wxCommandEvent& event);
+  // Save As (for the menu): asks where, then saves the selected face's composition
+  // there, and that path becomes FileName. Errors are reported as the buttons'.
+  int RunSaveAs();
+  // "全部保存": writes every face's composition as <bundle>_exp_<face>.png beside
+  // FileName, asking once before replacing files.
+  int SaveAllFaces(wxCommandEvent& event);
+  // Files dropped on the tab (`on_preview`: on the preview, the main painting's
+  // area): the first bundle among them is imported; a picture dropped on the
+  // preview is loaded as the main painting.
+  int DropFiles(const std::vector<wxString>& files, bool on_preview);
   // "打开文件夹": shows FileName, or the painting folder, in the file manager.
   int OpenFolder(wxCommandEvent& event);
   // Paint handler of PreviewPanel: draws PreviewImage.
@@ -113,6 +133,7 @@ class PaintingfaceFrame : public wxPanel {
   wxNotebook* PreviewBook = nullptr;
   wxPanel* PreviewPanel = nullptr;
   wxButton* SaveButton = nullptr;
+  wxButton* SaveAllButton = nullptr;  // "全部保存"
   wxButton* OpenFolderButton = nullptr;
 
   // What the preview canvas paints, and its zoom and pan.
@@ -147,8 +168,14 @@ class PaintingfaceFrame : public wxPanel {
 
  private:
   // Puts `picture` (upright, as loaded) on the main node's canvas as the main
-  // painting; an img::ImageError is written to the face log and rethrown.
+  // painting.
   void UseMainPainting(const img::Picture& picture);
+  // The face log, its page in front (where errors of the lower box go); the analysis
+  // log, its page in front.
+  bundle::LogSink& FaceLog();
+  bundle::LogSink& AnalysisLog();
+  // Saves the selected face's composition at the path asked for.
+  int SaveAs();
   // The correction controls as they stand, enabled or not.
   face::Corrections CurrentCorrections() const;
   // The face node's scale (x, y).
@@ -157,6 +184,8 @@ class PaintingfaceFrame : public wxPanel {
   ui::FileChooser& chooser_;
   preview::Launcher& launcher_;
   ui::MergedPainting* merged_;
+  ui::Feedback feedback_;
+  bool bundle_faces_ = false;  // FaceList holds the faces of a face bundle
 };
 
 }  // namespace face

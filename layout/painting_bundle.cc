@@ -1,5 +1,8 @@
 #include "layout/painting_bundle.h"
 
+#include <fstream>
+#include <map>
+
 #include "base/data_error.h"
 #include "base/path_text.h"
 
@@ -24,6 +27,44 @@ void RefuseLink(const std::string& folder) {
 }
 
 }  // namespace
+
+std::string DescribeInvalidBundle(const std::string& dumps, const std::string& main_object) {
+  // The class of each object dump: its first line.
+  std::map<std::string, int> classes;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(base::PathFromUtf8(dumps), ec)) {
+    if (e.path().extension() != ".txt") continue;
+    std::ifstream in(e.path());
+    std::string name;
+    std::getline(in, name);
+    if (!name.empty() && name.back() == '\r') name.pop_back();
+    if (!name.empty()) ++classes[name];
+  }
+  classes.erase("AssetBundle");  // every bundle has its bundle info object
+  std::string held;
+  for (const auto& [name, count] : classes) {
+    held += (held.empty() ? "" : ", ") + std::to_string(count) + " " + name;
+  }
+  std::string line = "This bundle holds " + (held.empty() ? std::string("no objects") : held);
+  if (main_object == "0") {
+    line += " and names no main object";
+  } else {
+    std::string main_class = "object of no known class";
+    try {
+      const bundle::Lines dump = bundle::ReadObjectDump(dumps, main_object);
+      if (!dump.empty()) main_class = dump.front().substr(0, dump.front().find_first_of("\r\n"));
+    } catch (const std::exception&) {
+    }
+    line += "; its main object is a " + main_class;
+  }
+  const bool pictures = classes.contains("Texture2D") || classes.contains("Sprite");
+  line += pictures && !classes.contains("GameObject")
+              ? ": it looks like a texture bundle (\"_tex\"). Choose the painting bundle, whose "
+                "main object is a GameObject with a RectTransform layout.\n"
+              : ". A painting bundle's main object is a GameObject with a RectTransform "
+                "layout.\n";
+  return line;
+}
 
 void EmptyFolder(const fs::path& folder) {
   if (fs::exists(folder)) {

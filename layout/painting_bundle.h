@@ -15,6 +15,11 @@ namespace layout {
 // What the log says when a bundle names no main object, or one that cannot be used.
 inline constexpr const char* kInvalidBundle = "\nERROR: Invalid Unity web file.\n";
 
+// The plain line (ending in a line break) that follows kInvalidBundle in the log:
+// what the unpacked bundle in `dumps` holds (its objects by class, its main object)
+// and what a painting bundle holds instead. `main_object` is "0" when it names none.
+std::string DescribeInvalidBundle(const std::string& dumps, const std::string& main_object);
+
 // Empties `folder` (every entry removed as a whole tree), or creates it.
 void EmptyFolder(const std::filesystem::path& folder);
 

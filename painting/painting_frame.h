@@ -7,7 +7,8 @@
 // images (painting_layers.cpp).
 //
 // Event handlers are bound through RunHandler: an exception thrown by one is
-// reported on standard error and leaves the window usable.
+// reported on standard error and as an "ERROR:" line in the tab's log (with a
+// message box where the user must act), and leaves the window usable.
 #pragma once
 
 #include <wx/bitmap.h>
@@ -32,6 +33,7 @@
 #include "painting/core/layer_set.h"
 #include "preview/colour_list_box.h"
 #include "preview/preview_canvas.h"
+#include "ui/feedback.h"
 #include "ui/tab_env.h"
 #include "ui/text_log.h"
 
@@ -41,9 +43,13 @@ class PaintingFrame : public wxPanel {
  public:
   PaintingFrame(wxWindow* parent, const ui::TabEnv& env);
 
-  // Import button: asks for a painting bundle, shows its name, remembers its folder
-  // and runs the analysis. Returns the analysis' result, 0 when cancelled.
+  // Import button: asks for a painting bundle, then imports it (ImportBundle).
+  // Returns the analysis' result, 0 when cancelled.
   int LoadFile(wxCommandEvent& event);
+  // Imports the bundle at `path` (also a bundle dropped on the tab): asks first when
+  // layers are half loaded, shows its name, remembers its folder and runs the
+  // analysis. After a failed analysis the task label is idle again.
+  int ImportBundle(const wxString& path);
   // Analysis of the painting bundle at `path` (UTF-8); -1 when it gives up.
   int Painting(const std::string& path);
   // Hand-over after a successful analysis: lists the layers, makes item 0 current.
@@ -53,6 +59,15 @@ class PaintingFrame : public wxPanel {
   // "从贴图包导入": loads every layer that has a texture bundle from it; layers that
   // already have a picture are replaced only when the user says so.
   int LoadFromBundles(wxCommandEvent& event);
+  // Loads the picture at `path` for the current layer: asks first when its size is
+  // not the layer's raw sprite size. -1 when the user declined it.
+  int LoadLayerPicture(const wxString& path);
+  // "从文件夹添加": loads every layer whose "<name>.png" lies in one chosen folder,
+  // then logs which layers still have no picture.
+  int LoadLayerFolder(wxCommandEvent& event);
+  // Loads each of `files` as the layer it is named after (dropped pictures); logs
+  // the files that name no layer.
+  int LoadNamedPictures(const std::vector<wxString>& files);
   // Makes the selected layer of NeedsNameBox the current one.
   int ShowSelectedName();
   // Recomposes the merged picture from the loaded layers and shows it.
@@ -61,8 +76,19 @@ class PaintingFrame : public wxPanel {
   int RefreshPreview(wxPaintEvent& event);
   // The layers of the current analysis; throws base::DataError before the first.
   LayerSet& CurrentLayers();
-  // "保存": writes GroupedPainting to FileName.
+  // "保存": writes GroupedPainting to FileName, asking before replacing a file.
   int Saveto(wxCommandEvent& event);
+  // Save As (for the menu): asks where, then saves there, and that path becomes
+  // FileName. Errors are reported as those of the buttons.
+  int RunSaveAs();
+  // Files dropped on the tab: the first bundle among them is imported; when all are
+  // pictures, each is loaded as the layer it names.
+  int DropFiles(const std::vector<wxString>& files);
+  // Whether some layers have a picture and others not yet (work a new import or
+  // closing the window would drop).
+  bool HalfLoaded() const;
+  // Asks whether the half-loaded layers may be dropped; true when there are none.
+  bool MayDropLayers(const std::string& action);
   // "打开文件夹": shows FileName, or the painting folder, in the file manager.
   int OpenFolder(wxCommandEvent& event);
   // Erase handler of PreviewPanel: nothing (all drawing happens in the paint buffer).
@@ -84,6 +110,7 @@ class PaintingFrame : public wxPanel {
   wxStaticBox* Sub_Painting = nullptr;
   wxButton* LoadPaintingButton = nullptr;
   wxButton* FromBundlesButton = nullptr;
+  wxButton* LoadFolderButton = nullptr;  // "从文件夹添加"
   wxStaticText* NameLabel = nullptr;
   preview::ColourListBox* NeedsNameBox = nullptr;
   wxNotebook* PreviewBook = nullptr;
@@ -111,6 +138,24 @@ class PaintingFrame : public wxPanel {
   img::Image GroupedPainting;
 
  private:
+  // Binds `body` as the handler `name` of `source`'s `type` event; an error that
+  // ends it goes to stderr and the log as "<failed>: <what>", in a message box too
+  // when `box`.
+  template <class Event, class Body>
+  void BindHandler(wxWindow* source, const wxEventTypeTag<Event>& type, const char* name,
+                   const char* failed, bool box, Body body);
+  // Runs `body` as the handler `name`; see BindHandler.
+  template <class Body>
+  int Guarded(const char* name, const char* failed, bool box, Body&& body);
+  // Saves the merged picture at the path asked for.
+  int SaveAs();
+  // How many layers have a picture.
+  size_t LoadedLayers() const;
+  // Loads each (layer, picture path) in turn; a picture that fails is reported and
+  // the next one loaded. Then logs the layers still without a picture.
+  void LoadLayerPictures(const std::vector<std::pair<size_t, std::string>>& pictures);
+  // The log page of the upper notebook, in front, and the log.
+  bundle::LogSink& ShownLog();
   // Shows layer i's new picture, read from `source` (a file or texture bundle name):
   // its own preview page, its list item blue, a log line, and one more when every
   // layer has its picture.
@@ -119,6 +164,7 @@ class PaintingFrame : public wxPanel {
   ui::FileChooser& chooser_;
   preview::Launcher& launcher_;
   ui::MergedPainting* merged_;
+  ui::Feedback feedback_;
 };
 
 }  // namespace painting

@@ -2,6 +2,9 @@
 // image dialog, the merged picture and its preview, saving.
 #include <wx/utils.h>
 
+#include <algorithm>
+#include <iostream>
+
 #include "base/data_error.h"
 #include "base/path_text.h"
 #include "painting/core/bundle_layers.h"
@@ -39,22 +42,40 @@ int PaintingFrame::LoadPainting(wxCommandEvent&) {
   const std::optional<wxString> path = chooser_.ChooseFile(
       this, ui::U8("导入立绘"), ui::FolderArg(PaintingConfigs.paintingPath), WildCard);
   if (!path) return 0;
+  return LoadLayerPicture(*path);
+}
+
+namespace {
+
+int WholePixels(const base::Decimal& size) {
+  return static_cast<int>(std::clamp<int64_t>(size.Truncate(), 0, INT32_MAX));
+}
+
+}  // namespace
+
+int PaintingFrame::LoadLayerPicture(const wxString& path) {
   wxBusyCursor busy;
   PreviewBook->SetSelection(0);
-  img::Image image = img::LoadRgba(base::PathFromUtf8(ui::ToU8(*path)));
+  img::Image image = img::LoadRgba(base::PathFromUtf8(ui::ToU8(path)));
 
   const int selected = NeedsNameBox->GetSelection();
   if (selected == wxNOT_FOUND) throw base::DataError("no layer is selected");
   LayerSet& layers = CurrentLayers();
+  const LayerGeometry geometry = layers.analysis().Geometry(static_cast<size_t>(selected));
+  if (!ui::SizeAccepted(feedback_, ProcessInfoLog, ui::FileNameOf(path),
+                        "the layer \"" + NeedsDpdName + "\"", image.width, image.height,
+                        WholePixels(geometry.raw_w), WholePixels(geometry.raw_h))) {
+    return -1;
+  }
   layers.Select(static_cast<size_t>(selected));
   const size_t i = layers.Load(std::move(image));
 
-  ShowLoadedLayer(i, ui::FileNameOf(*path));
+  ShowLoadedLayer(i, ui::FileNameOf(path));
   if (layers.current() != i) {
     NeedsNameBox->SetSelection(static_cast<int>(layers.current()));
     ShowSelectedName();
   }
-  PaintingConfigs.Update(std::nullopt, ui::FolderOf(*path));
+  PaintingConfigs.Update(std::nullopt, ui::FolderOf(path));
   FileName = GroupFileName(PaintingConfigs.paintingPath.value_or(""), ABBasename);
   return GroupPainting();
 }
@@ -63,13 +84,11 @@ int PaintingFrame::LoadFromBundles(wxCommandEvent&) {
   LayerSet& layers = CurrentLayers();
   bool replace = false;
   if (const size_t loaded = LoadedLayersWithBundles(layers).size(); loaded > 0) {
-    replace = chooser_.Confirm(
-        this,
-        ui::U8(std::to_string(loaded) + " 个图层已有立绘。是否用贴图包中的立绘替换它们？\n" +
-               std::to_string(loaded) +
-               " layer(s) already have a picture. Replace them with the pictures from the "
-               "texture bundles?"),
-        ui::U8("从贴图包导入"));
+    replace = feedback_.Ask(std::to_string(loaded) +
+                            " 个图层已有立绘。是否用贴图包中的立绘替换它们？\n" +
+                            std::to_string(loaded) +
+                            " layer(s) already have a picture. Replace them with the pictures "
+                            "from the texture bundles?");
   }
   wxBusyCursor busy;
   PreviewBook->SetSelection(0);
@@ -120,6 +139,62 @@ void PaintingFrame::ShowLoadedLayer(size_t i, const std::string& source) {
   }
 }
 
+int PaintingFrame::LoadLayerFolder(wxCommandEvent&) {
+  const std::vector<std::string>& names = CurrentLayers().analysis().display_names;
+  const std::optional<wxString> folder = chooser_.ChooseFolder(
+      this, ui::U8("从文件夹添加"), ui::FolderArg(PaintingConfigs.paintingPath));
+  if (!folder) return 0;
+  const FolderPictures pictures = PicturesInFolder(ui::ToU8(*folder), names);
+  std::string line = "\nFound in " + ui::ToU8(*folder) + ": " +
+                     std::to_string(pictures.found.size()) + " of " +
+                     std::to_string(names.size()) + " layer pictures.\n";
+  ShownLog().AppendText(line);
+  LoadLayerPictures(pictures.found);
+  return 0;
+}
+
+int PaintingFrame::LoadNamedPictures(const std::vector<wxString>& files) {
+  const std::vector<std::string>& names = CurrentLayers().analysis().display_names;
+  std::vector<std::pair<size_t, std::string>> pictures;
+  std::string unnamed;
+  for (const wxString& f : files) {
+    const std::string path = ui::ToU8(f);
+    if (const std::optional<size_t> i = LayerOfFile(names, path)) {
+      pictures.emplace_back(*i, path);
+    } else {
+      unnamed += (unnamed.empty() ? "" : ", ") + ui::FileNameOf(f);
+    }
+  }
+  if (!unnamed.empty()) {
+    ShownLog().AppendText("\nNo layer is named after " + unnamed +
+                          " (a layer's picture is <layer name>.png).\n");
+  }
+  LoadLayerPictures(pictures);
+  return 0;
+}
+
+void PaintingFrame::LoadLayerPictures(const std::vector<std::pair<size_t, std::string>>& pictures) {
+  for (const auto& [layer, path] : pictures) {
+    NeedsNameBox->SetSelection(static_cast<int>(layer));
+    ShowSelectedName();
+    try {
+      LoadLayerPicture(ui::U8(path));
+    } catch (const std::exception& e) {
+      std::cerr << "Error while loading " << path << ": " << e.what() << std::endl;
+      feedback_.Error(ShownLog(), "The picture " + path + " cannot be used: " + e.what(), false);
+    }
+  }
+  const LayerSet& layers = CurrentLayers();
+  std::string missing;
+  for (size_t i = 0; i < layers.size(); ++i) {
+    if (!layers.image(i)) {
+      missing += (missing.empty() ? "" : ", ") + layers.analysis().display_names[i];
+    }
+  }
+  ShownLog().AppendText(missing.empty() ? "\nEvery layer has a picture.\n"
+                                        : "\nStill without a picture: " + missing + "\n");
+}
+
 int PaintingFrame::GroupPainting() {
   const LayerSet& layers = CurrentLayers();
   // The merged picture is recomposed in place: same size, same memory.
@@ -142,7 +217,20 @@ LayerSet& PaintingFrame::CurrentLayers() {
 
 int PaintingFrame::Saveto(wxCommandEvent&) {
   if (!FileName) throw base::DataError("there is no output file name yet");
-  img::SavePng(GroupedPainting, base::PathFromUtf8(*FileName));
+  wxBusyCursor busy;
+  ui::SavePicture(GroupedPainting, *FileName, feedback_, ShownLog());
+  return 0;
+}
+
+int PaintingFrame::SaveAs() {
+  if (!Layers || !Layers->complete()) {
+    throw base::DataError("every layer needs a picture before the merged picture is saved");
+  }
+  wxBusyCursor busy;
+  if (auto saved = ui::SavePictureAs(GroupedPainting, FileName.value_or(GroupFileName("", ABBasename)),
+                                     feedback_, ShownLog())) {
+    FileName = std::move(saved);
+  }
   return 0;
 }
 

@@ -3,11 +3,40 @@
 #include <wx/string.h>
 #include <wx/utils.h>
 
+#include <cstdlib>
 #include <memory>
+#include <string_view>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "base/path_text.h"
 
 namespace preview {
+
+namespace {
+
+#ifndef _WIN32
+// Whether `program` names an executable file: as a path when it holds a "/", else
+// in one of the folders of PATH.
+bool OnSearchPath(const std::string& program) {
+  if (program.find('/') != std::string::npos) return ::access(program.c_str(), X_OK) == 0;
+  const char* path = std::getenv("PATH");
+  std::string_view folders = path ? path : "";
+  for (;;) {
+    const size_t colon = folders.find(':');
+    const std::string_view folder = folders.substr(0, colon);
+    const std::filesystem::path candidate =
+        std::filesystem::path(folder.empty() ? std::string_view(".") : folder) / program;
+    if (::access(candidate.c_str(), X_OK) == 0) return true;
+    if (colon == std::string_view::npos) return false;
+    folders.remove_prefix(colon + 1);
+  }
+}
+#endif
+
+}  // namespace
 
 void SystemLauncher::Start(const std::string& program, const std::vector<std::string>& args) {
 #ifdef _WIN32
@@ -25,6 +54,10 @@ void SystemLauncher::Start(const std::string& program, const std::vector<std::st
     throw std::runtime_error("cannot start " + program);
   }
 #else
+  if (!OnSearchPath(program)) {
+    throw std::runtime_error("cannot start " + program + ": it is not on the search path" +
+                             (program == "xdg-open" ? " (it comes with the package xdg-utils)" : ""));
+  }
   std::vector<wxString> owned;
   owned.push_back(wxString::FromUTF8(program));
   for (const auto& a : args) owned.push_back(wxString::FromUTF8(a));

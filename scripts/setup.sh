@@ -9,7 +9,7 @@ PACKAGES=(
   liblz4-dev liblzma-dev libdeflate-dev libboost-dev libastcenc-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
   libosmesa6-dev
-  xvfb xauth x11-apps fonts-wqy-microhei fonts-liberation
+  xvfb xauth x11-apps fonts-wqy-microhei fonts-liberation xdg-utils
   python3 python3-pil python3-numpy lz4
 )
 

@@ -1,5 +1,6 @@
-// Asking the user for a file, or a yes-or-no question. The panels go through this
-// interface so that tests can answer in place of the user.
+// The dialogs of the tab panels: choosing files and folders, yes-or-no questions
+// and messages. The panels go through this interface so that tests can answer in
+// place of the user.
 #pragma once
 
 #include <wx/string.h>
@@ -19,17 +20,33 @@ class FileChooser {
   virtual std::optional<wxString> ChooseFile(wxWindow* parent, const wxString& message,
                                              const wxString& defaultDir,
                                              const wxString& wildcard) = 0;
-  // Asks `question` with Yes and No buttons under the title `caption`; whether the
-  // user answered Yes.
-  virtual bool Confirm(wxWindow* parent, const wxString& question, const wxString& caption) = 0;
+  // A folder dialog opening in `defaultDir`: the chosen folder, or nothing.
+  virtual std::optional<wxString> ChooseFolder(wxWindow* parent, const wxString& message,
+                                               const wxString& defaultDir) = 0;
+  // A save-file dialog opening in `defaultDir` with `defaultName` filled in: the
+  // chosen path, or nothing. It does not ask about existing files; the caller does.
+  virtual std::optional<wxString> ChooseSaveFile(wxWindow* parent, const wxString& message,
+                                                 const wxString& defaultDir,
+                                                 const wxString& defaultName,
+                                                 const wxString& wildcard) = 0;
+  // A yes-or-no question; true for yes.
+  virtual bool Confirm(wxWindow* parent, const wxString& title, const wxString& question) = 0;
+  // A message the user must see (an error that stopped what they asked for).
+  virtual void Tell(wxWindow* parent, const wxString& title, const wxString& message) = 0;
 };
 
-// The real dialogs: a modal wxFileDialog, a modal message box.
+// The real dialogs: modal wxFileDialog, wxDirDialog and message boxes.
 class DialogFileChooser : public FileChooser {
  public:
   std::optional<wxString> ChooseFile(wxWindow* parent, const wxString& message,
                                      const wxString& defaultDir, const wxString& wildcard) override;
-  bool Confirm(wxWindow* parent, const wxString& question, const wxString& caption) override;
+  std::optional<wxString> ChooseFolder(wxWindow* parent, const wxString& message,
+                                       const wxString& defaultDir) override;
+  std::optional<wxString> ChooseSaveFile(wxWindow* parent, const wxString& message,
+                                         const wxString& defaultDir, const wxString& defaultName,
+                                         const wxString& wildcard) override;
+  bool Confirm(wxWindow* parent, const wxString& title, const wxString& question) override;
+  void Tell(wxWindow* parent, const wxString& title, const wxString& message) override;
 };
 
 }  // namespace ui

@@ -1,6 +1,7 @@
 #include "face/core/face_analysis.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <utility>
 
@@ -40,6 +41,7 @@ std::optional<FaceAnalysis> AnalyseFace(const std::string& bundle_path, bundle::
   const std::string& dumps = a.cache.dumps;
   if (bundle->main_object == "0") {
     log.AppendText(layout::kInvalidBundle);
+    log.AppendText(layout::DescribeInvalidBundle(dumps, bundle->main_object));
     return std::nullopt;
   }
   log.AppendText("Building RectTransform Object...\n");
@@ -53,9 +55,11 @@ std::optional<FaceAnalysis> AnalyseFace(const std::string& bundle_path, bundle::
   a.main->CalculateRectSize();
   a.main->LocalScale = layout::Vec{1, 1, 1};
 
+  std::string children;
   for (const std::string& child : a.main->ChildrenPathID) {
     auto node = std::make_unique<RectTransform>(dumps, child);
     const std::string& name = node->name.get();
+    children += (children.empty() ? "\"" : ", \"") + name + "\"";
     if (name == "face") {
       node->Continue();
       a.face = std::move(node);
@@ -65,6 +69,10 @@ std::optional<FaceAnalysis> AnalyseFace(const std::string& bundle_path, bundle::
   }
   if (!a.face) {
     log.AppendText("\nERROR: Useless Unity web file.\n");
+    log.AppendText("Its main node \"" + a.main->name.get() + "\" has " +
+                   (children.empty() ? std::string("no child nodes") : "the child nodes " + children) +
+                   " but none named \"face\": this tab needs a painting with a \"face\" node" +
+                   (a.grouped ? " (paintings of layers are merged in the tab 立绘合并).\n" : ".\n"));
     return std::nullopt;
   }
   a.face->SetFatherRectObject(a.main.get());
@@ -96,6 +104,25 @@ img::Image MainPaintingCanvas(const img::Picture& picture, const RectTransform& 
   const layout::Vec& size = main.Size.get();
   return MainPaintingCanvas(picture, WholePixels(Component(size, 0, "Size")),
                             WholePixels(Component(size, 1, "Size")));
+}
+
+std::string FaceFileName(std::string_view ab_basename, std::string_view face_name) {
+  std::string face(face_name);
+  const size_t dot = face.rfind('.');
+  if (dot != std::string::npos && dot > 0) {
+    std::string ending = face.substr(dot);
+    std::transform(ending.begin(), ending.end(), ending.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const char* image : {".png", ".jpg", ".jpeg", ".bmp", ".gif", ".tga", ".webp"}) {
+      if (ending == image) {
+        face.resize(dot);
+        break;
+      }
+    }
+  }
+  std::replace(face.begin(), face.end(), '/', '_');
+  std::replace(face.begin(), face.end(), '\\', '_');
+  return std::string(ab_basename) + "_exp_" + face + ".png";
 }
 
 std::string ShortBundleName(std::string_view ab_basename) {

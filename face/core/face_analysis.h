@@ -82,6 +82,11 @@ std::string ExpFileName(std::string_view painting_path, std::string_view ab_base
 std::string ExpFileName(std::string_view painting_path, std::string_view ab_basename,
                         std::string_view face_name);
 
+// The file name of one face's composition when every face is saved:
+// "<bundle>_exp_<face>.png", the face's name without an image ending (".png",
+// ".jpg", ...), and with "/" and "\\" in it turned into "_".
+std::string FaceFileName(std::string_view ab_basename, std::string_view face_name);
+
 // The part of a bundle file name before its second "_" ("a_b_c_d" -> "a_b"); a name
 // with fewer than two "_" whole.
 std::string ShortBundleName(std::string_view ab_basename);

@@ -56,13 +56,11 @@ struct TextureBundle {
 // the log line, when the bundle names no main object or one of another class.
 std::optional<std::string> BaseNodeId(const std::string& dumps, const std::string& main_object,
                                       bundle::LogSink& log) {
-  if (main_object == "0") {
-    log.AppendText(layout::kInvalidBundle);
-    return std::nullopt;
-  }
-  const bundle::Lines main_dump = bundle::ReadObjectDump(dumps, main_object);
+  const bundle::Lines main_dump =
+      main_object == "0" ? bundle::Lines{} : bundle::ReadObjectDump(dumps, main_object);
   if (!bundle::IsClass(main_dump, "GameObject")) {
     log.AppendText(layout::kInvalidBundle);
+    log.AppendText(layout::DescribeInvalidBundle(dumps, main_object));
     return std::nullopt;
   }
   return layout::FirstRectTransform(dumps, main_dump);

@@ -1,6 +1,9 @@
 #include "painting/core/naming.h"
 
+#include <filesystem>
+
 #include "base/join_path.h"
+#include "base/path_text.h"
 
 namespace painting {
 
@@ -25,6 +28,37 @@ std::string GroupFileName(std::string_view painting_path, std::string_view bundl
 
 std::string TextureDisplayName(std::string_view dependency_name) {
   return std::string(dependency_name.substr(0, dependency_name.find("_tex")));
+}
+
+}  // namespace painting
+
+namespace painting {
+
+std::optional<size_t> LayerOfFile(const std::vector<std::string>& display_names,
+                                  std::string_view file_name) {
+  const std::string name = base::PathToUtf8(base::PathFromUtf8(file_name).filename());
+  static constexpr std::string_view kPng = ".png";
+  if (!name.ends_with(kPng)) return std::nullopt;
+  const std::string stem = name.substr(0, name.size() - kPng.size());
+  for (size_t i = 0; i < display_names.size(); ++i) {
+    if (display_names[i] == stem) return i;
+  }
+  return std::nullopt;
+}
+
+FolderPictures PicturesInFolder(std::string_view folder,
+                                const std::vector<std::string>& display_names) {
+  FolderPictures result;
+  for (size_t i = 0; i < display_names.size(); ++i) {
+    const std::string path = base::JoinPath(folder, display_names[i] + ".png");
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(base::PathFromUtf8(path), ec)) {
+      result.found.emplace_back(i, path);
+    } else {
+      result.missing.push_back(i);
+    }
+  }
+  return result;
 }
 
 }  // namespace painting

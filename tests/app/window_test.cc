@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Answers file dialogs in place of the user and remembers what was asked.
-class ScriptedChooser : public ui::FileChooser {
+class ScriptedChooser : public testsupport::ScriptedDialogs {
  public:
   struct Ask {
     wxString message, defaultDir, wildcard;
@@ -40,7 +40,6 @@ class ScriptedChooser : public ui::FileChooser {
     if (fail) throw std::runtime_error("dialog failed");
     return answer;
   }
-  bool Confirm(wxWindow*, const wxString&, const wxString&) override { return false; }
   std::optional<wxString> answer;
   bool fail = false;
   std::vector<Ask> asks;
@@ -50,8 +49,10 @@ class RecordingLauncher : public preview::Launcher {
  public:
   void Start(const std::string& program, const std::vector<std::string>& args) override {
     calls.push_back({program, args});
+    if (fail) throw std::runtime_error("cannot start " + program + ": it is not on the search path");
   }
   std::vector<preview::FileManagerCall> calls;
+  bool fail = false;
 };
 
 // The placeholder is built once for all tests.
@@ -413,11 +414,13 @@ TEST(ImportDialog, CancelChangesNothing) {
   EXPECT_TRUE(w.face->ProcessInfo->IsEmpty());
 }
 
-TEST(ImportDialog, ChosenFileSetsTaskLabelAndRemembersItsFolder) {
+TEST(ImportDialog, ChosenFileIsRememberedAndTheTaskLabelIdleAfterAFailure) {
   Window w(kSettings);
   w.chooser.answer = wxString::FromUTF8("/data/立绘 bundles/char_a_tex");
   w.Click(w.painting->LoadFileButton);
-  EXPECT_EQ(Str(w.painting->TaskLabel->GetLabel()), "char_a_tex");
+  // The file cannot be read: no task is at work, and the log says why.
+  EXPECT_EQ(Str(w.painting->TaskLabel->GetLabel()), "空闲中");
+  EXPECT_NE(Str(w.painting->ProcessInfo->GetValue()).find("ERROR:"), std::string::npos);
   EXPECT_EQ(w.state.PaintingConfigs->filesPath, std::optional<std::string>("/data/立绘 bundles"));
   EXPECT_EQ(w.state.PaintingConfigs->paintingPath, std::optional<std::string>("/pictures"));
   EXPECT_EQ(w.state.PaintingfaceConfigs->filesPath, std::optional<std::string>("/face-bundles"));
@@ -425,24 +428,28 @@ TEST(ImportDialog, ChosenFileSetsTaskLabelAndRemembersItsFolder) {
   w.face->InfoNotebook->SetSelection(1);
   w.chooser.answer = wxString("/other/face_b");
   w.Click(w.face->LoadFileButton);
-  EXPECT_EQ(Str(w.face->TaskLabel->GetLabel()), "face_b");
+  EXPECT_EQ(Str(w.face->TaskLabel->GetLabel()), "空闲中");
   EXPECT_EQ(w.state.PaintingfaceConfigs->filesPath, std::optional<std::string>("/other"));
   EXPECT_EQ(w.state.PaintingConfigs->filesPath, std::optional<std::string>("/data/立绘 bundles"));
   EXPECT_EQ(w.face->InfoNotebook->GetSelection(), 0);
 }
 
-TEST(Handlers, AnErrorIsReportedAndTheWindowStaysUsable) {
+TEST(Handlers, AnErrorIsReportedInTheLogABoxAndOnStderrAndTheWindowStaysUsable) {
   Window w(kSettings);
   w.chooser.fail = true;
+  w.painting->FileNoteBook->SetSelection(1);
   testing::internal::CaptureStderr();
   w.Click(w.painting->LoadFileButton);  // must not throw through the event loop
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("LoadFile"), std::string::npos);
   EXPECT_NE(err.find("dialog failed"), std::string::npos);
+  EXPECT_EQ(Str(w.painting->ProcessInfo->GetValue()), "\nERROR: Import failed: dialog failed\n");
+  EXPECT_EQ(w.painting->FileNoteBook->GetSelection(), 0);
+  EXPECT_EQ(w.chooser.told, (std::vector<std::string>{"Import failed: dialog failed"}));
   w.chooser.fail = false;
   w.chooser.answer = wxString("/x/y");
   w.Click(w.painting->LoadFileButton);
-  EXPECT_EQ(Str(w.painting->TaskLabel->GetLabel()), "y");
+  EXPECT_EQ(w.state.PaintingConfigs->filesPath, std::optional<std::string>("/x"));
 }
 
 TEST(LogSink, TabLogsTakeTextUnchanged) {
@@ -475,6 +482,49 @@ TEST(OpenFolderButton, OpensPaintingFolderOrShowsTheOutputFile) {
   EXPECT_EQ(w.launcher.calls[1], painting_folder);
   EXPECT_EQ(w.launcher.calls[2], preview::ShowFileCall((out / "b_group.png").string()));
   EXPECT_EQ(w.launcher.calls[3], painting_folder);
+}
+
+TEST(OpenFolderButton, AFileManagerThatCannotStartIsReportedInTheLog) {
+  Window w(kSettings);
+  w.launcher.fail = true;
+  w.Click(w.face->OpenFolderButton);
+  EXPECT_EQ(w.launcher.calls.size(), 2u);  // the folder, then once more
+  EXPECT_EQ(Str(w.face->ProcessInfo->GetValue()),
+            "\nERROR: Cannot open the file manager: cannot start " +
+                preview::OpenFolderCall("/pictures").program + ": it is not on the search path\n");
+  EXPECT_TRUE(w.chooser.told.empty());  // nothing for the user to do in the window
+}
+
+TEST(CloseWindow, HalfLoadedLayersAreDroppedOnlyWhenTheUserSaysSo) {
+  Window w(kSettings);
+  painting::PaintingAnalysis a;
+  a.rect_names = {"hero_0", "hair_2"};
+  a.display_names = {"hero", "hair"};
+  for (const std::string& key : a.rect_names) {
+    a.raw_sizes[key] = a.stretch_sizes[key] = {base::Decimal(2), base::Decimal(2)};
+    a.scales[key] = {base::Decimal(1), base::Decimal(1), base::Decimal(1)};
+  }
+  a.points["hair_2"] = {0, 0};
+  a.cache.ab_basename = "hero";
+  w.painting->ABBasename = "hero";
+  w.painting->Layers.emplace(a);
+  w.painting->Layers->Load(img::Create(2, 2));
+  ASSERT_TRUE(w.painting->HalfLoaded());
+  w.chooser.replies = {false};
+  EXPECT_FALSE(w.frame->Close());  // refused: the window stays, nothing is written
+  ASSERT_EQ(w.chooser.questions.size(), 1u);
+  EXPECT_EQ(w.chooser.questions[0],
+            "1 of the 2 layers of hero have a picture; the merged picture is not complete.\n"
+            "Close the window and drop them?");
+  Settle();
+  std::stringstream settings;
+  settings << std::ifstream(w.dir.path() / ui::kSettingsFileName).rdbuf();
+  EXPECT_NE(settings.str().find("ApplyCorrection: yes"), std::string::npos);  // not rewritten
+  EXPECT_NE(wxTopLevelWindows.Find(w.frame), nullptr);  // not destroyed
+  EXPECT_TRUE(w.frame->Close());  // the default reply: yes
+  w.closed = true;
+  Settle();
+  EXPECT_EQ(w.chooser.questions.size(), 2u);
 }
 
 TEST(CloseWindow, EmptiesCacheFoldersAndRewritesSettings) {

@@ -43,7 +43,7 @@ using testsupport::Str;
 
 // Answers the file dialogs in the user's place, one queued answer per dialog, and
 // keeps what each dialog asked.
-class ScriptedChooser : public ui::FileChooser {
+class ScriptedChooser : public testsupport::ScriptedDialogs {
  public:
   struct Ask {
     std::string message, dir, wildcard;
@@ -56,7 +56,6 @@ class ScriptedChooser : public ui::FileChooser {
     answers.pop_front();
     return wxString::FromUTF8(next.string());
   }
-  bool Confirm(wxWindow*, const wxString&, const wxString&) override { return false; }
   std::deque<fs::path> answers;
   std::vector<Ask> asks;
 };
@@ -270,6 +269,10 @@ TEST_F(Walkthrough, FirstRunPreparesTheWorkingFolder) {
 TEST_F(Walkthrough, PaintingMerge) {
   MergeInPaintingTab(demo::kLayered, true);
   if (HasFatalFailure()) return;
+  // The demo's pictures have the sizes its bundles declare: nothing is questioned.
+  EXPECT_TRUE(chooser_.questions.empty());
+  EXPECT_TRUE(Str(frame_->PaintingPanel->ProcessInfo->GetValue())
+                  .ends_with("\nSaved " + (demo_ / "images" / "aurora_group.png").string() + "\n"));
   const img::Image saved = img::LoadRgba(demo_ / "images" / "aurora_group.png");
 
   // Margins left 49, top 51, right 31, bottom 59 around the 360 x 480 base; each
@@ -365,8 +368,14 @@ TEST_F(Walkthrough, FaceSplicing) {
     EXPECT_EQ(Str(f.FaceListBox->GetString(n)), std::to_string(n + 1));
   }
   select_face(1);
+  EXPECT_TRUE(chooser_.questions.empty());  // cedar.png has the main node's size
   Shot("5-face-bundle");
   ASSERT_TRUE(f.SaveButton->IsEnabled());
+  Click(f.SaveButton);
+  Click(f.SaveAllButton);
+  for (int n = 1; n <= demo::kFaceCount; ++n) {
+    EXPECT_TRUE(fs::exists(demo_ / demo::kImagesDir / ("cedar_exp_" + std::to_string(n) + ".png")));
+  }
 
   // The face node's box begins 112 pixels from the left and 258 from the bottom of
   // the 320 x 420 main painting; the general correction, ticked by default, adds 1
@@ -413,6 +422,8 @@ TEST_F(Walkthrough, FaceSplicing) {
   // One face from a picture instead.
   chooser_.answers = {demo_ / demo::kFacesDir / demo::kFacePicture};
   Click(f.LoadFace2DButton);
+  ASSERT_EQ(chooser_.questions.size(), 1u);  // over the bundle's faces; the reply: yes
+  EXPECT_TRUE(chooser_.questions[0].starts_with("The 3 faces of the face bundle"));
   EXPECT_EQ(chooser_.asks.back().dir, (demo_ / demo::kFacesDir).string());
   ASSERT_EQ(f.FaceListBox->GetCount(), 1u);
   EXPECT_EQ(Str(f.FaceListBox->GetString(0)), demo::kFacePicture);
@@ -442,6 +453,19 @@ TEST_F(Walkthrough, FaceSplicing) {
   // Zooming did not touch the picture that is saved.
   Click(f.SaveButton);
   EXPECT_EQ(img::LoadRgba(out), saved);
+}
+
+TEST_F(Walkthrough, AMistakeIsToldInTheWindow) {
+  // The texture bundle of a layer chosen in place of its painting.
+  painting::PaintingFrame& t = *frame_->PaintingPanel;
+  chooser_.answers = {demo_ / demo::kPaintingDir / "aurora_tex"};
+  Click(t.LoadFileButton);
+  const std::string log = Str(t.ProcessInfo->GetValue());
+  EXPECT_NE(log.find("\nERROR: Invalid Unity web file.\nThis bundle holds "), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("it looks like a texture bundle"), std::string::npos) << log;
+  EXPECT_EQ(Str(t.TaskLabel->GetLabel()), "空闲中");
+  Shot("7-not-a-painting");
 }
 
 }  // namespace

@@ -383,6 +383,95 @@ TEST_F(FaceTab, MainPaintingInOneClick) {
   EXPECT_EQ(t.MainPainting, merged);
 }
 
+TEST_F(FaceTab, MistakesAreQuestionedAndEveryFaceCanBeSaved) {
+  face::PaintingfaceFrame& t = *tab_;
+  const fs::path bundles = dir_.path() / "bundles";
+  fs::create_directories(bundles);
+  face_test::WritePainting(face_test::Painting({400, 300}, {{.name = "face",
+                                                             .anchor_min = {0, 0},
+                                                             .anchor_max = {0, 0},
+                                                             .pivot = {0, 0},
+                                                             .anchored_position = {100, 50},
+                                                             .size_delta = {40, 30}}}),
+                           bundles / "hero_x_y");
+  // A bundle dropped on the tab is imported.
+  testsupport::DropOn(tab_, {bundles / "hero_x_y"});
+  ASSERT_TRUE(t.Sub_Painting->IsEnabled()) << Str(t.ProcessInfo->GetValue());
+  EXPECT_EQ(Str(t.TaskLabel->GetLabel()), "hero_x_y");
+
+  // A main painting of another size than the main node's: declined, nothing loaded.
+  chooser_.replies = {false};
+  testsupport::DropOn(t.PreviewPanel, {Png("small.png", MainPicture(200, 100))});
+  ASSERT_EQ(chooser_.questions.size(), 1u);
+  EXPECT_EQ(chooser_.questions[0],
+            "The picture small.png is 200 x 100, but the main node of hero_x_y expects 400 x 300.\n"
+            "Use it anyway?");
+  EXPECT_TRUE(Str(t.FaceProcessInfo->GetValue()).ends_with("\nNot loaded.\n"));
+  EXPECT_FALSE(t.CheckList[0]);
+  EXPECT_FALSE(t.LoadFace2DButton->IsEnabled());
+  // Of the node's size, dropped on the preview: loaded without a question.
+  testsupport::DropOn(t.PreviewPanel, {Png("hero.png", MainPicture(400, 300))});
+  EXPECT_EQ(chooser_.questions.size(), 1u);
+  EXPECT_TRUE(t.CheckList[0]);
+  // A picture dropped elsewhere on the tab is not taken for the main painting.
+  testsupport::DropOn(tab_, {Png("hero.png", MainPicture(400, 300))});
+  ASSERT_EQ(chooser_.told.size(), 1u);
+  EXPECT_TRUE(chooser_.told[0].starts_with("Dropped files cannot be used: drop the main painting"));
+
+  // Two faces from a face bundle.
+  uw::TextureBundle faces;
+  faces.name = "paintingface/hero_x";
+  for (int i = 0; i < 2; ++i) {
+    const std::string name = std::to_string(i + 1);
+    faces.textures.push_back(
+        {.name = "hero_" + name,
+         .width = 40,
+         .height = 30,
+         .bytes = std::make_shared<std::vector<uint8_t>>(FaceTexture(40, 30, Px(200, 30 * i, 40))),
+         .streamed = true});
+    faces.sprites.push_back(face_test::Sprite(name, static_cast<size_t>(i), {0, 0, 40, 30}));
+  }
+  face_test::WriteFaces(faces, bundles / "hero_x");
+  Click(t.LoadFaceFileButton, bundles / "hero_x");
+  ASSERT_EQ(t.FaceList.size(), 2u) << Str(t.FaceProcessInfo->GetValue());
+  EXPECT_TRUE(t.SaveAllButton->IsEnabled());
+
+  // A face picture over the bundle's faces asks first; declined, the faces stay.
+  const fs::path blush = Png("blush.png", img::Create(40, 30, Px(250, 0, 0)));
+  chooser_.replies = {false};
+  Click(t.LoadFace2DButton, blush);
+  EXPECT_EQ(chooser_.questions.back(),
+            "The 2 faces of the face bundle will be replaced by blush.png.\nReplace them?");
+  EXPECT_EQ(t.FaceList.size(), 2u);
+  EXPECT_EQ(t.FaceListBox->GetCount(), 2u);
+
+  // Every face saved beside the output, the selected one by "保存".
+  const fs::path folder = dir_.path() / "pictures";
+  std::ofstream(folder / "hero_x_y_exp_2.png") << "older";
+  Click(t.SaveAllButton, {});
+  EXPECT_EQ(chooser_.questions.back(),
+            "1 of the 2 files already exist:\n" + (folder / "hero_x_y_exp_2.png").string() +
+                "\nReplace them?");
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(img::LoadRgba(folder / ("hero_x_y_exp_" + std::to_string(i + 1) + ".png")),
+              t.PaintingWithFaceList[static_cast<size_t>(i)].Render());
+  }
+  EXPECT_TRUE(Str(t.FaceProcessInfo->GetValue()).ends_with("2 of 2 faces saved.\n"));
+  Select(1);
+  Click(t.SaveButton, {});
+  EXPECT_TRUE(Str(t.FaceProcessInfo->GetValue())
+                  .ends_with("\nSaved " + (folder / "hero_x_y_exp.png").string() + "\n"));
+  EXPECT_EQ(img::LoadRgba(folder / "hero_x_y_exp.png"), t.FaceNamePaintingDict.at("2").Render());
+
+  // Agreed, the picture replaces the faces; the next picture is not questioned.
+  const size_t asked = chooser_.questions.size();
+  Click(t.LoadFace2DButton, blush);
+  EXPECT_EQ(chooser_.questions.size(), asked + 1);
+  EXPECT_EQ(t.FaceList.size(), 1u);
+  Click(t.LoadFace2DButton, blush);
+  EXPECT_EQ(chooser_.questions.size(), asked + 1);
+}
+
 TEST_F(FaceTab, FailuresShowInTheLogs) {
   face::PaintingfaceFrame& t = *tab_;
   const fs::path bundles = dir_.path() / "bundles";
@@ -391,8 +480,14 @@ TEST_F(FaceTab, FailuresShowInTheLogs) {
   face_test::WritePainting(face_test::Painting({100, 100}, {{.name = "Face"}, {.name = "paint"}}),
                            bundles / "nofacenode");
   Click(t.LoadFileButton, bundles / "nofacenode");
-  EXPECT_TRUE(Str(t.ProcessInfo->GetValue()).ends_with("\nERROR: Useless Unity web file.\n"));
+  EXPECT_TRUE(Str(t.ProcessInfo->GetValue())
+                  .ends_with("\nERROR: Useless Unity web file.\nIts main node \"hero\" has the "
+                             "child nodes \"Face\", \"paint\" but none named \"face\": this tab "
+                             "needs a painting with a \"face\" node (paintings of layers are "
+                             "merged in the tab 立绘合并).\n"))
+      << Str(t.ProcessInfo->GetValue());
   EXPECT_EQ(Str(t.StatusLabel->GetLabel()), "N/A");
+  EXPECT_EQ(Str(t.TaskLabel->GetLabel()), "空闲中");
   EXPECT_FALSE(t.Sub_Painting->IsEnabled());
 
   face_test::WritePainting(

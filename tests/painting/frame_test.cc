@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "demo/demo_data.h"
 #include "painting/core/naming.h"
@@ -81,6 +82,33 @@ class PaintingTab : public ::testing::Test {
     return f;
   }
 
+  // The writer-built painting "hero" with its three texture bundles, imported.
+  fs::path ImportHero() {
+    painting_test::WriterMaker maker(testsupport::BinDir());
+    const fs::path bundles = dir_.path() / "bundles";
+    fs::create_directories(bundles);
+    maker.Painting(painting_test::LayersPainting(), bundles / "hero", painting_test::Broken::kNone);
+    maker.Textures("painting/hero_tex", {9001}, bundles / "hero_tex");
+    maker.Textures("painting/face_texture_tex", {9002}, bundles / "face_texture_tex");
+    maker.Textures("painting/hair_tex", {9003}, bundles / "hair_tex");
+    chooser_.answer = wxString::FromUTF8((bundles / "hero").string());
+    Click(tab_->LoadFileButton);
+    EXPECT_TRUE(tab_->Sub_Painting->IsEnabled()) << Str(tab_->ProcessInfo->GetValue());
+    return bundles / "hero";
+  }
+  // A picture of layer i's raw sprite size, the size the bundle declares, named
+  // after the layer in `folder`.
+  fs::path LayerPng(size_t i, const fs::path& folder, img::Rgba c = kRed) {
+    const painting::LayerGeometry g = tab_->Layers->analysis().Geometry(i);
+    const fs::path f = folder / (tab_->Layers->analysis().display_names[i] + ".png");
+    fs::create_directories(folder);
+    img::SavePng(img::Create(static_cast<int>(g.raw_w.Truncate()),
+                             static_cast<int>(g.raw_h.Truncate()), c),
+                 f);
+    return f;
+  }
+  std::string Log() const { return Str(tab_->ProcessInfo->GetValue()); }
+
   testsupport::TempDir dir_;
   fs::path old_cwd_;
   ui::PaintingSetting painting_configs_;
@@ -95,16 +123,7 @@ class PaintingTab : public ::testing::Test {
 };
 
 TEST_F(PaintingTab, ImportLoadOutOfOrderAndSave) {
-  painting_test::WriterMaker maker(testsupport::BinDir());
-  const fs::path bundles = dir_.path() / "bundles";
-  fs::create_directories(bundles);
-  maker.Painting(painting_test::LayersPainting(), bundles / "hero", painting_test::Broken::kNone);
-  maker.Textures("painting/hero_tex", {9001}, bundles / "hero_tex");
-  maker.Textures("painting/face_texture_tex", {9002}, bundles / "face_texture_tex");
-  maker.Textures("painting/hair_tex", {9003}, bundles / "hair_tex");
-
-  chooser_.answer = wxString::FromUTF8((bundles / "hero").string());
-  Click(tab_->LoadFileButton);
+  const fs::path bundles = ImportHero().parent_path();
   painting::PaintingFrame& t = *tab_;
   ASSERT_TRUE(t.Sub_Painting->IsEnabled()) << Str(t.ProcessInfo->GetValue());
   EXPECT_TRUE(Str(t.ProcessInfo->GetValue()).ends_with("\nDone! Please load painting."));
@@ -243,11 +262,131 @@ TEST_F(PaintingTab, OneClickLoadsEveryLayerFromItsTextureBundle) {
   EXPECT_EQ(merged_.picture, by_hand);
 
   // Again: the layers have pictures now, so the user is asked; No keeps them all.
-  chooser_.yes = false;
+  chooser_.replies = {false};
   Click(t.FromBundlesButton);
   EXPECT_EQ(chooser_.questions.size(), 1u);
   EXPECT_EQ(Str(t.ProcessInfo->GetValue()), log);
   EXPECT_EQ(t.GroupedPainting, by_hand);
+}
+
+TEST_F(PaintingTab, PicturesThatCannotBeReadOrDoNotFitAreTold) {
+  ImportHero();
+  painting::PaintingFrame& t = *tab_;
+  t.FileNoteBook->SetSelection(1);
+  const fs::path text = dir_.path() / "layers" / "hero.png";
+  fs::create_directories(text.parent_path());
+  std::ofstream(text) << "not a picture";
+  LoadLayer(text);
+  EXPECT_NE(Log().find("\nERROR: The picture cannot be used: " + text.string() + ": not a PNG image"),
+            std::string::npos)
+      << Log();
+  ASSERT_EQ(chooser_.told.size(), 1u);
+  EXPECT_TRUE(chooser_.told[0].starts_with("The picture cannot be used: "));
+  EXPECT_EQ(t.FileNoteBook->GetSelection(), 0);  // the log in front
+  EXPECT_FALSE(t.Layers->image(0).has_value());
+
+  // 80 x 300 for the 400 x 600 base layer: declined, then used anyway.
+  chooser_.replies = {false};
+  LoadLayer(Png("hero", 80, 300, kRed));
+  ASSERT_EQ(chooser_.questions.size(), 1u);
+  EXPECT_EQ(chooser_.questions[0],
+            "The picture hero.png is 80 x 300, but the layer \"hero\" expects 400 x 600.\n"
+            "Use it anyway?");
+  EXPECT_TRUE(Log().ends_with(
+      "\nThe picture hero.png is 80 x 300, but the layer \"hero\" expects 400 x 600.\n"
+      "Not loaded.\n"));
+  EXPECT_FALSE(t.Layers->image(0).has_value());
+  EXPECT_FALSE(t.NeedsNameBox->GetItemForegroundColour(0).IsOk());
+  EXPECT_EQ(t.PreviewBook->GetPageCount(), 1u);
+  LoadLayer(Png("hero", 80, 300, kRed));  // yes
+  EXPECT_TRUE(t.Layers->image(0).has_value());
+  EXPECT_EQ(t.NeedsNameBox->GetSelection(), 1);
+  // A picture of the declared size is not questioned.
+  LoadLayer(LayerPng(1, dir_.path() / "layers"));
+  EXPECT_EQ(chooser_.questions.size(), 2u);
+}
+
+TEST_F(PaintingTab, LayersFromAFolderOrDroppedAreMatchedByName) {
+  const fs::path hero = ImportHero();
+  painting::PaintingFrame& t = *tab_;
+  const fs::path folder = dir_.path() / "pictures";
+  LayerPng(0, folder);
+  LayerPng(2, folder);
+  std::ofstream(folder / "hero_old.png") << "x";  // names no layer: not looked at
+  chooser_.folder = wxString::FromUTF8(folder.string());
+  Click(t.LoadFolderButton);
+  EXPECT_TRUE(t.Layers->image(0).has_value());
+  EXPECT_FALSE(t.Layers->image(1).has_value());
+  EXPECT_TRUE(t.Layers->image(2).has_value());
+  EXPECT_EQ(t.NeedsNameBox->GetItemForegroundColour(2), wxColour(0, 0, 255));
+  EXPECT_NE(Log().find("\nFound in " + folder.string() + ": 2 of 4 layer pictures.\n"),
+            std::string::npos)
+      << Log();
+  EXPECT_TRUE(Log().ends_with("\nStill without a picture: face, arm_4\n")) << Log();
+  EXPECT_EQ(chooser_.folders_asked.back(), "从文件夹添加 | /pictures");
+  EXPECT_TRUE(chooser_.questions.empty());
+
+  // Dropped pictures: one named after a layer, one after none.
+  const fs::path face = LayerPng(1, dir_.path() / "dropped");
+  testsupport::DropOn(tab_, {face, fs::path("/elsewhere/notes.png")});
+  EXPECT_TRUE(t.Layers->image(1).has_value());
+  EXPECT_NE(Log().find("\nNo layer is named after notes.png"), std::string::npos) << Log();
+  EXPECT_TRUE(Log().ends_with("\nStill without a picture: arm_4\n")) << Log();
+
+  // Three of four layers loaded: a dropped bundle asks before it drops them.
+  chooser_.replies = {false};
+  testsupport::DropOn(tab_, {hero});
+  ASSERT_EQ(chooser_.questions.size(), 1u);
+  EXPECT_EQ(chooser_.questions[0],
+            "3 of the 4 layers of hero have a picture; the merged picture is not complete.\n"
+            "Import hero and drop them?");
+  EXPECT_TRUE(t.Layers->image(1).has_value());  // kept
+
+  testsupport::DropOn(tab_, {LayerPng(3, dir_.path() / "dropped")});
+  EXPECT_TRUE(t.SaveButton->IsEnabled());
+  EXPECT_TRUE(Log().ends_with("\nEvery layer has a picture.\n"));
+  EXPECT_FALSE(t.HalfLoaded());
+  testsupport::DropOn(tab_, {hero});  // complete: nothing to ask
+  EXPECT_EQ(chooser_.questions.size(), 1u);
+  EXPECT_FALSE(t.SaveButton->IsEnabled());
+}
+
+TEST_F(PaintingTab, SaveSaysWhatItDidAndAsksBeforeReplacing) {
+  ImportHero();
+  painting::PaintingFrame& t = *tab_;
+  for (size_t i = 0; i < 4; ++i) {
+    SelectLayer(static_cast<int>(i));
+    LoadLayer(LayerPng(i, dir_.path() / "layers", i == 0 ? kRed : kGreen));
+  }
+  ASSERT_TRUE(t.SaveButton->IsEnabled());
+  const std::string out = (dir_.path() / "layers" / "hero_group.png").string();
+  Click(t.SaveButton);
+  EXPECT_TRUE(Log().ends_with("\nSaved " + out + "\n")) << Log();
+  EXPECT_TRUE(chooser_.questions.empty());
+  chooser_.replies = {false};
+  Click(t.SaveButton);
+  EXPECT_EQ(chooser_.questions.back(), out + " already exists.\nReplace it?");
+  EXPECT_TRUE(Log().ends_with("\nNot saved: " + out + " exists and is kept.\n"));
+
+  // Save As: the dialog opens at the output, ".png" is added, the copy is the output.
+  const fs::path copy = dir_.path() / "copies" / "hero final";
+  fs::create_directories(copy.parent_path());
+  chooser_.save_as = wxString::FromUTF8(copy.string());
+  t.RunSaveAs();
+  EXPECT_EQ(chooser_.saves_asked.back(),
+            "另存为 | " + (dir_.path() / "layers").string() + " | hero_group.png");
+  EXPECT_EQ(img::LoadRgba(copy.string() + ".png"), t.GroupedPainting);
+  EXPECT_EQ(t.FileName, copy.string() + ".png");
+  EXPECT_TRUE(Log().ends_with("\nSaved " + copy.string() + ".png\n"));
+
+  // A failed import leaves the task label idle; the folder is remembered.
+  const fs::path junk = dir_.path() / "junk" / "notes.txt";
+  fs::create_directories(junk.parent_path());
+  std::ofstream(junk) << "junk";
+  chooser_.answer = wxString::FromUTF8(junk.string());
+  Click(t.LoadFileButton);
+  EXPECT_EQ(Str(t.TaskLabel->GetLabel()), "空闲中");
+  EXPECT_EQ(painting_configs_.filesPath, junk.parent_path().string());
 }
 
 }  // namespace

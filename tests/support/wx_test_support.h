@@ -3,14 +3,17 @@
 // capturing what a window shows.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/bitmap.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/dnd.h>
 #include <wx/image.h>
 #include <wx/string.h>
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -23,9 +26,39 @@ namespace testsupport {
 
 inline std::string Str(const wxString& s) { return std::string(s.utf8_str()); }
 
-// Answers every file dialog with `answer` (nothing: cancelled) and every question
-// with `yes`, and keeps what each dialog asked.
-class ScriptedChooser : public ui::FileChooser {
+// Answers the questions, folder and save dialogs and message boxes in the user's
+// place and keeps what each asked: questions take the queued answers, then yes
+// (as a user who agrees to everything, the behaviour before the questions came).
+class ScriptedDialogs : public ui::FileChooser {
+ public:
+  std::optional<wxString> ChooseFolder(wxWindow*, const wxString& message,
+                                       const wxString& dir) override {
+    folders_asked.push_back(Str(message) + " | " + Str(dir));
+    return folder;
+  }
+  std::optional<wxString> ChooseSaveFile(wxWindow*, const wxString& message, const wxString& dir,
+                                         const wxString& name, const wxString&) override {
+    saves_asked.push_back(Str(message) + " | " + Str(dir) + " | " + Str(name));
+    return save_as;
+  }
+  bool Confirm(wxWindow*, const wxString&, const wxString& question) override {
+    questions.push_back(Str(question));
+    if (replies.empty()) return true;
+    const bool reply = replies.front();
+    replies.erase(replies.begin());
+    return reply;
+  }
+  void Tell(wxWindow*, const wxString&, const wxString& message) override {
+    told.push_back(Str(message));
+  }
+  std::optional<wxString> folder, save_as;
+  std::vector<bool> replies;
+  std::vector<std::string> folders_asked, saves_asked, questions, told;
+};
+
+// Answers every file dialog with `answer` (nothing: cancelled) and keeps what each
+// dialog asked.
+class ScriptedChooser : public ScriptedDialogs {
  public:
   struct Ask {
     std::string message, dir, wildcard;
@@ -35,20 +68,24 @@ class ScriptedChooser : public ui::FileChooser {
     asked.push_back({Str(message), Str(dir), Str(wildcard)});
     return answer;
   }
-  bool Confirm(wxWindow*, const wxString& question, const wxString&) override {
-    questions.push_back(Str(question));
-    return yes;
-  }
   std::vector<Ask> asked;
   std::optional<wxString> answer;
-  std::vector<std::string> questions;
-  bool yes = false;
 };
 
 class NoLauncher : public preview::Launcher {
  public:
   void Start(const std::string&, const std::vector<std::string>&) override {}
 };
+
+// Drops files on a window as the desktop's file manager does, through the drop
+// target the window has.
+inline void DropOn(wxWindow* window, const std::vector<std::filesystem::path>& files) {
+  wxArrayString names;
+  for (const auto& f : files) names.Add(wxString::FromUTF8(f.string()));
+  auto* target = dynamic_cast<wxFileDropTarget*>(window->GetDropTarget());
+  ASSERT_NE(target, nullptr);
+  target->OnDropFiles(0, 0, names);
+}
 
 // Lets the toolkit handle pending events (repaints, sizes) for a moment.
 inline void Settle() {

@@ -191,7 +191,10 @@ TEST_F(AnalyseFaceTest, FailuresAreWrittenToTheLog) {
   EXPECT_FALSE(out);
   EXPECT_EQ(observer_.building, 1);
   EXPECT_EQ(log_.text, std::string(kUnpacked) +
-                           "Building RectTransform Object...\n\nERROR: Useless Unity web file.\n");
+                           "Building RectTransform Object...\n\nERROR: Useless Unity web file.\n"
+                           "Its main node \"hero\" has the child nodes \"Face\", \"paint\" but none "
+                           "named \"face\": this tab needs a painting with a \"face\" node "
+                           "(paintings of layers are merged in the tab 立绘合并).\n");
 
   const fs::path junk = dir_.path() / "not a bundle";
   std::ofstream(junk) << "hello";
@@ -213,6 +216,14 @@ TEST_F(AnalyseFaceTest, ASecondImportEmptiesBothCacheFolders) {
   EXPECT_FALSE(fs::exists(stale_dump));
   EXPECT_FALSE(fs::exists(stale_faces.parent_path()));
   EXPECT_TRUE(fs::exists(cache_ / "Texture2D"));
+}
+
+TEST(FaceFileName, TheBundleThenTheFaceWithoutItsPictureEnding) {
+  EXPECT_EQ(face::FaceFileName("hero_x_y", "10"), "hero_x_y_exp_10.png");
+  EXPECT_EQ(face::FaceFileName("hero", "hero_blush.png"), "hero_exp_hero_blush.png");
+  EXPECT_EQ(face::FaceFileName("hero", "smile.JPG"), "hero_exp_smile.png");
+  EXPECT_EQ(face::FaceFileName("hero", "v1.2"), "hero_exp_v1.2.png");
+  EXPECT_EQ(face::FaceFileName("hero", "a/b\\c"), "hero_exp_a_b_c.png");
 }
 
 TEST(DialogFilters, ShortNameForTheFirstHalfOfTheFaceBundleFilter) {

@@ -248,9 +248,15 @@ TEST_P(AnalysisTest, ExpectedFailuresGoToTheLog) {
   const Case cases[] = {
       {"neither layers nor paint", no_layers, Broken::kNone,
        "Building RectTransform Object...\n\nERROR: No needed or unable to analyze."},
+      // The specified line, then what the bundle holds and what a painting holds.
       {"main object no GameObject", plain, Broken::kMainNotGameObject,
-       "\nERROR: Invalid Unity web file.\n"},
-      {"no main object", plain, Broken::kNoMainObject, "\nERROR: Invalid Unity web file.\n"},
+       "\nERROR: Invalid Unity web file.\nThis bundle holds 1 GameObject, 1 MonoBehaviour, 1 "
+       "RectTransform; its main object is a RectTransform. A painting bundle's main object is a "
+       "GameObject with a RectTransform layout.\n"},
+      {"no main object", plain, Broken::kNoMainObject,
+       "\nERROR: Invalid Unity web file.\nThis bundle holds 1 GameObject, 1 MonoBehaviour, 1 "
+       "RectTransform and names no main object. A painting bundle's main object is a GameObject "
+       "with a RectTransform layout.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -261,6 +267,15 @@ TEST_P(AnalysisTest, ExpectedFailuresGoToTheLog) {
     EXPECT_EQ(log_.text, std::string(kUnpackLog) + c.log_tail);
     EXPECT_EQ(observer_.calls, 0);  // the dependency list stays empty
   }
+  // A layer's texture bundle chosen in place of its painting is named as such.
+  Textures("x_tex", {9001});
+  EXPECT_FALSE(Analyse("x_tex").has_value());
+  EXPECT_NE(log_.text.find("\nERROR: Invalid Unity web file.\nThis bundle holds "), std::string::npos)
+      << log_.text;
+  EXPECT_TRUE(log_.text.ends_with(": it looks like a texture bundle (\"_tex\"). Choose the painting "
+                                  "bundle, whose main object is a GameObject with a RectTransform "
+                                  "layout.\n"))
+      << log_.text;
   std::ofstream(bundles() / "p", std::ios::trunc) << "not a bundle\n";
   EXPECT_FALSE(Analyse("p").has_value());
   EXPECT_EQ(log_.text, "Unpacking AssetBundle...\n\nERROR: Can't read or not a Unity web file.\n");

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "painting/core/naming.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -36,6 +40,32 @@ TEST(TextureDisplayName, EndsBeforeTheFirstTex) {
   EXPECT_EQ(painting::TextureDisplayName("hero_tex"), "hero");
   EXPECT_EQ(painting::TextureDisplayName("hero_texture_tex"), "hero");
   EXPECT_EQ(painting::TextureDisplayName("a_b_tex_tex"), "a_b");
+}
+
+TEST(LayerPictures, FilesNamedAfterTheLayers) {
+  const std::vector<std::string> names = {"hero", "hair", "hero_arm", "hair"};
+  struct Case {
+    const char* file;
+    std::optional<size_t> layer;
+  };
+  const Case cases[] = {
+      {"/pictures/hero.png", 0},     {"hair.png", 1},  // the first of two equal names
+      {"/p/hero_arm.png", 2},        {"/p/hero.PNG", std::nullopt},
+      {"/p/hero.jpg", std::nullopt}, {"/p/hero_1.png", std::nullopt},
+      {"/hero.png/x", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(painting::LayerOfFile(names, c.file), c.layer) << c.file;
+
+  testsupport::TempDir dir;
+  for (const char* file : {"hair.png", "hero_arm.png", "hero.jpg", "extra.png"}) {
+    std::ofstream(dir.path() / file) << "x";
+  }
+  std::filesystem::create_directory(dir.path() / "hero.png");  // a folder is no picture
+  const painting::FolderPictures found = painting::PicturesInFolder(dir.path().string(), names);
+  const std::string hair = (dir.path() / "hair.png").string();
+  EXPECT_EQ(found.found, (std::vector<std::pair<size_t, std::string>>{
+                             {1, hair}, {2, (dir.path() / "hero_arm.png").string()}, {3, hair}}));
+  EXPECT_EQ(found.missing, (std::vector<size_t>{0}));
 }
 
 }  // namespace

@@ -1,0 +1,153 @@
+// What the tabs decide with the user's answers, without a window: replacing files
+// on save, pictures of an unexpected size, and how errors are told.
+#include "ui/feedback.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "tests/support/test_support.h"
+#include "tests/support/wx_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TextLog : bundle::LogSink {
+  void AppendText(const std::string& t) override { text += t; }
+  void Clear() override { text.clear(); }
+  std::string text;
+};
+
+class FeedbackTest : public ::testing::Test {
+ protected:
+  testsupport::TempDir dir_;
+  testsupport::ScriptedChooser dialogs_;
+  ui::Feedback feedback_{nullptr, dialogs_};
+  TextLog log_;
+  img::Image red_ = img::Create(3, 2, {255, 0, 0, 255});
+  img::Image blue_ = img::Create(2, 2, {0, 0, 255, 255});
+};
+
+TEST_F(FeedbackTest, SaveAsksBeforeReplacingAndSaysWhatItDid) {
+  const std::string path = (dir_.path() / "a_group.png").string();
+  EXPECT_TRUE(ui::SavePicture(red_, path, feedback_, log_));
+  EXPECT_TRUE(dialogs_.questions.empty());  // nothing to replace
+  EXPECT_EQ(log_.text, "\nSaved " + path + "\n");
+
+  log_.Clear();
+  dialogs_.replies = {false};
+  EXPECT_FALSE(ui::SavePicture(blue_, path, feedback_, log_));
+  ASSERT_EQ(dialogs_.questions.size(), 1u);
+  EXPECT_EQ(dialogs_.questions[0], path + " already exists.\nReplace it?");
+  EXPECT_EQ(log_.text, "\nNot saved: " + path + " exists and is kept.\n");
+  EXPECT_EQ(img::LoadRgba(path), red_);
+
+  dialogs_.replies = {true};
+  EXPECT_TRUE(ui::SavePicture(blue_, path, feedback_, log_));
+  EXPECT_EQ(img::LoadRgba(path), blue_);
+  EXPECT_TRUE(dialogs_.told.empty());
+}
+
+TEST_F(FeedbackTest, AFailedSaveKeepsTheOldFileAndIsToldInTheLogAndABox) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  const fs::path folder = dir_.path() / "locked";
+  fs::create_directories(folder);
+  const std::string path = (folder / "a_exp.png").string();
+  img::SavePng(red_, path);
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_FALSE(ui::SavePicture(blue_, path, feedback_, log_));
+  fs::permissions(folder, fs::perms::owner_all);
+  EXPECT_TRUE(log_.text.starts_with("\nERROR: Cannot save " + path + ": ")) << log_.text;
+  EXPECT_TRUE(log_.text.ends_with(" (an older file of that name is kept)\n")) << log_.text;
+  ASSERT_EQ(dialogs_.told.size(), 1u);
+  EXPECT_EQ("\nERROR: " + dialogs_.told[0] + "\n", log_.text);
+  EXPECT_EQ(img::LoadRgba(path), red_);
+}
+
+TEST_F(FeedbackTest, AFailedSaveOfAMissingFolderIsReported) {
+  const std::string path = (dir_.path() / "gone" / "a_group.png").string();
+  EXPECT_FALSE(ui::SavePicture(red_, path, feedback_, log_));
+  EXPECT_TRUE(log_.text.starts_with("\nERROR: Cannot save " + path)) << log_.text;
+  EXPECT_EQ(dialogs_.told.size(), 1u);
+}
+
+TEST_F(FeedbackTest, SavingSeveralAsksOnceForAllExistingFiles) {
+  std::vector<std::string> paths;
+  for (const char* name : {"x_exp_1.png", "x_exp_2.png", "x_exp_3.png"}) {
+    paths.push_back((dir_.path() / name).string());
+  }
+  img::SavePng(red_, paths[0]);
+  img::SavePng(red_, paths[2]);
+  std::vector<size_t> rendered;
+  auto render = [&](size_t i) {
+    rendered.push_back(i);
+    return blue_;
+  };
+  dialogs_.replies = {false};
+  EXPECT_EQ(ui::SavePictures(paths, render, feedback_, log_), 0u);
+  ASSERT_EQ(dialogs_.questions.size(), 1u);
+  EXPECT_EQ(dialogs_.questions[0], "2 of the 3 files already exist:\n" + paths[0] + "\n" +
+                                       paths[2] + "\nReplace them?");
+  EXPECT_TRUE(rendered.empty());
+  EXPECT_FALSE(fs::exists(paths[1]));
+
+  log_.Clear();
+  EXPECT_EQ(ui::SavePictures(paths, render, feedback_, log_), 3u);  // the default reply: yes
+  EXPECT_EQ(rendered, (std::vector<size_t>{0, 1, 2}));
+  EXPECT_EQ(log_.text, "\nSaved " + paths[0] + "\n\nSaved " + paths[1] + "\n\nSaved " + paths[2] +
+                           "\n");
+  EXPECT_EQ(img::LoadRgba(paths[2]), blue_);
+}
+
+TEST_F(FeedbackTest, PicturesOfAnotherSizeAreQuestioned) {
+  struct Case {
+    int w, h, ew, eh;
+    std::vector<bool> replies;
+    bool accepted;
+    const char* log;
+  };
+  const Case cases[] = {
+      {360, 480, 360, 480, {}, true, ""},
+      {80, 300, 0, 0, {}, true, ""},  // nothing declared
+      {80, 300, 360, 480, {true}, true,
+       "\nThe picture a.png is 80 x 300, but the layer \"a\" expects 360 x 480.\n"},
+      {361, 480, 360, 480, {false}, false,
+       "\nThe picture a.png is 361 x 480, but the layer \"a\" expects 360 x 480.\nNot loaded.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    log_.Clear();
+    dialogs_.questions.clear();
+    dialogs_.replies = c.replies;
+    EXPECT_EQ(ui::SizeAccepted(feedback_, log_, "a.png", "the layer \"a\"", c.w, c.h, c.ew, c.eh),
+              c.accepted);
+    EXPECT_EQ(log_.text, c.log);
+    EXPECT_EQ(dialogs_.questions.size(), c.replies.size());
+    if (!dialogs_.questions.empty()) {
+      EXPECT_TRUE(dialogs_.questions[0].ends_with(".\nUse it anyway?"));
+    }
+  }
+}
+
+TEST(SaveAsPath, GetsThePngEnding) {
+  EXPECT_EQ(ui::WithPngEnding("/a/b.png"), "/a/b.png");
+  EXPECT_EQ(ui::WithPngEnding("/a/b.PNG"), "/a/b.PNG");
+  EXPECT_EQ(ui::WithPngEnding("/a/b"), "/a/b.png");
+  EXPECT_EQ(ui::WithPngEnding("/a/b.jpg"), "/a/b.jpg.png");
+}
+
+TEST(Handlers, AnErrorEndsTheHandlerAndIsShown) {
+  std::vector<std::string> shown;
+  testing::internal::CaptureStderr();
+  const bool ran = ui::RunHandler(
+      "Saveto", [] { throw std::runtime_error("disk full"); },
+      [&](const std::string& what) { shown.push_back(what); });
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error in Saveto: disk full\n");
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(shown, (std::vector<std::string>{"disk full"}));
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+#include "ui/feedback.h"
+
+#include <filesystem>
+#include <iostream>
+
+#include "base/path_text.h"
+
+namespace ui {
+
+namespace {
+
+wxString U8(const std::string& text) { return wxString::FromUTF8(text); }
+
+bool Exists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(base::PathFromUtf8(path), ec);
+}
+
+std::string Size(int w, int h) { return std::to_string(w) + " x " + std::to_string(h); }
+
+// Writes one picture; on an error, reports it and returns false.
+bool Write(const img::Image& picture, const std::string& path, Feedback& feedback,
+           bundle::LogSink& log) {
+  try {
+    img::SavePng(picture, base::PathFromUtf8(path));
+  } catch (const std::exception& e) {
+    std::cerr << "Error while saving " << path << ": " << e.what() << std::endl;
+    feedback.Error(log, "Cannot save " + path + ": " + e.what() + " (an older file of that name is kept)",
+                   true);
+    return false;
+  }
+  log.AppendText("\nSaved " + path + "\n");
+  return true;
+}
+
+}  // namespace
+
+void Feedback::Error(bundle::LogSink& log, const std::string& text, bool box) {
+  log.AppendText("\nERROR: " + text + "\n");
+  if (box) dialogs_.Tell(parent_, U8(kDialogTitle), U8(text));
+}
+
+bool Feedback::Ask(const std::string& question) {
+  return dialogs_.Confirm(parent_, U8(kDialogTitle), U8(question));
+}
+
+bool SavePicture(const img::Image& picture, const std::string& path, Feedback& feedback,
+                 bundle::LogSink& log) {
+  return SavePictures({path}, [&](size_t) { return picture; }, feedback, log) == 1;
+}
+
+size_t SavePictures(const std::vector<std::string>& paths,
+                    const std::function<img::Image(size_t)>& render, Feedback& feedback,
+                    bundle::LogSink& log) {
+  std::vector<std::string> existing;
+  for (const std::string& path : paths) {
+    if (Exists(path)) existing.push_back(path);
+  }
+  if (!existing.empty()) {
+    std::string question;
+    if (paths.size() == 1) {
+      question = paths.front() + " already exists.\nReplace it?";
+    } else {
+      question = std::to_string(existing.size()) + " of the " + std::to_string(paths.size()) +
+                 " files already exist:\n";
+      for (const std::string& path : existing) question += path + "\n";
+      question += "Replace them?";
+    }
+    if (!feedback.Ask(question)) {
+      log.AppendText(paths.size() == 1
+                         ? "\nNot saved: " + paths.front() + " exists and is kept.\n"
+                         : "\nNot saved: " + std::to_string(existing.size()) +
+                               " of the files exist and are kept.\n");
+      return 0;
+    }
+  }
+  size_t written = 0;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (!Write(render(i), paths[i], feedback, log)) break;
+    ++written;
+  }
+  return written;
+}
+
+std::optional<std::string> SavePictureAs(const img::Image& picture, const std::string& current,
+                                         Feedback& feedback, bundle::LogSink& log) {
+  const std::filesystem::path at = base::PathFromUtf8(current);
+  const std::optional<wxString> chosen = feedback.dialogs().ChooseSaveFile(
+      feedback.parent(), U8("另存为"), U8(base::PathToUtf8(at.parent_path())),
+      U8(base::PathToUtf8(at.filename())), "PNG (*.png)|*.png");
+  if (!chosen) return std::nullopt;
+  const std::string target = WithPngEnding(std::string(chosen->utf8_str()));
+  if (!SavePicture(picture, target, feedback, log)) return std::nullopt;
+  return target;
+}
+
+std::string WithPngEnding(const std::string& path) {
+  const wxString lower = U8(path).Lower();
+  return lower.EndsWith(".png") ? path : path + ".png";
+}
+
+bool SizeAccepted(Feedback& feedback, bundle::LogSink& log, const std::string& picture,
+                  const std::string& target, int width, int height, int expected_width,
+                  int expected_height) {
+  if (expected_width <= 0 || expected_height <= 0) return true;
+  if (width == expected_width && height == expected_height) return true;
+  const std::string said = "The picture " + picture + " is " + Size(width, height) + ", but " +
+                           target + " expects " + Size(expected_width, expected_height) + ".";
+  log.AppendText("\n" + said + "\n");
+  if (feedback.Ask(said + "\nUse it anyway?")) return true;
+  log.AppendText("Not loaded.\n");
+  return false;
+}
+
+}  // namespace ui

@@ -1,0 +1,114 @@
+// How a tab tells the user what happened: lines in its logs, message boxes and
+// questions through the dialog seam, and standard error for errors. What the tabs
+// decide with the user's answers lives here too, without a window: replacing a
+// file on save, using a picture whose size is not the one expected.
+#pragma once
+
+#include <wx/stattext.h>
+#include <wx/window.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bundle/unpacker.h"
+#include "image/image.h"
+#include "ui/file_chooser.h"
+#include "ui/handler_guard.h"
+
+namespace ui {
+
+// The title of the tabs' message boxes and questions: the main window's.
+inline constexpr const char* kDialogTitle = "操作面板";
+
+class Feedback {
+ public:
+  Feedback(wxWindow* parent, FileChooser& dialogs) : parent_(parent), dialogs_(dialogs) {}
+
+  // An error that stopped what the user asked for: "\nERROR: <text>\n" in `log`,
+  // and the text in a message box when `box` (the user must act on it).
+  void Error(bundle::LogSink& log, const std::string& text, bool box);
+  // A yes-or-no question; true for yes.
+  bool Ask(const std::string& question);
+
+  FileChooser& dialogs() { return dialogs_; }
+  wxWindow* parent() { return parent_; }
+
+ private:
+  wxWindow* parent_;
+  FileChooser& dialogs_;
+};
+
+// Runs `body` as the event handler `name` of a tab (RunHandler): an error that ends
+// it goes to standard error and, through `feedback`, to the log that `log()` gives
+// as "ERROR: <failed>: <what>", in a message box too when `box`.
+template <class Log, class Body>
+void RunReported(const char* name, Feedback& feedback, Log&& log, const std::string& failed,
+                 bool box, Body&& body) {
+  RunHandler(name, std::forward<Body>(body), [&](const std::string& what) {
+    feedback.Error(log(), failed + ": " + what, box);
+  });
+}
+
+// Binds `body` (taking the event) to `source`'s event `type`, run by RunReported.
+template <class Event, class Log, class Body>
+void BindReported(wxWindow* source, const wxEventTypeTag<Event>& type, const char* name,
+                  Feedback& feedback, Log log, const char* failed, bool box, Body body) {
+  source->Bind(type, [=, &feedback](Event& e) {
+    RunReported(name, feedback, log, failed, box, [&] { body(e); });
+  });
+}
+
+// Runs a tab's import, `analysis()` (0 when it succeeded), with `task` showing the
+// file's name; when the analysis fails or throws, `task` shows "空闲中" (idle)
+// again, as nothing is at work.
+template <class Analysis>
+int RunTask(wxStaticText* task, const std::string& file_name, Analysis&& analysis) {
+  task->SetLabel(wxString::FromUTF8(file_name));
+  int result = -1;
+  try {
+    result = std::forward<Analysis>(analysis)();
+  } catch (...) {
+    task->SetLabel(wxString::FromUTF8("空闲中"));
+    throw;
+  }
+  if (result != 0) task->SetLabel(wxString::FromUTF8("空闲中"));
+  return result;
+}
+
+// Writes `picture` to `path` (UTF-8) as PNG. An existing file is replaced only when
+// the user says so. Logs "\nSaved <path>\n"; or "\nNot saved: ..." when the user
+// keeps the old file; or the error, in a message box too, with the old file kept.
+// True when the file was written.
+bool SavePicture(const img::Image& picture, const std::string& path, Feedback& feedback,
+                 bundle::LogSink& log);
+
+// Writes the pictures `render(i)` to `paths[i]`, one at a time, asking once before
+// replacing any existing files among them; each is logged as SavePicture logs it,
+// and the first error stops. The number of files written.
+size_t SavePictures(const std::vector<std::string>& paths,
+                    const std::function<img::Image(size_t)>& render, Feedback& feedback,
+                    bundle::LogSink& log);
+
+// Save As: asks where to save (the dialog opens at `current`, the path saved so far),
+// adds ".png" to the chosen path when needed and saves there as SavePicture does.
+// The path written, or nothing (cancelled, declined or failed).
+std::optional<std::string> SavePictureAs(const img::Image& picture, const std::string& current,
+                                         Feedback& feedback, bundle::LogSink& log);
+
+// A path chosen in a save dialog, with ".png" added when it has another ending or
+// none (the pictures are always PNG).
+std::string WithPngEnding(const std::string& path);
+
+// A picture's size against the size the bundle declares for it. When they differ
+// (and something is declared: both sides above 0), the log says what was expected
+// and the user is asked whether to use the picture anyway; "Not loaded." follows in
+// the log when they say no. `picture` names the file, `target` what it is for
+// ("the layer \"hair\""). True when the picture is to be used.
+bool SizeAccepted(Feedback& feedback, bundle::LogSink& log, const std::string& picture,
+                  const std::string& target, int width, int height, int expected_width,
+                  int expected_height);
+
+}  // namespace ui
