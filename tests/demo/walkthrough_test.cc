@@ -421,9 +421,10 @@ TEST_F(Walkthrough, FaceSplicing) {
 
   // One face from a picture instead.
   chooser_.answers = {demo_ / demo::kFacesDir / demo::kFacePicture};
+  const size_t asked = chooser_.questions.size();  // each save above replaced a file
   Click(f.LoadFace2DButton);
-  ASSERT_EQ(chooser_.questions.size(), 1u);  // over the bundle's faces; the reply: yes
-  EXPECT_TRUE(chooser_.questions[0].starts_with("The 3 faces of the face bundle"));
+  ASSERT_EQ(chooser_.questions.size(), asked + 1);  // over the bundle's faces; the reply: yes
+  EXPECT_TRUE(chooser_.questions.back().starts_with("The 3 faces of the face bundle"));
   EXPECT_EQ(chooser_.asks.back().dir, (demo_ / demo::kFacesDir).string());
   ASSERT_EQ(f.FaceListBox->GetCount(), 1u);
   EXPECT_EQ(Str(f.FaceListBox->GetString(0)), demo::kFacePicture);
@@ -465,7 +466,7 @@ TEST_F(Walkthrough, AMistakeIsToldInTheWindow) {
       << log;
   EXPECT_NE(log.find("it looks like a texture bundle"), std::string::npos) << log;
   EXPECT_EQ(Str(t.TaskLabel->GetLabel()), "空闲中");
-  Shot("7-not-a-painting");
+  Shot("8-not-a-painting");
 }
 
 }  // namespace

@@ -262,10 +262,11 @@ TEST_F(PaintingTab, OneClickLoadsEveryLayerFromItsTextureBundle) {
   EXPECT_EQ(merged_.picture, by_hand);
 
   // Again: the layers have pictures now, so the user is asked; No keeps them all.
+  const std::string saved_log = Str(t.ProcessInfo->GetValue());
   chooser_.replies = {false};
   Click(t.FromBundlesButton);
   EXPECT_EQ(chooser_.questions.size(), 1u);
-  EXPECT_EQ(Str(t.ProcessInfo->GetValue()), log);
+  EXPECT_EQ(Str(t.ProcessInfo->GetValue()), saved_log);
   EXPECT_EQ(t.GroupedPainting, by_hand);
 }
 
