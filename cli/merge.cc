@@ -12,6 +12,7 @@
 #include "image/image.h"
 #include "layout/painting_bundle.h"
 #include "painting/core/analysis.h"
+#include "painting/core/bundle_layers.h"
 #include "painting/core/layer_set.h"
 #include "painting/core/naming.h"
 
@@ -30,6 +31,12 @@ class MissingDependencies final : public painting::AnalysisObserver {
     }
   }
   std::string missing;
+};
+
+// The layers loaded from the texture bundles need no telling: the job keeps them.
+class IgnoreLoads final : public painting::BundleLoadObserver {
+ public:
+  void LayerLoaded(size_t) override {}
 };
 
 }  // namespace
@@ -55,6 +62,13 @@ Outcome MergeBundle(const MergeJob& job) {
 
   const std::string output = analysis->file_name;
   painting::LayerSet layers(std::move(*analysis));
+  if (job.from_bundles) {
+    IgnoreLoads loads;
+    painting::LoadLayersFromBundles(layers, /*replace_loaded=*/false, log, loads);
+    if (!layers.complete()) return Outcome::Failed(log.Reason());
+    img::SavePng(*layers.Compose(), output);
+    return Outcome::Done(output);
+  }
   std::vector<fs::path> pictures;
   for (const std::string& name : layers.analysis().display_names) {
     pictures.push_back(base::PathFromUtf8(job.images) / base::PathFromUtf8(name + ".png"));
@@ -75,7 +89,8 @@ int RunMerge(const MergeRequest& request, std::ostream& out, bool bar, int colum
   std::map<std::string, std::string> outputs;  // output path -> the bundle writing it
   for (const FoundBundle& found : FindBundles(request.inputs)) {
     MergeJob job{found.path, found.from_folder,
-                 request.images.empty() ? FolderOf(found.path) : request.images, ""};
+                 request.images.empty() ? FolderOf(found.path) : request.images,
+                 request.from_bundles, ""};
     job.output = request.output.empty() ? job.images : request.output;
     std::string problem = found.problem;
     if (problem.empty()) {

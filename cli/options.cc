@@ -23,14 +23,19 @@ constexpr const char* kMergeHelp =
     "Each layer's picture is DIR/<layer name>.png, the names the window's file dialog\n"
     "asks for (`vren-cli info BUNDLE` lists them). A FOLDER stands for every painting\n"
     "bundle in it: each UnityFS file whose name holds no \"_tex\"; those whose texture\n"
-    "bundles are not all beside them, and those without layers, are skipped.";
+    "bundles are not all beside them, and those without layers, are skipped.\n\n"
+    "With --from-bundles each layer's picture is read from its texture bundle, as the\n"
+    "window's 从贴图包导入 reads it (a mesh-cut layer restored), and no pictures are\n"
+    "needed; the merged picture then goes beside the bundle unless -o says otherwise.";
 
 constexpr const char* kMergeExamples =
     "Examples:\n"
     "  vren-cli merge demo/painting/aurora --images demo/images\n"
     "      writes demo/images/aurora_group.png\n"
     "  vren-cli merge demo/painting --images demo/images -o merged -j 2\n"
-    "      merges every painting in demo/painting on two workers into merged/\n";
+    "      merges every painting in demo/painting on two workers into merged/\n"
+    "  vren-cli merge demo/painting/aurora --from-bundles -o merged\n"
+    "      takes aurora's layer pictures from its texture bundles\n";
 
 constexpr const char* kFacesHelp =
     "Splices faces onto a painting, exactly as the face tab of the window does: the\n"
@@ -115,8 +120,10 @@ Command ParseCommandLine(int argc, const char* const* argv, int cores, std::ostr
       ->add_option("--images", merge.images,
                    "folder of the layer pictures (default: the bundle's folder)")
       ->type_name("DIR");
-  merge_app->add_flag("--from-bundles", merge.from_bundles,
-                      "take the layer pictures from the texture bundles");
+  merge_app
+      ->add_flag("--from-bundles", merge.from_bundles,
+                 "take the layer pictures from the texture bundles")
+      ->excludes("--images");
   merge_app
       ->add_option("-o,--output", merge.output,
                    "folder the merged pictures go to (default: the pictures' folder)")
@@ -189,11 +196,6 @@ Command ParseCommandLine(int argc, const char* const* argv, int cores, std::ostr
                                    "chooses faces of a face bundle; with a face "
                                    "picture there is only the one");
       }
-    }
-    if (merge_app->parsed() && merge.from_bundles) {
-      throw CLI::ValidationError("--from-bundles",
-                                 "taking the layer pictures from the texture bundles is not "
-                                 "available yet; give them with --images DIR");
     }
   } catch (const CLI::ParseError& e) {
     const int status = app.exit(e, out, err);

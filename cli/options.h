@@ -14,8 +14,10 @@ namespace cli {
 struct MergeRequest {
   std::vector<std::string> inputs;  // painting bundles and folders of them
   std::string images;               // folder of the layer pictures; "" = beside each bundle
-  bool from_bundles = false;        // layer pictures from the texture bundles
-  std::string output;               // "" = the folder of the layer pictures
+  bool from_bundles = false;        // layer pictures from the texture bundles (not
+                                    // together with images)
+  std::string output;               // "" = the folder of the layer pictures (with
+                                    // from_bundles: the bundle's folder)
   int workers = 1;
 };
 

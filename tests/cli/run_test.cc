@@ -97,6 +97,27 @@ TEST_F(CliRun, FolderOnTwoWorkersSurvivesABrokenBundle) {
   }
 }
 
+// --from-bundles needs no pictures: each layer comes from its texture bundle, and the
+// merged pictures are the very ones the layer pictures give, beside the bundles unless
+// -o says otherwise. A broken texture bundle fails its painting alone.
+TEST_F(CliRun, FromBundlesMergesWhatThePicturesMerge) {
+  ASSERT_EQ(Run("merge painting --images images -o by_hand").status, 0);
+  fs::remove_all(work_ / "images");
+  const Result r = Run("merge painting --from-bundles -j 2");
+  EXPECT_EQ(r.status, 0) << r.out;
+  for (const char* name : {"aurora_group.png", "bramble_group.png"}) {
+    EXPECT_EQ(ReadFile(work_ / "painting" / name), ReadFile(work_ / "by_hand" / name)) << name;
+  }
+
+  const std::string tex = ReadFile(work_ / "painting" / "aurora_staff_tex");
+  std::ofstream(work_ / "painting" / "aurora_staff_tex", std::ios::binary) << tex.substr(0, 300);
+  const Result broken = Run("merge painting/aurora painting/bramble --from-bundles -o out");
+  EXPECT_EQ(broken.status, 1) << broken.out;
+  EXPECT_NE(broken.out.find("failed:\n  painting/aurora: "), std::string::npos) << broken.out;
+  EXPECT_EQ(Names(work_ / "out"), (std::set<std::string>{"bramble_group.png"}));
+  EXPECT_TRUE(fs::is_empty(temp_)) << "cache folders left behind";
+}
+
 TEST_F(CliRun, ANamedBundleThatCannotBeMergedFailsAndLeavesTheOutputAlone) {
   struct Case {
     std::string remove;  // made missing before the run
@@ -203,7 +224,7 @@ TEST_F(CliRun, InfoTellsWhatTheAnalysesFind) {
 }
 
 TEST_F(CliRun, UsageErrorsExitWithTwo) {
-  for (const std::string args : {"", "merge", "frobnicate", "merge painting --from-bundles",
+  for (const std::string args : {"", "merge", "frobnicate", "merge painting --from-bundles --images images",
                                  "faces painting/cedar --face-bundle paintingface/cedar"}) {
     SCOPED_TRACE(args);
     const Result r = Run(args);
