@@ -1,5 +1,6 @@
 #include "bundle/unpacker.h"
 
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -109,16 +110,19 @@ std::set<std::string> FoldersBeside(const std::string& bundle) {
   return names;
 }
 
-// Refuses the folder WebExtract reported unless this run created it, as a real
+// Refuses the folder WebExtract reported unless this run created it (a new name, or
+// a folder changed since the run began), as a real
 // folder (no link) directly beside the bundle: that folder is the only one the
 // unpacker reads in, writes to and removes.
 void RequireCreatedBesideBundle(const std::string& folder, const std::string& bundle,
-                                const std::set<std::string>& before) {
+                                const std::set<std::string>& before,
+                                fs::file_time_type started) {
   fs::path path = base::PathFromUtf8(folder).lexically_normal();
   if (!path.has_filename() && path.has_parent_path()) path = path.parent_path();
   const std::string name = base::PathToUtf8(path.filename());
   std::error_code ec;
-  const bool ok = name != "" && name != "." && name != ".." && !before.contains(name) &&
+  const bool fresh = !before.contains(name) || fs::last_write_time(path, ec) >= started;
+  const bool ok = name != "" && name != "." && name != ".." && fresh &&
                   fs::is_directory(fs::symlink_status(path, ec)) &&
                   fs::equivalent(FolderOf(path), FolderOf(base::PathFromUtf8(bundle)), ec);
   if (!ok) {
@@ -204,6 +208,11 @@ std::optional<std::string> ExtractAssetBundle(const std::string& ABPath,
                                               std::string_view Mode) {
   const bool texture = Mode == kTexture2D;
   Reflect.Clear();
+  // Another unpacking of the same bundle (a second worker) may have removed its
+  // folder meanwhile, and WebExtract may take that name again: a folder named before
+  // counts as this run's when it changed since the run began (a second of slack for
+  // the file system's coarser clock).
+  const fs::file_time_type started = fs::file_time_type::clock::now() - std::chrono::seconds(1);
   const std::set<std::string> before = FoldersBeside(ABPath);
   std::optional<std::string> creating;
   RunTool("WebExtract", ABPath, [&creating](std::string_view line) {
@@ -216,7 +225,7 @@ std::optional<std::string> ExtractAssetBundle(const std::string& ABPath,
     return std::nullopt;
   }
   const std::string folder = NamedFolder(*creating);
-  RequireCreatedBesideBundle(folder, ABPath, before);
+  RequireCreatedBesideBundle(folder, ABPath, before, started);
 
   WalkState walk;
   Walk(folder, walk);

@@ -54,7 +54,8 @@ inline constexpr std::string_view kTexture2D = "Texture2D";
 // The unpacked folder is the text between the first and the last quote of the first
 // "creating folder" line; it is used (read, written to, removed) only when it is a
 // folder, not a link, directly beside the bundle, that did not exist before WebExtract
-// ran. In Texture2D mode a bundle without a ".resS" file gives up silently after
+// ran or has changed since (another unpacking of the same bundle may have freed the
+// name meanwhile). In Texture2D mode a bundle without a ".resS" file gives up silently after
 // removing the unpacked folder. Throws DataError (leaving the unpacked folder
 // and the dumps written so far) when: the "creating folder" line has no quote or
 // names no folder that WebExtract created beside the bundle, the

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -310,6 +311,21 @@ TEST_F(Unpack, ApostropheInThePathRemovesNoOtherFolder) {
     EXPECT_EQ(Slurp("work/Bob/sub/own file"), "someone else's");
     fs::remove_all(ab + "_data");
   }
+}
+
+// A second worker unpacking the same bundle removed its "<bundle>_data" after this
+// run looked, and WebExtract took the name again: the folder is this run's own.
+TEST_F(Unpack, AFolderNameFreedByAnotherUnpackingIsThisRunsOwn) {
+  StandardTools();
+  Tool("WebExtract", "rm -rf \"$1_data\" && mkdir \"$1_data\" && cp -R src/. \"$1_data\"/\n"
+                     "printf \"  creating folder '%s'\\n\" \"$1_data\"\n");
+  Spit("src/CAB-1", "s");
+  Spit("dump.txt", kDump);
+  Spit("x.bundle", "bundle");
+  Spit("x.bundle_data/left", "by the other worker");
+  fs::last_write_time("x.bundle_data", fs::file_time_type::clock::now() - std::chrono::hours(1));
+  EXPECT_EQ(Run(bundle::kTextAsset), "0");
+  EXPECT_FALSE(fs::exists("x.bundle_data"));
 }
 
 TEST_F(Unpack, FailuresThatEndTheHandler) {
