@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstring>
 #include <optional>
-#include <set>
 #include <vector>
 
 #include "base/file_io.h"
@@ -96,32 +95,17 @@ fs::path FolderOf(const fs::path& path) {
   return path.has_parent_path() ? path.parent_path() : fs::path(".");
 }
 
-// The names of the folders beside the bundle, before WebExtract runs.
-std::set<std::string> FoldersBeside(const std::string& bundle) {
-  std::set<std::string> names;
-  std::error_code ec;
-  fs::directory_iterator it(FolderOf(base::PathFromUtf8(bundle)), ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    std::error_code ec2;
-    if (it->symlink_status(ec2).type() != fs::file_type::not_found) {
-      names.insert(base::PathToUtf8(it->path().filename()));
-    }
-  }
-  return names;
-}
-
-// Refuses the folder WebExtract reported unless this run created it (a new name, or
-// a folder changed since the run began), as a real
+// Refuses the folder WebExtract reported unless this run created it (a folder changed
+// since the run began), as a real
 // folder (no link) directly beside the bundle: that folder is the only one the
 // unpacker reads in, writes to and removes.
 void RequireCreatedBesideBundle(const std::string& folder, const std::string& bundle,
-                                const std::set<std::string>& before,
                                 fs::file_time_type started) {
   fs::path path = base::PathFromUtf8(folder).lexically_normal();
   if (!path.has_filename() && path.has_parent_path()) path = path.parent_path();
   const std::string name = base::PathToUtf8(path.filename());
   std::error_code ec;
-  const bool fresh = !before.contains(name) || fs::last_write_time(path, ec) >= started;
+  const bool fresh = fs::last_write_time(path, ec) >= started;
   const bool ok = name != "" && name != "." && name != ".." && fresh &&
                   fs::is_directory(fs::symlink_status(path, ec)) &&
                   fs::equivalent(FolderOf(path), FolderOf(base::PathFromUtf8(bundle)), ec);
@@ -208,12 +192,10 @@ std::optional<std::string> ExtractAssetBundle(const std::string& ABPath,
                                               std::string_view Mode) {
   const bool texture = Mode == kTexture2D;
   Reflect.Clear();
-  // Another unpacking of the same bundle (a second worker) may have removed its
-  // folder meanwhile, and WebExtract may take that name again: a folder named before
-  // counts as this run's when it changed since the run began (a second of slack for
-  // the file system's coarser clock).
+  // A folder this run created changed after this moment; an older one is not ours,
+  // even under a name another unpacking of the same bundle freed meanwhile (a second
+  // of slack for the file system's coarser clock).
   const fs::file_time_type started = fs::file_time_type::clock::now() - std::chrono::seconds(1);
-  const std::set<std::string> before = FoldersBeside(ABPath);
   std::optional<std::string> creating;
   RunTool("WebExtract", ABPath, [&creating](std::string_view line) {
     if (!creating && line.find("creating folder") != std::string_view::npos) creating.emplace(line);
@@ -225,7 +207,7 @@ std::optional<std::string> ExtractAssetBundle(const std::string& ABPath,
     return std::nullopt;
   }
   const std::string folder = NamedFolder(*creating);
-  RequireCreatedBesideBundle(folder, ABPath, before, started);
+  RequireCreatedBesideBundle(folder, ABPath, started);
 
   WalkState walk;
   Walk(folder, walk);

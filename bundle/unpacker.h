@@ -53,9 +53,9 @@ inline constexpr std::string_view kTexture2D = "Texture2D";
 // "Spliting AssetBundle data...\n", "Creating cache files...\n".
 // The unpacked folder is the text between the first and the last quote of the first
 // "creating folder" line; it is used (read, written to, removed) only when it is a
-// folder, not a link, directly beside the bundle, that did not exist before WebExtract
-// ran or has changed since (another unpacking of the same bundle may have freed the
-// name meanwhile). In Texture2D mode a bundle without a ".resS" file gives up silently after
+// folder, not a link, directly beside the bundle, that changed since the unpacking
+// began (so created by this run, even under a name another unpacking of the same
+// bundle freed meanwhile). In Texture2D mode a bundle without a ".resS" file gives up silently after
 // removing the unpacked folder. Throws DataError (leaving the unpacked folder
 // and the dumps written so far) when: the "creating folder" line has no quote or
 // names no folder that WebExtract created beside the bundle, the
