@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 #include "base/file_io.h"
 #include "unity/byte_reader.h"
@@ -55,8 +57,12 @@ class Out {
       s.remove_prefix(k + 1);
     }
   }
-  // The most text this output takes in all; more raises FormatError.
-  void Limit(uint64_t bytes) { limit_ = bytes; }
+  // The most text this output takes in all (`why` says how it was reckoned); more
+  // raises FormatError.
+  void Limit(uint64_t bytes, std::string why) {
+    limit_ = bytes;
+    limit_why_ = std::move(why);
+  }
   void Put(char c) {
     *Room(1) = c;
     ++len_;
@@ -106,12 +112,13 @@ class Out {
   int fd_ = -1;
   std::string* str_ = nullptr;
   uint64_t limit_ = UINT64_MAX;
+  std::string limit_why_;
   uint64_t written_ = 0;  // flushed so far
   char* Base() { return reinterpret_cast<char*>(buf_.data()); }
   void CheckLimit(size_t pending) const {
     if (written_ + pending > limit_) {
-      throw FormatError("its text would pass " + std::to_string(limit_) +
-                        " bytes (64 times the file's size plus 64 MiB): refused");
+      throw FormatError("its text would pass " + std::to_string(limit_) + " bytes (" +
+                        limit_why_ + "): refused");
     }
   }
 
@@ -294,9 +301,12 @@ void PutGuid(Out& o, const std::array<uint8_t, 16>& g) {
   }
 }
 
-void Dump(const SerializedFile& file, Out& o) {
+void Dump(const SerializedFile& file, Out& o, uint64_t allowance = kDumpAllowance) {
   const uint64_t size = file.data ? file.data->size() : 0;
-  o.Limit(64 * size + (uint64_t{64} << 20));
+  const std::string plus = allowance % (1 << 20) == 0
+                               ? std::to_string(allowance >> 20) + " MiB"
+                               : std::to_string(allowance) + " bytes";
+  o.Limit(64 * size + allowance, "64 times the file's size plus " + plus);
   o.Put("External References\n");
   for (size_t i = 0; i < file.externals.size(); ++i) {
     const External& e = file.externals[i];
@@ -340,10 +350,10 @@ void WriteTextDump(const SerializedFile& file, int fd) {
   Dump(file, o);
 }
 
-std::string TextDump(const SerializedFile& file) {
+std::string TextDump(const SerializedFile& file, uint64_t allowance) {
   std::string s;
   Out o(&s);
-  Dump(file, o);
+  Dump(file, o, allowance);
   return s;
 }
 

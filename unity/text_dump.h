@@ -19,11 +19,12 @@
 // line feed or carriage return in it prints as \x0A or \x0D: no text of the file can begin a line
 // of its own.
 //
-// A dump is bounded by its file: past 64 bytes of text per byte of the file plus
-// 64 MiB (a file made to expand, say a long type name on many empty elements) it
-// raises FormatError.
+// A dump is bounded by its file: past 64 bytes of text per byte of the file plus an
+// allowance, 64 MiB unless the caller gives less (a file made to expand, say a long
+// type name on many empty elements), it raises FormatError.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -31,13 +32,17 @@
 
 namespace unity {
 
+// The allowance of the bound above that the tools use.
+inline constexpr uint64_t kDumpAllowance = uint64_t{64} << 20;
+
 // Writes the whole dump of `file` to `out`. Raises FormatError for objects that do
 // not fit their type trees, std::runtime_error when writing fails.
 void WriteTextDump(const SerializedFile& file, std::FILE* out);
 // The same, written to a file descriptor in large chunks, without stdio.
 void WriteTextDump(const SerializedFile& file, int fd);
 
-// The dump as a string (for tests and small files).
-std::string TextDump(const SerializedFile& file);
+// The dump as a string (for tests and small files). A smaller `allowance` makes a
+// file that expands fail sooner (the fuzzer gives 1 MiB).
+std::string TextDump(const SerializedFile& file, uint64_t allowance = kDumpAllowance);
 
 }  // namespace unity

@@ -292,18 +292,21 @@ TEST(UnitySerializedFile, HostileObjectsStopWithAnError) {
     const char* what;
     std::vector<uint8_t> bytes;
     const char* message;
+    uint64_t allowance = unity::kDumpAllowance;
   };
   const Case cases[] = {
       {"registry object without bytes", hostile::RegistryObjectWithoutBytes(),
        "takes no bytes and no Terminus ends the registry"},
       {"amplifying type name", hostile::AmplifyingTypeName(),
        "(64 times the file's size plus 64 MiB): refused"},
+      {"amplifying type name, small allowance", hostile::AmplifyingTypeName(),
+       "(64 times the file's size plus 1 MiB): refused", 1 << 20},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     unity::SerializedFile f = unity::ParseSerializedFile(c.bytes);
     try {
-      unity::TextDump(f);
+      unity::TextDump(f, c.allowance);
       ADD_FAILURE() << "dumped";
     } catch (const unity::FormatError& e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
