@@ -11,6 +11,8 @@
 #include "face/paintingface_frame.h"
 #include "layout/rect_transform.h"
 #include "preview/release_preview.h"
+#include "ui/spin_text.h"
+#include "ui/tab_layout.h"
 
 namespace face {
 
@@ -89,8 +91,11 @@ void PaintingfaceFrame::UseMainPainting(const img::Picture& picture) {
   GroupCorrectCB->Enable();
   // The extra correction may move the face's corner anywhere over the image itself.
   const auto [px, py] = FacePastePoint;
-  ExtraSpinX->SetRange(ClampedInt(0 - int64_t{px}), ClampedInt(picture.width - int64_t{px}));
-  ExtraSpinY->SetRange(ClampedInt(0 - int64_t{py}), ClampedInt(picture.height - int64_t{py}));
+  const bool wider_x = ui::SetSpinRange(ExtraSpinX, ClampedInt(0 - int64_t{px}),
+                                        ClampedInt(picture.width - int64_t{px}));
+  const bool wider_y = ui::SetSpinRange(ExtraSpinY, ClampedInt(0 - int64_t{py}),
+                                        ClampedInt(picture.height - int64_t{py}));
+  if (wider_x || wider_y) ui::RefitPage(ExtraSpinX->GetParent(), this);
   ExtraCorrectCB->Enable();
   LoadFace2DButton->Enable();
   LoadFaceFileButton->Enable();

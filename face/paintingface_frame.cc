@@ -79,7 +79,7 @@ PaintingfaceFrame::PaintingfaceFrame(wxWindow* parent, const ui::TabEnv& env)
     auto* rows = new wxBoxSizer(wxVERTICAL);
     rows->Add(checks, 0, wxLEFT | wxRIGHT | wxTOP, 12);
     rows->Add(extra, 0, wxALL, 12);
-    SpinPanel->SetSizerAndFit(rows);
+    ui::SetPageRows(SpinPanel, rows);
   }
   FileNoteBook->SetMinSize(wxSize(-1, ui::kTabNotebookMinHeight));
   FileNoteBook->AddPage(ProcessInfo, ui::U8("处理日志"));

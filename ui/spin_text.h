@@ -20,4 +20,18 @@ inline int ClampSpinText(wxSpinCtrl* spin) {
   return value;
 }
 
+// Sets `spin`'s range, and widens the control when the toolkit needs more room for
+// the range's longest number than the control's least size gives (GTK would refuse
+// the narrower control with a critical warning). Returns whether it was widened:
+// the page that holds it must then be laid out again.
+inline bool SetSpinRange(wxSpinCtrl* spin, int min, int max) {
+  spin->SetRange(min, max);
+  spin->InvalidateBestSize();
+  const wxSize need = spin->GetBestSize();
+  const wxSize least = spin->GetMinSize();
+  if (need.x <= least.x) return false;
+  spin->SetMinSize(wxSize(need.x, least.y));
+  return true;
+}
+
 }  // namespace ui

@@ -61,6 +61,29 @@ inline void LayOutTab(wxWindow* tab, wxSizer* upper, wxSizer* lower, wxButton* s
   tab->SetSizer(all);
 }
 
+// Gives `page` the sizer `rows`, and makes the page lay its rows out at its own
+// size but never smaller than the rows need (the page's virtual size, which a
+// window's layout takes when it is larger than the window). A notebook sizes its
+// pages before the tab is laid out, at its first, smaller size, hidden pages too;
+// squeezed below their least size, GTK's spin controls would get less room than
+// their own minimum, which GTK refuses with a critical warning. Too small a page
+// clips its rows instead.
+inline void SetPageRows(wxWindow* page, wxSizer* rows) {
+  page->SetSizerAndFit(rows);
+  page->SetVirtualSize(rows->GetMinSize());
+}
+
+// Takes the least size of `page`'s rows (SetPageRows) anew after a control in it
+// has grown, and lays out `tab` around it.
+inline void RefitPage(wxWindow* page, wxWindow* tab) {
+  page->SetMinSize(wxDefaultSize);
+  page->GetSizer()->SetSizeHints(page);
+  page->SetVirtualSize(page->GetSizer()->GetMinSize());
+  page->InvalidateBestSize();
+  tab->Layout();
+  page->Layout();
+}
+
 inline void AllowPreviewToShrink(wxNotebook* previewBook) {
   previewBook->SetMinSize(
       previewBook->CalcSizeFromPage(wxSize(kMinPreviewPageWidth, kMinPreviewPageHeight)));

@@ -1,10 +1,12 @@
 // The main window and both tab panels, driven through their events.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/evtloop.h>
 #include <wx/menu.h>
+#include <wx/spinctrl.h>
 #include <wx/utils.h>
 
 #include <chrono>
@@ -348,6 +350,29 @@ TEST(FaceTab, CorrectionRowIsLaidOutWithoutOverlapAndClampsTypedNumbers) {
     EXPECT_EQ(Str(f.ExtraSpinX->GetTextValue()), std::to_string(c.value));
   }
 }
+
+#ifdef __WXGTK__
+// The window test programs fail a test during which GTK prints a critical warning
+// (tests/support/wx_test_main.cc), such as the one for a spin control given less
+// room than GTK's own minimum: the fault the correction row had.
+TEST(Toolkit, ACriticalWarningOfGtkFailsTheTest) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "squeezed");
+  auto* spin = new wxSpinCtrl(frame, wxID_ANY);
+  frame->Show();
+  Settle();
+  testing::TestPartResultArray failures;
+  {
+    testing::ScopedFakeTestPartResultReporter intercept(
+        testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+    spin->SetSize(wxSize(spin->GetBestSize().x / 2, -1));
+    Settle();
+  }
+  frame->Destroy();
+  ASSERT_GE(failures.size(), 1);
+  EXPECT_NE(std::string(failures.GetTestPartResult(0).message()).find("Gtk-CRITICAL"),
+            std::string::npos);
+}
+#endif
 
 TEST(MainWindow, MenuBarActsOnTheTabInFront) {
   Window w(kSettings);

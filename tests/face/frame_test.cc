@@ -383,6 +383,35 @@ TEST_F(FaceTab, MainPaintingInOneClick) {
   EXPECT_EQ(t.MainPainting, merged);
 }
 
+TEST_F(FaceTab, CorrectionNumbersHaveRoomForTheirWholeRange) {
+  face::PaintingfaceFrame& t = *tab_;
+  const fs::path bundles = dir_.path() / "bundles";
+  fs::create_directories(bundles);
+  // The face 12000 pixels from the left of a painting 16000 wide: the extra
+  // correction runs from -12001 to 3999, a longer number than the controls are
+  // first sized for. GTK needs more room for it; given less, it prints a critical
+  // warning, which fails the test.
+  face_test::WritePainting(face_test::Painting({16000, 20}, {{.name = "face",
+                                                              .anchor_min = {0, 0},
+                                                              .anchor_max = {0, 0},
+                                                              .pivot = {0, 0},
+                                                              .anchored_position = {12000, 4},
+                                                              .size_delta = {8, 8}}}),
+                           bundles / "wide");
+  Click(t.LoadFileButton, bundles / "wide");
+  ASSERT_TRUE(t.Sub_Painting->IsEnabled()) << Str(t.ProcessInfo->GetValue());
+  const int first_width = t.ExtraSpinX->GetSize().x;
+  Click(t.LoadPaintingButton, Png("wide.png", img::Create(16000, 20, Px(90, 120, 200))));
+  ASSERT_TRUE(t.CheckList[0]) << Str(t.FaceProcessInfo->GetValue());
+  Settle();
+  EXPECT_EQ(t.ExtraSpinX->GetMin(), -12001);
+  EXPECT_GT(t.ExtraSpinX->GetSize().x, first_width);
+  for (wxSpinCtrl* spin : {t.ExtraSpinX, t.ExtraSpinY}) {
+    EXPECT_GE(spin->GetSize().x, spin->GetBestSize().x);
+  }
+  EXPECT_LE(t.ExtraSpinX->GetRect().GetRight(), t.ExtraSpinY->GetRect().GetLeft());
+}
+
 TEST_F(FaceTab, MistakesAreQuestionedAndEveryFaceCanBeSaved) {
   face::PaintingfaceFrame& t = *tab_;
   const fs::path bundles = dir_.path() / "bundles";

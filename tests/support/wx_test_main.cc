@@ -5,9 +5,43 @@
 
 #include <cstdio>
 
+#ifdef __WXGTK__
+#include <glib.h>
+
+#include <cstring>
+
+namespace {
+
+// A critical warning of GTK (or of GLib under it) is a fault of the window, such as
+// a control given less room than it needs: it fails the test during which it is
+// printed (or the whole run, outside any test), and is printed as before.
+GLogWriterOutput FailOnCritical(GLogLevelFlags level, const GLogField* fields, gsize count,
+                                gpointer data) {
+  if (level & (G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_ERROR)) {
+    const char* domain = "";
+    const char* message = "";
+    for (gsize i = 0; i < count; ++i) {
+      if (fields[i].length != -1) continue;  // both are text ending in a zero byte
+      if (std::strcmp(fields[i].key, "GLIB_DOMAIN") == 0) {
+        domain = static_cast<const char*>(fields[i].value);
+      } else if (std::strcmp(fields[i].key, "MESSAGE") == 0) {
+        message = static_cast<const char*>(fields[i].value);
+      }
+    }
+    ADD_FAILURE() << domain << "-CRITICAL: " << message;
+  }
+  return g_log_writer_default(level, fields, count, data);
+}
+
+}  // namespace
+#endif
+
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();  // no display needed
+#ifdef __WXGTK__
+  g_log_set_writer_func(FailOnCritical, nullptr, nullptr);
+#endif
   wxApp::SetInstance(new wxApp);
   if (!wxEntryStart(argc, argv)) {
     std::fprintf(stderr, "cannot start the toolkit (no display? run under xvfb-run)\n");
