@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/image.h>
+#include <wx/log.h>
 
 #include <cstdio>
 
@@ -43,7 +44,11 @@ int main(int argc, char** argv) {
   g_log_set_writer_func(FailOnCritical, nullptr, nullptr);
 #endif
   wxApp::SetInstance(new wxApp);
-  if (!wxEntryStart(argc, argv)) {
+  // Why the toolkit does not start goes to standard error, not to a message box.
+  delete wxLog::SetActiveTarget(new wxLogStderr);
+  const bool started = wxEntryStart(argc, argv);
+  delete wxLog::SetActiveTarget(nullptr);  // the toolkit makes its own again when asked
+  if (!started) {
     std::fprintf(stderr, "cannot start the toolkit (no display? run under xvfb-run)\n");
     return 1;
   }
