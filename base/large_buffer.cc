@@ -27,6 +27,12 @@
 
 namespace base {
 
+#ifndef _WIN32
+namespace {
+constexpr size_t kPage = 4096;
+}  // namespace
+#endif
+
 #if VREN_KEEP_BLOCKS
 namespace {
 
@@ -56,12 +62,17 @@ class BlockCache {
         live_[b.p] = b.bytes;
         kept_.erase(best);
         kept_bytes_ -= b.bytes;
+        live_bytes_ += b.bytes;
         return b.p;
       }
-      size_t freed = 0;
-      while (!kept_.empty() && freed < rounded) {  // oldest first
+      // Kept blocks go, oldest first, until blocks in use plus kept ones stay within
+      // an eighth above the most ever in use at once: kept blocks then raise the
+      // footprint by little, and a small request does not throw out the one large
+      // block that the next large request wants.
+      const size_t in_use = live_bytes_ + rounded;
+      const size_t high = std::max(high_water_, in_use);
+      while (!kept_.empty() && in_use + kept_bytes_ > high + high / 8) {
         Unmap(kept_.front());
-        freed += kept_.front().bytes;
         kept_bytes_ -= kept_.front().bytes;
         kept_.erase(kept_.begin());
       }
@@ -71,6 +82,8 @@ class BlockCache {
     try {
       std::lock_guard lock(mutex_);
       live_[p] = rounded;
+      live_bytes_ += rounded;
+      high_water_ = std::max(high_water_, live_bytes_);
     } catch (...) {
       Unmap({p, rounded});
       return nullptr;
@@ -85,6 +98,7 @@ class BlockCache {
     if (it == live_.end()) return false;
     kept_.push_back({p, it->second});
     kept_bytes_ += it->second;
+    live_bytes_ -= it->second;
     live_.erase(it);
     while (kept_.size() > kMaxKept || kept_bytes_ > kMaxKeptBytes) {
       Unmap(kept_.front());
@@ -99,10 +113,14 @@ class BlockCache {
     void* p;
     size_t bytes;
   };
-  static constexpr size_t kMaxKept = 16;
+  static constexpr size_t kMaxKept = 256;
   static constexpr size_t kMaxKeptBytes = size_t{1} << 30;
 
   static void* Map(size_t rounded) {
+    if (rounded < kHugeThreshold) {
+      void* m = ::mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      return m == MAP_FAILED ? nullptr : m;
+    }
     // Mapped with a huge page to spare, then trimmed to the aligned part.
     void* m = ::mmap(nullptr, rounded + kHugePage, PROT_READ | PROT_WRITE,
                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -122,6 +140,8 @@ class BlockCache {
   std::unordered_map<void*, size_t> live_;
   std::vector<Block> kept_;  // oldest first
   size_t kept_bytes_ = 0;
+  size_t live_bytes_ = 0;  // in blocks handed out and not given back
+  size_t high_water_ = 0;  // the most live_bytes_ has been
 };
 
 BlockCache& Blocks() {
@@ -139,14 +159,15 @@ void* AllocateLarge(size_t bytes) {
   // Windows has no transparent huge pages to ask for.
   p = std::malloc(bytes ? bytes : 1);
 #else
-  if (bytes >= kHugeThreshold) {
-    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  if (bytes >= kKeepThreshold) {
+    const size_t unit = bytes >= kHugeThreshold ? kHugePage : kPage;
+    const size_t rounded = (bytes + unit - 1) / unit * unit;
     if (rounded < bytes || rounded > SIZE_MAX - kHugePage) throw std::bad_alloc();
 #if VREN_KEEP_BLOCKS
     p = Blocks().Take(rounded);
 #else
-    p = std::aligned_alloc(kHugePage, rounded);
-    if (p) ::madvise(p, rounded, MADV_HUGEPAGE);  // advice only: failure is harmless
+    p = std::aligned_alloc(unit, rounded);
+    if (p && unit == kHugePage) ::madvise(p, rounded, MADV_HUGEPAGE);  // advice only
 #endif
   } else {
     p = std::malloc(bytes ? bytes : 1);

@@ -3,12 +3,16 @@
 //
 // Blocks of kHugeThreshold bytes and more are aligned to 2 MiB and advised to use
 // transparent huge pages, so that touching 16 MiB of fresh memory costs eight page
-// faults instead of 4096; smaller blocks come from malloc. Memory is never zeroed.
-// Large blocks given back are kept for later requests of about their size, so that
-// work done again (a picture recomposed, the next file of the same size decoded)
-// reuses pages the process has instead of faulting in fresh ones; keeping them never
-// raises the peak memory (a request that finds no fitting block first gives kept
-// ones back to the system).
+// faults instead of 4096; blocks of kKeepThreshold bytes and more are mapped whole
+// pages; smaller ones come from malloc. Memory is never zeroed. Mapped blocks given
+// back are kept for later requests of about their size, so that work done again (a
+// picture recomposed, the next file of the same size decoded) reuses pages the
+// process has instead of faulting in fresh ones; keeping them raises the footprint
+// by an eighth at most over the most the process ever had in use at once (a request
+// that finds no fitting block first gives kept ones back to the system until that
+// holds). Blocks between the two thresholds are kept too because malloc would not:
+// it gives the top of its heap back as soon as a few of them are freed together, and
+// the next round faults the same pages in again.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +24,7 @@ namespace base {
 
 inline constexpr size_t kHugePage = size_t{2} << 20;
 inline constexpr size_t kHugeThreshold = kHugePage;
+inline constexpr size_t kKeepThreshold = size_t{256} << 10;
 
 // `bytes` bytes of uninitialised memory (at least one byte's worth for 0), to be
 // given back with FreeLarge. Throws std::bad_alloc.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -35,6 +36,30 @@ TEST(LargeBuffer, ABlockGivenBackServesTheNextRequestOfItsSize) {
   EXPECT_NE(larger.data(), first);
   larger.data()[4 * n - 1] = 2;
   EXPECT_EQ(reinterpret_cast<uintptr_t>(larger.data()) % base::kHugePage, 0u);
+#endif
+}
+
+// A picture recomposed after a round of small pictures (faces composed one by one)
+// finds its pages kept: the small requests that found no kept block of their size
+// did not throw out the large one.
+TEST(LargeBuffer, SmallRequestsKeepTheLargeBlockTheNextLargeRequestWants) {
+#if defined(_WIN32) || defined(VREN_TEST_ASAN)
+  GTEST_SKIP() << "large blocks come from the C library's allocator here";
+#else
+  const size_t big = size_t{16} << 20, small = size_t{1} << 20;
+  const uint8_t* first = nullptr;
+  {
+    base::LargeBuffer picture(big);
+    std::vector<base::LargeBuffer> faces;
+    for (int i = 0; i < 4; ++i) faces.emplace_back(small);
+    first = picture.data();
+  }
+  {
+    std::vector<base::LargeBuffer> faces;  // one more than are kept
+    for (int i = 0; i < 5; ++i) faces.emplace_back(small);
+    base::LargeBuffer picture(big);
+    EXPECT_EQ(picture.data(), first);
+  }
 #endif
 }
 
