@@ -32,7 +32,8 @@ std::filesystem::path FollowLinks(std::filesystem::path path) {
 
 }  // namespace
 
-AtomicFile::AtomicFile(std::filesystem::path target) : target_(FollowLinks(std::move(target))) {
+AtomicFile::AtomicFile(std::filesystem::path target, Durability durability)
+    : target_(FollowLinks(std::move(target))), durability_(durability) {
   const std::filesystem::path folder = FolderOf(target_);
   std::random_device rd;
   for (int attempt = 0; fd_ < 0; ++attempt) {
@@ -65,11 +66,14 @@ void AtomicFile::Commit() {
     fd::Close(std::exchange(fd_, -1));
     ThrowIoError(operation, target_, code);
   };
-  if (fd::Sync(fd_) != 0) fail("write", errno);
+  const bool synced = durability_ == Durability::kSynced;
+  if (synced && fd::Sync(fd_) != 0) fail("write", errno);
   if (fd::Close(std::exchange(fd_, -1)) != 0) ThrowIoError("write", target_, errno);
   if (fd::Rename(temp_, target_) != 0) ThrowIoError("replace", target_, errno);
   temp_.clear();
-  if (fd::SyncFolder(FolderOf(target_)) != 0) ThrowIoError("sync the folder of", target_, errno);
+  if (synced && fd::SyncFolder(FolderOf(target_)) != 0) {
+    ThrowIoError("sync the folder of", target_, errno);
+  }
 }
 
 void ReplaceFile(const std::filesystem::path& target, std::span<const uint8_t> bytes) {

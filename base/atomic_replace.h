@@ -3,7 +3,9 @@
 //
 // The new content goes to a fresh temporary file beside the target (the same folder,
 // hence the same file system), which is flushed to the disk, renamed over the
-// target, and then the folder is flushed so that the rename itself lasts.
+// target, and then the folder is flushed so that the rename itself lasts. Output that
+// can be made again (a tool's text dump) may skip both flushes: it is then replaced
+// whole or not at all while the system runs, without waiting for the disk.
 //
 // A target that is a symbolic link is followed (through a chain of links, also to a
 // target that does not exist yet): the file it points to is replaced, the link
@@ -21,13 +23,16 @@
 
 namespace base {
 
+// Whether Commit waits until the new content and the rename are on the disk.
+enum class Durability { kSynced, kUnsynced };
+
 // A replacement being written: write the new content to fd(), then Commit().
 // Destroyed without a Commit, it removes its temporary file.
 class AtomicFile {
  public:
   // Creates the temporary file beside `target` (beside the file a link there
   // points to), with the target's permission bits when it exists.
-  explicit AtomicFile(std::filesystem::path target);
+  explicit AtomicFile(std::filesystem::path target, Durability durability = Durability::kSynced);
   ~AtomicFile();
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
@@ -37,13 +42,14 @@ class AtomicFile {
   const std::filesystem::path& target() const { return target_; }
 
   // Flushes and closes the temporary file, renames it over the target and flushes
-  // the folder. A failure of that last flush is reported too, with the new content
-  // already in place.
+  // the folder (no flushes when kUnsynced). A failure of that last flush is reported
+  // too, with the new content already in place.
   void Commit();
 
  private:
   std::filesystem::path target_, temp_;
   int fd_ = -1;
+  Durability durability_;
 };
 
 // Replaces `target` with a file that holds `bytes`, or the pieces in order.

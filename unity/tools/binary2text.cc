@@ -67,7 +67,9 @@ int main(int argc, char** argv) {
       }
       return 0;
     }
-    base::AtomicFile replacement(output_path);
+    // Replaced whole, but not waited for on the disk: a dump is made again from its
+    // file at will, and waiting would double the time of a large one.
+    base::AtomicFile replacement(output_path, base::Durability::kUnsynced);
     unity::WriteTextDump(file, replacement.fd());
     replacement.Commit();
     return 0;
