@@ -398,6 +398,8 @@ TEST(MainWindow, MenuBarActsOnTheTabInFront) {
   ASSERT_EQ(w.chooser.asks.size(), 1u);
   EXPECT_EQ(Str(w.chooser.asks[0].defaultDir), "/bundles");
   menu(wxID_SAVE);  // disabled before an import: nothing happens
+  menu(wxID_SAVEAS);
+  EXPECT_TRUE(w.chooser.saves_asked.empty());
   w.frame->PanelBook->SetSelection(1);
   menu(wxID_OPEN);  // now the face tab's
   ASSERT_EQ(w.chooser.asks.size(), 2u);

@@ -194,6 +194,39 @@ class Walkthrough : public ::testing::Test {
     EXPECT_TRUE(bmp.ConvertToImage().SaveFile(wxString::FromUTF8(out.string()), wxBITMAP_TYPE_PNG));
   }
 
+  // Chooses 另存为 in the menu (Ctrl+Shift+S) for the tab in front, whose 保存 has
+  // just written `output` and whose log is `log`: the dialog opens on that file, the
+  // picture goes where the user chooses, and a file there is replaced only when the
+  // user says so.
+  void SaveAsFromMenu(const fs::path& output, wxTextCtrl* log) {
+    const auto save_as = [this] {
+      wxCommandEvent menu(wxEVT_MENU, wxID_SAVEAS);
+      frame_->GetEventHandler()->ProcessEvent(menu);
+    };
+    const fs::path copy = dir_.path() / "elsewhere" / ("copy of " + output.filename().string());
+    fs::create_directories(copy.parent_path());
+    chooser_.save_as = wxString::FromUTF8(copy.string());
+    save_as();
+    EXPECT_EQ(chooser_.saves_asked.back(), "另存为 | " + output.parent_path().string() + " | " +
+                                               output.filename().string());
+    EXPECT_EQ(ReadFile(copy), ReadFile(output));
+    EXPECT_TRUE(Str(log->GetValue()).ends_with("\nSaved " + copy.string() + "\n"))
+        << Str(log->GetValue());
+
+    std::ofstream(copy) << "older";
+    const size_t asked = chooser_.questions.size();
+    chooser_.replies = {false};
+    save_as();
+    ASSERT_EQ(chooser_.questions.size(), asked + 1);
+    EXPECT_EQ(chooser_.questions.back(), copy.string() + " already exists.\nReplace it?");
+    EXPECT_EQ(ReadFile(copy), "older");
+    EXPECT_TRUE(Str(log->GetValue())
+                    .ends_with("\nNot saved: " + copy.string() + " exists and is kept.\n"));
+    save_as();  // replied yes
+    EXPECT_EQ(chooser_.questions.size(), asked + 2);
+    EXPECT_EQ(ReadFile(copy), ReadFile(output));
+  }
+
   img::Image Picture(const std::string& name) {
     return img::LoadRgba(demo_ / demo::kImagesDir / (name + ".png"));
   }
@@ -287,6 +320,7 @@ TEST_F(Walkthrough, PaintingMerge) {
   ASSERT_EQ(saved.width, want.width);
   ASSERT_EQ(saved.height, want.height);
   EXPECT_EQ(CountDifferences(saved, want, 2), 0);
+  SaveAsFromMenu(demo_ / "images" / "aurora_group.png", frame_->PaintingPanel->ProcessInfo);
 
   // The "paint" painting: one layer inside the base, no margins.
   MergeInPaintingTab(demo::kPaint, false);
@@ -454,6 +488,11 @@ TEST_F(Walkthrough, FaceSplicing) {
   // Zooming did not touch the picture that is saved.
   Click(f.SaveButton);
   EXPECT_EQ(img::LoadRgba(out), saved);
+
+  SaveAsFromMenu(out, f.FaceProcessInfo);
+  Click(f.SaveButton);  // 保存 writes the copy from now on
+  EXPECT_TRUE(chooser_.questions.back().starts_with(
+      (dir_.path() / "elsewhere" / "copy of cedar_exp.png").string() + " already exists."));
 }
 
 TEST_F(Walkthrough, AMistakeIsToldInTheWindow) {
