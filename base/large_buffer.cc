@@ -66,12 +66,12 @@ class BlockCache {
         return b.p;
       }
       // Kept blocks go, oldest first, until blocks in use plus kept ones stay within
-      // an eighth above the most ever in use at once: kept blocks then raise the
-      // footprint by little, and a small request does not throw out the one large
-      // block that the next large request wants.
+      // kSlack of the most ever in use at once: kept blocks then raise the footprint
+      // by little, and a few small requests do not throw out the one large block
+      // that the next large request wants.
       const size_t in_use = live_bytes_ + rounded;
       const size_t high = std::max(high_water_, in_use);
-      while (!kept_.empty() && in_use + kept_bytes_ > high + high / 8) {
+      while (!kept_.empty() && in_use + kept_bytes_ > high + kSlack) {
         Unmap(kept_.front());
         kept_bytes_ -= kept_.front().bytes;
         kept_.erase(kept_.begin());
@@ -115,6 +115,7 @@ class BlockCache {
   };
   static constexpr size_t kMaxKept = 256;
   static constexpr size_t kMaxKeptBytes = size_t{1} << 30;
+  static constexpr size_t kSlack = size_t{8} << 20;
 
   static void* Map(size_t rounded) {
     if (rounded < kHugeThreshold) {
