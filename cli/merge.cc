@@ -36,7 +36,7 @@ class MissingDependencies final : public painting::AnalysisObserver {
 // The layers loaded from the texture bundles need no telling: the job keeps them.
 class IgnoreLoads final : public painting::BundleLoadObserver {
  public:
-  void LayerLoaded(size_t) override {}
+  void LayerLoaded(size_t, const std::string&) override {}
 };
 
 }  // namespace

@@ -157,9 +157,11 @@ class PaintingFrame : public wxPanel {
   // The log page of the upper notebook, in front, and the log.
   bundle::LogSink& ShownLog();
   // Shows layer i's new picture, read from `source` (a file or texture bundle name):
-  // its own preview page, its list item blue, a log line, and one more when every
-  // layer has its picture.
-  void ShowLoadedLayer(size_t i, const std::string& source);
+  // its own preview page, its list item blue, and one log line, with `read` (what was
+  // read, when it says more than the file name) after it; one more line when this
+  // picture is the one that `completes` the painting.
+  void ShowLoadedLayer(size_t i, const std::string& source, const std::string& read,
+                       bool completes);
 
   ui::FileChooser& chooser_;
   preview::Launcher& launcher_;

@@ -67,10 +67,11 @@ int PaintingFrame::LoadLayerPicture(const wxString& path) {
                         WholePixels(geometry.raw_w), WholePixels(geometry.raw_h))) {
     return -1;
   }
+  const bool was_complete = layers.complete();
   layers.Select(static_cast<size_t>(selected));
   const size_t i = layers.Load(std::move(image));
 
-  ShowLoadedLayer(i, ui::FileNameOf(path));
+  ShowLoadedLayer(i, ui::FileNameOf(path), "", !was_complete && layers.complete());
   if (layers.current() != i) {
     NeedsNameBox->SetSelection(static_cast<int>(layers.current()));
     ShowSelectedName();
@@ -97,15 +98,20 @@ int PaintingFrame::LoadFromBundles(wxCommandEvent&) {
   // Each layer shows as it comes, as when loaded by hand.
   class Pages final : public BundleLoadObserver {
    public:
-    explicit Pages(PaintingFrame& frame) : frame_(frame) {}
-    void LayerLoaded(size_t i) override {
-      const PaintingAnalysis& a = frame_.CurrentLayers().analysis();
-      frame_.ShowLoadedLayer(i, a.textures.at(a.rect_names.at(i)).bundle_name);
+    explicit Pages(PaintingFrame& frame)
+        : frame_(frame), complete_(frame.CurrentLayers().complete()) {}
+    void LayerLoaded(size_t i, const std::string& read) override {
+      const LayerSet& layers = frame_.CurrentLayers();
+      const PaintingAnalysis& a = layers.analysis();
+      const bool completes = !complete_ && layers.complete();
+      complete_ = layers.complete();
+      frame_.ShowLoadedLayer(i, a.textures.at(a.rect_names.at(i)).bundle_name, read, completes);
       frame_.ProcessInfo->Update();
     }
 
    private:
     PaintingFrame& frame_;
+    bool complete_;
   } pages(*this);
   LoadLayersFromBundles(layers, replace, ProcessInfoLog, pages);
   NeedsNameBox->SetSelection(static_cast<int>(layers.current()));
@@ -113,7 +119,8 @@ int PaintingFrame::LoadFromBundles(wxCommandEvent&) {
   return GroupPainting();
 }
 
-void PaintingFrame::ShowLoadedLayer(size_t i, const std::string& source) {
+void PaintingFrame::ShowLoadedLayer(size_t i, const std::string& source,
+                                    const std::string& read, bool completes) {
   const LayerSet& layers = CurrentLayers();
   // The layer's own preview page, in place of an earlier one of the same title.
   const wxString title = ui::U8(layers.analysis().display_names.at(i));
@@ -132,8 +139,9 @@ void PaintingFrame::ShowLoadedLayer(size_t i, const std::string& source) {
   for (size_t k = 0; k < layers.size(); ++k) loaded += layers.image(k) ? 1 : 0;
   ProcessInfoLog.AppendText("\nLoaded layer " + layers.analysis().display_names.at(i) + " from " +
                             source + " (" + std::to_string(loaded) + " of " +
-                            std::to_string(layers.size()) + ")");
-  if (layers.complete()) {
+                            std::to_string(layers.size()) + ")" +
+                            (read.empty() ? "" : ": " + read));
+  if (completes) {
     ProcessInfoLog.AppendText("\nAll " + std::to_string(layers.size()) +
                               " layers loaded. Ready to save.");
   }
@@ -184,6 +192,7 @@ void PaintingFrame::LoadLayerPictures(const std::vector<std::pair<size_t, std::s
       feedback_.Error(ShownLog(), "The picture " + path + " cannot be used: " + e.what(), false);
     }
   }
+  // A complete painting has been told so by the load that completed it.
   const LayerSet& layers = CurrentLayers();
   std::string missing;
   for (size_t i = 0; i < layers.size(); ++i) {
@@ -191,8 +200,7 @@ void PaintingFrame::LoadLayerPictures(const std::vector<std::pair<size_t, std::s
       missing += (missing.empty() ? "" : ", ") + layers.analysis().display_names[i];
     }
   }
-  ShownLog().AppendText(missing.empty() ? "\nEvery layer has a picture.\n"
-                                        : "\nStill without a picture: " + missing + "\n");
+  if (!missing.empty()) ShownLog().AppendText("\nStill without a picture: " + missing + "\n");
 }
 
 int PaintingFrame::GroupPainting() {

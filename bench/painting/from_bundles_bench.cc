@@ -35,7 +35,7 @@ constexpr int kLayers = 5;
 class NoObserver : public painting::AnalysisObserver, public painting::BundleLoadObserver {
  public:
   void DependenciesChecked(const std::vector<painting::Dependency>&) override {}
-  void LayerLoaded(size_t) override {}
+  void LayerLoaded(size_t, const std::string&) override {}
 };
 
 // Layer i: rings and boxes over a quarter of the picture left empty, so that packing
@@ -128,7 +128,7 @@ int64_t ImportFromBundles(const Painting& painting) {
   class Pages final : public painting::BundleLoadObserver {
    public:
     explicit Pages(const painting::LayerSet& s) : set(s) {}
-    void LayerLoaded(size_t i) override {
+    void LayerLoaded(size_t i, const std::string&) override {
       benchmark::DoNotOptimize(preview::FitPreview(*set.image(i)));
     }
     const painting::LayerSet& set;

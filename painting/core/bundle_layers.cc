@@ -35,17 +35,16 @@ size_t LoadLayersFromBundles(LayerSet& layers, bool replace_loaded, bundle::LogS
     const auto t = a.textures.find(a.rect_names[i]);
     if (t == a.textures.end() || (layers.image(i) && !replace_loaded)) continue;
     const std::string& name = a.display_names[i];
-    log.AppendText("\nLoading " + name + " from " + t->second.bundle_name + "...");
+    std::string read, other_size;
     try {
       const layout::TexturePicture got =
           layout::ReadTexturePicture(t->second.dumps, t->second.sprite_id, t->second.resource);
-      log.AppendText("\n" + name + ": " + Size(got.picture) +
-                     (got.from_mesh ? ", restored from its mesh" : ""));
+      read = Size(got.picture) + (got.from_mesh ? ", restored from its mesh" : "");
       const LayerGeometry g = a.Geometry(i);
       if (g.raw_w != base::Decimal(got.picture.width) ||
           g.raw_h != base::Decimal(got.picture.height)) {
-        log.AppendText("\n" + name + ": the layout gives its sprite " + g.raw_w.ToString() + "x" +
-                       g.raw_h.ToString());
+        other_size = "\n" + name + ": the layout gives its sprite " + g.raw_w.ToString() + "x" +
+                     g.raw_h.ToString();
       }
       layers.Select(i);
       layers.Load(got.picture);
@@ -60,7 +59,8 @@ size_t LoadLayersFromBundles(LayerSet& layers, bool replace_loaded, bundle::LogS
       continue;
     }
     ++count;
-    observer.LayerLoaded(i);
+    observer.LayerLoaded(i, read);
+    if (!other_size.empty()) log.AppendText(other_size);
   }
   size_t current = layers.size() - 1;
   for (size_t i = 0; i < layers.size(); ++i) {

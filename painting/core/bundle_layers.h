@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "bundle/unpacker.h"
@@ -16,8 +17,9 @@ namespace painting {
 class BundleLoadObserver {
  public:
   virtual ~BundleLoadObserver() = default;
-  // Layer i has its normalised picture in the set now.
-  virtual void LayerLoaded(size_t i) = 0;
+  // Layer i has its normalised picture in the set now; `read` says what was read
+  // from its texture bundle ("<w>x<h>", with ", restored from its mesh" when it was).
+  virtual void LayerLoaded(size_t i, const std::string& read) = 0;
 };
 
 // The layers that have a texture bundle and already an image, in layer order: the
@@ -27,13 +29,12 @@ std::vector<size_t> LoadedLayersWithBundles(const LayerSet& layers);
 // Loads every layer that has a texture bundle, in layer order, exactly as
 // LayerSet::Load loads a picture for it; layers that already have an image are
 // kept unless `replace_loaded`. The texture bundles are read as the analysis left
-// them unpacked. Per layer `log` gets
-// "\nLoading <name> from <bundle>..." and then the picture's size ("\n<name>:
-// <w>x<h>", with ", restored from its mesh" when it was), and a line when the size
-// differs from the sprite's raw size in the layout; a layer whose picture cannot be
-// read or normalised gets "\nERROR: ..." naming the layer and why, and stays as it
-// was. At the end the first layer still without an image is current, or, when
-// every layer has one, the last layer. Returns how many layers were loaded.
+// them unpacked. Each layer loaded is told to `observer`, with what was read; `log`
+// gets a line after it only when the picture's size differs from the sprite's raw
+// size in the layout. A layer whose picture cannot be read or normalised gets
+// "\nERROR: ..." in `log`, naming the layer and why, and stays as it was. At the end
+// the first layer still without an image is current, or, when every layer has one,
+// the last layer. Returns how many layers were loaded.
 size_t LoadLayersFromBundles(LayerSet& layers, bool replace_loaded, bundle::LogSink& log,
                              BundleLoadObserver& observer);
 

@@ -250,10 +250,15 @@ TEST_F(PaintingTab, OneClickLoadsEveryLayerFromItsTextureBundle) {
   }
   EXPECT_EQ(t.NeedsNameBox->GetSelection(), static_cast<int>(names.size() - 1));
   EXPECT_EQ(t.PreviewBook->GetSelection(), 0);
+  // One line per layer, with what its texture bundle gave, and one for the whole.
   const std::string log = Str(t.ProcessInfo->GetValue());
-  EXPECT_NE(log.find("\nLoading aurora_halo from aurora_halo_tex...\naurora_halo: 160x120, "
-                     "restored from its mesh"),
-            std::string::npos)
+  EXPECT_TRUE(log.ends_with("\nDone! Please load painting."
+                            "\nLoaded layer aurora from aurora_tex (1 of 4): 360x480"
+                            "\nLoaded layer aurora_halo from aurora_halo_tex (2 of 4): 160x120, "
+                            "restored from its mesh"
+                            "\nLoaded layer aurora_ribbon from aurora_ribbon_tex (3 of 4): 200x160"
+                            "\nLoaded layer aurora_staff from aurora_staff_tex (4 of 4): 80x300"
+                            "\nAll 4 layers loaded. Ready to save."))
       << log;
   Click(t.SaveButton);
   EXPECT_EQ(img::LoadRgba(*t.FileName), by_hand);
@@ -345,7 +350,13 @@ TEST_F(PaintingTab, LayersFromAFolderOrDroppedAreMatchedByName) {
 
   testsupport::DropOn(tab_, {LayerPng(3, dir_.path() / "dropped")});
   EXPECT_TRUE(t.SaveButton->IsEnabled());
-  EXPECT_TRUE(Log().ends_with("\nEvery layer has a picture.\n"));
+  // The picture that completes the painting says so, once.
+  EXPECT_TRUE(Log().ends_with(
+      "\nLoaded layer arm_4 from arm_4.png (4 of 4)\nAll 4 layers loaded. Ready to save."))
+      << Log();
+  // A picture loaded again into a complete painting: its own line alone.
+  testsupport::DropOn(tab_, {face});
+  EXPECT_TRUE(Log().ends_with("Ready to save.\nLoaded layer face from face.png (4 of 4)")) << Log();
   EXPECT_FALSE(t.HalfLoaded());
   testsupport::DropOn(tab_, {hero});  // complete: nothing to ask
   EXPECT_EQ(chooser_.questions.size(), 1u);

@@ -32,8 +32,12 @@ class NoDependencies : public painting::AnalysisObserver {
 
 class Loaded : public painting::BundleLoadObserver {
  public:
-  void LayerLoaded(size_t i) override { layers.push_back(i); }
+  void LayerLoaded(size_t i, const std::string& read) override {
+    layers.push_back(i);
+    reads.push_back(read);
+  }
   std::vector<size_t> layers;
+  std::vector<std::string> reads;
 };
 
 class BundleLayersTest : public testing::Test {
@@ -65,6 +69,7 @@ TEST_F(BundleLayersTest, MergesAsThePicturesLoadedByHand) {
     SCOPED_TRACE(painting);
     log_.text.clear();
     loaded_.layers.clear();
+    loaded_.reads.clear();
     painting::LayerSet from_bundles = Analyse(painting);
     painting::LayerSet by_hand = Analyse(painting);
     for (const std::string& name : demo::LayerNames(painting)) by_hand.Load(Picture(name));
@@ -78,12 +83,10 @@ TEST_F(BundleLayersTest, MergesAsThePicturesLoadedByHand) {
     EXPECT_EQ(from_bundles.current(), n - 1);
     for (size_t i = 0; i < n; ++i) EXPECT_EQ(from_bundles.image(i), by_hand.image(i)) << i;
     EXPECT_EQ(from_bundles.Compose(), by_hand.Compose());
-    EXPECT_NE(log_.text.find("\nLoading " + demo::LayerNames(painting)[1] + " from "),
-              std::string::npos)
-        << log_.text;
-    EXPECT_EQ(log_.text.find("ERROR"), std::string::npos) << log_.text;
+    // Each load is told to the observer alone: the sizes fit, so the log stays empty.
+    EXPECT_EQ(log_.text, "");
   }
-  EXPECT_NE(log_.text.find("bramble_leaves: 200x150"), std::string::npos) << log_.text;
+  EXPECT_EQ(loaded_.reads, (std::vector<std::string>{"300x400", "200x150"}));
 }
 
 TEST_F(BundleLayersTest, KeepsLayersLoadedByHandUnlessTheyAreReplaced) {
@@ -101,10 +104,7 @@ TEST_F(BundleLayersTest, KeepsLayersLoadedByHandUnlessTheyAreReplaced) {
 
   EXPECT_EQ(painting::LoadLayersFromBundles(layers, true, log_, loaded_), 4u);
   EXPECT_NE(layers.image(1), kept);
-  EXPECT_NE(log_.text.find("\nLoading aurora_halo from aurora_halo_tex...\naurora_halo: "
-                           "160x120, restored from its mesh"),
-            std::string::npos)
-      << log_.text;
+  EXPECT_EQ(loaded_.reads.at(4), "160x120, restored from its mesh");
 }
 
 TEST_F(BundleLayersTest, ATextureThatCannotBeReadLeavesItsLayerEmpty) {
