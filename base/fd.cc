@@ -62,10 +62,24 @@ long long SizeOf(int fd) {
 }
 
 int Rename(const std::filesystem::path& from, const std::filesystem::path& to) {
+  // Windows replaces no read-only file, where POSIX lets the folder decide. The
+  // target's read-only mark is taken off for the move and put on the new file, as
+  // the POSIX side keeps the target's mode; a failed move puts it back.
+  const DWORD attributes = ::GetFileAttributesW(to.c_str());
+  const bool read_only = attributes != INVALID_FILE_ATTRIBUTES &&
+                         (attributes & FILE_ATTRIBUTE_READONLY) &&
+                         !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+  if (read_only) ::SetFileAttributesW(to.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
   if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (read_only) {
+      const DWORD now = ::GetFileAttributesW(to.c_str());
+      if (now != INVALID_FILE_ATTRIBUTES) ::SetFileAttributesW(to.c_str(), now | FILE_ATTRIBUTE_READONLY);
+    }
     return 0;
   }
-  switch (::GetLastError()) {
+  const DWORD error = ::GetLastError();
+  if (read_only) ::SetFileAttributesW(to.c_str(), attributes);
+  switch (error) {
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
       errno = EACCES;

@@ -27,7 +27,8 @@ int Sync(int fd);
 // The file's size, -1 with errno EISDIR for a folder, -2 for a file without a
 // size (a pipe).
 long long SizeOf(int fd);
-// Renames `from` over `to`, replacing it; durable on Windows (write-through).
+// Renames `from` over `to`, replacing it (a read-only `to` too, whose mark the new
+// file keeps); durable on Windows (write-through).
 int Rename(const std::filesystem::path& from, const std::filesystem::path& to);
 int Remove(const std::filesystem::path& path);
 // Flushes a folder's entries (a rename in it) to the disk; 0 where the system

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Builds the libraries of the Windows build (x86_64, static) from Debian's own
 # source packages with Debian's MinGW-w64 compilers, into a cache folder outside
-# the clone keyed by the source versions and this recipe, and installs the Debian
-# packages the Windows build and its tests need (compilers, Wine, zip).
+# the clone, and installs the Debian packages the Windows build and its tests need
+# (compilers, Wine, zip).
 #
-# Idempotent: when the cache folder for the current key is complete it only checks
-# the packages and prints the folder. The last line on standard output is always
-# the prefix to hand to cmake/mingw-w64.cmake as VREN_MINGW_PREFIX.
+# The folder is keyed by the compiler and the folder's make-up (LAYOUT); inside it
+# each library carries its own mark, .built-<package>, holding the source version
+# and the recipe number it was built with. A library whose version or recipe
+# changes is built again alone; the others (wxWidgets above all) stay.
+#
+# Idempotent: when every library's mark is current it only checks the packages and
+# prints the folder. The last line on standard output is always the prefix to hand
+# to cmake/mingw-w64.cmake as VREN_MINGW_PREFIX.
 #
 # Cache root: $VREN_MINGW_CACHE, else /var/cache/vren-mingw when writable, else
 # ${XDG_CACHE_HOME:-~/.cache}/vren-mingw. Nothing outside it changes apart from the
@@ -48,13 +53,18 @@ SOURCES=(
   googletest=1.12.1-0.2
   wxwidgets3.2=3.2.2+dfsg-2
 )
-# Raise when the way a library is built changes, so the cache is rebuilt.
-RECIPE=1
+# A library's recipe number: raise it when the way that library is built changes,
+# so that it alone is built again. Unlisted libraries are at 1.
+declare -A RECIPE=(
+  [freetype]=2   # against our zlib, not FreeType's own copy of it (clashing symbols)
+)
+# Raise when the folder's whole make-up changes: everything is built again.
+LAYOUT=2
 
 HOST=x86_64-w64-mingw32
 export CC=$HOST-gcc-posix CXX=$HOST-g++-posix AR=$HOST-ar RANLIB=$HOST-ranlib
 compiler=$($CXX -dumpversion)-$(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix)
-key=$(printf '%s\n' "${SOURCES[@]}" "recipe=$RECIPE" "compiler=$compiler" | sha256sum | cut -c1-16)
+key=$(printf '%s\n' "layout=$LAYOUT" "compiler=$compiler" | sha256sum | cut -c1-16)
 
 if [ -n "${VREN_MINGW_CACHE:-}" ]; then
   root=$VREN_MINGW_CACHE
@@ -70,12 +80,19 @@ prefix=$root/$key
 exec 9>"$root/.lock"
 flock 9
 
-if [ -f "$prefix/.complete" ]; then
+version() { local e; for e in "${SOURCES[@]}"; do [ "${e%%=*}" = "$1" ] && echo "${e#*=}"; done; }
+want() { echo "$(version "$1") recipe=${RECIPE[$1]:-1}"; }
+built() { [ "$(cat "$prefix/.built-$1" 2>/dev/null)" = "$(want "$1")" ]; }
+mark() { want "$1" >"$prefix/.built-$1"; }
+
+todo=()
+for e in "${SOURCES[@]}"; do built "${e%%=*}" || todo+=("$e"); done
+if [ ${#todo[@]} -eq 0 ] && [ -f "$prefix/VERSIONS" ]; then
   echo "$prefix"
   exit 0
 fi
 
-echo "Building the Windows libraries into $prefix (takes a while once)" >&2
+echo "Building the Windows libraries into $prefix: ${todo[*]:-(extras)} (takes a while once)" >&2
 started=$(date +%s)
 # An interrupted build resumes: each library that finished has its mark in the
 # prefix, and the downloaded sources are kept until everything is built.
@@ -98,21 +115,21 @@ fi
 APT=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$work/apt/parts"
      -o "Dir::State::Lists=$work/apt/lists" -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=
      -o APT::Sandbox::User=root -qq)
-if [ ! -f "$work/.sources" ]; then
-  rm -rf "$work/src" && mkdir -p "$work/src"
-  apt-get "${APT[@]}" update >&2
-  (cd "$work/src" && apt-get "${APT[@]}" source "${SOURCES[@]}" >&2)
-  touch "$work/.sources"
-fi
-built() { [ -f "$prefix/.built-$1" ]; }
-mark() { touch "$prefix/.built-$1"; }
-
-srcdir() { # the unpacked source folder of a source package
-  local d
-  d=$(find "$work/src" -maxdepth 1 -type d -name "$1-*" | head -n1)
-  [ -n "$d" ] || { echo "no source folder for $1" >&2; exit 1; }
-  echo "$d"
+srcdir() { # the unpacked source folder of a source package: <package>-<upstream version>
+  local v
+  v=$(version "$1"); v=${v#*:}; v=${v%-*}
+  echo "$work/src/$1-$v"
 }
+fetch=()
+for e in "${todo[@]}"; do [ -d "$(srcdir "${e%%=*}")" ] || fetch+=("$e"); done
+if [ ${#fetch[@]} -gt 0 ]; then
+  apt-get "${APT[@]}" update >&2
+  (cd "$work/src" && apt-get "${APT[@]}" source "${fetch[@]}" >&2)
+fi
+for e in "${todo[@]}"; do
+  [ -d "$(srcdir "${e%%=*}")" ] || { echo "no source folder for ${e%%=*}" >&2; exit 1; }
+done
+
 licence() { # keep the package's copyright file for the zip
   mkdir -p "$prefix/share/licenses/$1"
   cp "$(srcdir "$1")/debian/copyright" "$prefix/share/licenses/$1/copyright"
@@ -210,10 +227,11 @@ if ! built libspng; then
   mark libspng
 fi
 
-# FreeType, without the optional libraries (the program renders plain outlines)
+# FreeType with our zlib (its own copy would clash with it at link time), without the
+# other optional libraries (the program renders plain outlines)
 if ! built freetype; then
   s=$(srcdir freetype)
-  cmake_lib "$s" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+  cmake_lib "$s" -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
   licence freetype
   mark freetype
@@ -263,8 +281,8 @@ for d in mingw-w64-common gcc-mingw-w64-base; do
   fi
 done
 
-printf '%s\n' "${SOURCES[@]}" "recipe=$RECIPE" "compiler=$compiler" >"$prefix/VERSIONS"
+for e in "${SOURCES[@]}"; do echo "${e%%=*}=$(want "${e%%=*}")"; done >"$prefix/VERSIONS"
+echo "compiler=$compiler" >>"$prefix/VERSIONS"
 rm -rf "$work"
 echo "Windows libraries built in $(( $(date +%s) - started )) s" >&2
-touch "$prefix/.complete"
 echo "$prefix"

@@ -6,8 +6,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 prefix=$(scripts/windows/deps.sh | tail -n1)
+# A build folder configured against another library folder is configured afresh
+# (found libraries, wx-config and pkg-config results are cached with their paths).
+if [ -f build-windows/CMakeCache.txt ] &&
+   ! grep -qxF "VREN_MINGW_PREFIX:PATH=$prefix" build-windows/CMakeCache.txt; then
+  rm -f build-windows/CMakeCache.txt
+fi
 cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-  -DVREN_MINGW_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVREN_BENCH=OFF >/dev/null
+  -DVREN_MINGW_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVREN_BENCH=OFF -DVREN_WERROR=ON >/dev/null
 cmake --build build-windows -j"$(nproc)"
 # Wine's server and services for the build's prefix outlive the programs: end them
 # when the tests end, however they end.

@@ -23,7 +23,7 @@ if [ ! -f "$WINEPREFIX/.vren-ready" ]; then
   if [ ! -f "$WINEPREFIX/.vren-ready" ]; then
     rm -rf "$WINEPREFIX"
     # No display while the prefix is made: wineboot then shows no window.
-    env -u DISPLAY -u WAYLAND_DISPLAY "$wine" wineboot --init >/dev/null 2>&1 || true
+    env -u DISPLAY -u WAYLAND_DISPLAY "$wine" wineboot --init >/dev/null 2>&1 8>&- || true
     reg=$(mktemp --suffix=.reg)
     fonts=""
     for f in "Tahoma" "Tahoma Bold" "MS Shell Dlg" "MS Shell Dlg 2" "Microsoft Sans Serif" \
@@ -40,14 +40,16 @@ $fonts
 "SimSun"="WenQuanYi Micro Hei"
 "SimHei"="WenQuanYi Micro Hei"
 EOF
-    "$wine" regedit /S "Z:$(printf '%s' "$reg" | tr / '\\')" >/dev/null 2>&1
-    "$server" -w
+    "$wine" regedit /S "Z:$(printf '%s' "$reg" | tr / '\\')" >/dev/null 2>&1 8>&-
+    "$server" -w 8>&-
     rm -f "$reg"
     touch "$WINEPREFIX/.vren-ready"
   fi
   exec 8>&-
 fi
 
+# No Wine process may inherit the lock's descriptor (8>&-): the server and its
+# services would hold the lock for as long as they run, and every later caller wait.
 # Keep the server for this prefix running for a while after the last program. The
 # first program of a new server starts Wine's services, which keep its standard
 # output and error open for as long as the server runs: a caller that reads them
@@ -55,8 +57,8 @@ fi
 # first runs a program whose output goes nowhere.
 exec 8>"$WINEPREFIX.lock"
 flock 8
-if "$server" -p 120 </dev/null >/dev/null 2>&1; then
-  "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
+if "$server" -p 120 </dev/null >/dev/null 2>&1 8>&-; then
+  "$wine" cmd /c exit </dev/null >/dev/null 2>&1 8>&- || true
 fi
 exec 8>&-
 exec "$wine" "$@"

@@ -2,7 +2,9 @@
 // and the close steps.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -34,11 +36,11 @@ ProgramRun RunProgram(const fs::path& dir) {
   const std::string cmd = "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" +
                           (testsupport::BinDir() / "vren").string() +
                           "' </dev/null >stdout.txt 2>stderr.txt";
-  const int rc = std::system(cmd.c_str());
-  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, Slurp(dir / "stderr.txt")};
+  return {testsupport::RunShell(cmd), Slurp(dir / "stderr.txt")};
 }
 
 TEST(StartupFailure, EndsWithAMessageAndNoWindow) {
+  SKIP_WITHOUT_POSIX_SHELL();
   const struct {
     const char* what;
     const char* settings;  // nullptr: no file
@@ -66,6 +68,7 @@ TEST(StartupFailure, EndsWithAMessageAndNoWindow) {
 }
 
 TEST(StartupFailure, NoSettingsFileSaysHowToStartAndLeavesNoCache) {
+  SKIP_WITHOUT_POSIX_SHELL();
   testsupport::TempDir dir;
   const ProgramRun run = RunProgram(dir.path());
   EXPECT_EQ(run.status, 1);
@@ -80,6 +83,7 @@ TEST(StartupFailure, NoSettingsFileSaysHowToStartAndLeavesNoCache) {
 }
 
 TEST(CommandLine, HelpVersionAndUnknownArguments) {
+  SKIP_WITHOUT_POSIX_SHELL();
   const struct {
     const char* args;
     int status;
@@ -97,8 +101,7 @@ TEST(CommandLine, HelpVersionAndUnknownArguments) {
     const std::string cmd = "cd '" + dir.path().string() + "' && env -u DISPLAY '" +
                             (testsupport::BinDir() / "vren").string() + "' " + c.args +
                             " >stdout.txt 2>stderr.txt";
-    const int rc = std::system(cmd.c_str());
-    EXPECT_EQ(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, c.status);
+    EXPECT_EQ(testsupport::RunShell(cmd), c.status);
     EXPECT_NE(Slurp(dir.path() / "stdout.txt").find(c.out), std::string::npos);
     EXPECT_NE(Slurp(dir.path() / "stderr.txt").find(c.err), std::string::npos);
     // No start-up ran: no cache folder, no settings read.
@@ -164,9 +167,13 @@ TEST(CloseSteps, WritesSettingsEvenWhenTheCacheCannotBeListed) {
 }
 
 TEST(CloseSteps, WhatCannotBeRemovedStaysAndTheRestGoes) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no read-only folders (the mark keeps none from being emptied)";
+#else
   if (geteuid() == 0) {
     GTEST_SKIP() << "running as root: no file is protected from removal";
   }
+#endif
   testsupport::TempDir dir;
   const fs::path locked = dir.path() / "cache" / "painting" / "locked";
   fs::create_directories(locked);

@@ -23,12 +23,18 @@ std::string Text(const base::LargeBuffer& b) {
   return std::string(reinterpret_cast<const char*>(b.data()), b.size());
 }
 
+#ifdef IOV_MAX
+constexpr int kManyPieces = IOV_MAX + 50;
+#else
+constexpr int kManyPieces = 1074;  // no writev (Windows): written one by one
+#endif
+
 // More pieces than one writev takes, some empty: the file holds them in order.
 TEST(FileIo, WritesPiecesInOrderAndReadsThemBack) {
   testsupport::TempDir dir;
   std::vector<std::string> texts;
   std::string expected;
-  for (int i = 0; i < IOV_MAX + 50; ++i) {
+  for (int i = 0; i < kManyPieces; ++i) {
     texts.push_back(i % 7 == 0 ? "" : std::to_string(i) + ",");
     expected += texts.back();
   }

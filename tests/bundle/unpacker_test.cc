@@ -1,6 +1,8 @@
 #include "bundle/unpacker.h"
 
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -68,15 +70,21 @@ const char kDump[] =
 class Unpack : public ::testing::Test {
  public:
   void SetUp() override {
+#ifdef _WIN32
+    GTEST_SKIP() << "the stand-in tools are shell scripts; on Windows the unpacker is "
+                    "tested with the real tools (layout, painting and face tests)";
+#endif
     old_cwd_ = fs::current_path();
     fs::current_path(dir_.path());
     fs::create_directory("cache");
   }
-  void TearDown() override { fs::current_path(old_cwd_); }
+  void TearDown() override {
+    if (!old_cwd_.empty()) fs::current_path(old_cwd_);
+  }
 
   void Tool(const fs::path& where, const std::string& body) {
     Spit(where, "#!/bin/sh\n" + body);
-    ::chmod(where.c_str(), 0755);
+    fs::permissions(where, fs::perms(0755));
   }
   void StandardTools(const std::string& unpacked = "unp") {
     Tool("WebExtract",
@@ -189,9 +197,9 @@ TEST_F(Unpack, FileThatWebExtractCannotUnpack) {
 TEST_F(Unpack, WebExtractThatCannotBeStarted) {
   testsupport::TempDir empty_bin;
   std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
-  ::setenv("PATH", empty_bin.path().c_str(), 1);
+  testsupport::SetEnv("PATH", empty_bin.path().string());
   std::optional<std::string> r = Run(bundle::kTexture2D);
-  ::setenv("PATH", old_path.c_str(), 1);
+  testsupport::SetEnv("PATH", old_path);
   EXPECT_FALSE(r.has_value());
   EXPECT_EQ(sink_.log, "Unpacking AssetBundle...\n\nERROR: Can't read or not a Unity web file.\n");
 }
@@ -202,7 +210,7 @@ TEST_F(Unpack, ToolsFromWorkingFolderThenPath) {
   Tool(bin.path() / "WebExtract", "echo path\n");
   Tool(bin.path() / "binary2text", "echo path-b2t\n");
   std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
-  ::setenv("PATH", (bin.path().string() + ":" + old_path).c_str(), 1);
+  testsupport::PrependPath(bin.path());
   Tool("WebExtract", "echo local\n");
   auto output = [](const std::string& name) {
     std::string out;
@@ -211,7 +219,7 @@ TEST_F(Unpack, ToolsFromWorkingFolderThenPath) {
   };
   std::string local = output("WebExtract");
   std::string on_path = output("binary2text");
-  ::setenv("PATH", old_path.c_str(), 1);
+  testsupport::SetEnv("PATH", old_path);
   EXPECT_EQ(local, "local\n");
   EXPECT_EQ(on_path, "path-b2t\n");
   EXPECT_EQ(output("no-such-tool-here"), "");
@@ -229,12 +237,14 @@ TEST_F(Unpack, EndlessToolOutputKeepsMemoryBounded) {
        "echo \"  creating folder 'unp'\"\n");
   Spit("src/CAB-1", "s");
   Spit("dump.txt", kDump);
+#ifndef _WIN32
   rusage before{}, after{};
   ::getrusage(RUSAGE_SELF, &before);
   EXPECT_EQ(Run(bundle::kTextAsset), "0");
   ::getrusage(RUSAGE_SELF, &after);
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 32 * 1024) << "kB more at the peak";
   EXPECT_FALSE(fs::exists("unp"));
+#endif
 }
 
 // Paths reach the tools unchanged, as one argument, whatever they hold.

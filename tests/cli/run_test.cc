@@ -1,7 +1,6 @@
 // vren-cli run as a user runs it, on a copy of the demo data: folders, workers, a
 // broken bundle among good ones, usage errors, exit statuses.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <nlohmann/json.hpp>
 
@@ -32,6 +31,7 @@ std::set<std::string> Names(const fs::path& folder) {
 class CliRun : public ::testing::Test {
  protected:
   void SetUp() override {
+    SKIP_WITHOUT_POSIX_SHELL();
     if (!fs::exists(fs::path(VREN_DEMO_DIR) / "painting")) GTEST_SKIP() << "demo data not built";
     work_ = dir_.path() / "work";
     temp_ = dir_.path() / "tmp";
@@ -61,7 +61,11 @@ class CliRun : public ::testing::Test {
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
     const int status = ::pclose(pipe);
+#ifdef _WIN32
+    r.status = status;
+#else
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
     return r;
   }
 

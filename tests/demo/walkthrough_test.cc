@@ -6,7 +6,6 @@
 // $VREN_SCREENSHOT_DIR (the `walkthrough_screenshots` target points it at
 // docs/screenshots), or to walkthrough/ in the build's bin folder.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
@@ -70,8 +69,7 @@ std::string ReadFile(const fs::path& p) {
 // Runs vren-cli with `args` (shell words); its exit status.
 int RunCli(const std::string& args) {
   const std::string command = "'" + (testsupport::BinDir() / "vren-cli").string() + "' " + args;
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return testsupport::RunShell(command);
 }
 
 std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
@@ -125,7 +123,8 @@ int CountDifferences(const img::Image& got, const img::Image& want, int toleranc
 class Walkthrough : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(testsupport::BinDir() / "WebExtract")) GTEST_SKIP() << "tools not built";
+    SKIP_WITHOUT_POSIX_SHELL();
+    if (!fs::exists(testsupport::BinProgram("WebExtract"))) GTEST_SKIP() << "tools not built";
     if (!fs::exists(fs::path(VREN_DEMO_DIR) / "painting")) GTEST_SKIP() << "demo data not built";
     old_cwd_ = fs::current_path();
     work_ = dir_.path() / "run";
@@ -134,8 +133,7 @@ class Walkthrough : public ::testing::Test {
     fs::create_directories(shots_);
     PrepareWorkingFolder();
     fs::current_path(work_);  // the tabs keep their cache in ./cache
-    const char* path = std::getenv("PATH");
-    setenv("PATH", (testsupport::BinDir().string() + ":" + (path ? path : "")).c_str(), 1);
+    testsupport::PrependPath(testsupport::BinDir());
 
     state_ = app::PrepareStartup(".");
     InitImgPre_ = preview::BitmapFromRgb(864, 540, state_.InitImgData);
@@ -167,7 +165,7 @@ class Walkthrough : public ::testing::Test {
                                 "' '" +
                                 (testsupport::SourceDir() / "packaging" / "vren-launch").string() +
                                 "' '" + work_.string() + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_EQ(testsupport::RunShell(command), 0) << command;
   }
 
   void Click(wxWindow* button) {

@@ -31,7 +31,7 @@ void WriteFile(const std::filesystem::path& p, const std::vector<uint8_t>& bytes
 
 std::vector<std::string> FolderNames(const std::filesystem::path& dir) {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }

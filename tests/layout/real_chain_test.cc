@@ -19,20 +19,20 @@ namespace w = unity::writer;
 class RealChain : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(testsupport::BinDir() / "WebExtract") ||
-        !fs::exists(testsupport::BinDir() / "binary2text")) {
+    if (!fs::exists(testsupport::BinProgram("WebExtract")) ||
+        !fs::exists(testsupport::BinProgram("binary2text"))) {
       GTEST_SKIP() << "WebExtract/binary2text not built";
     }
     old_cwd_ = fs::current_path();
     old_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
-    ::setenv("PATH", (testsupport::BinDir().string() + ":" + old_path_).c_str(), 1);
+    testsupport::PrependPath(testsupport::BinDir());
     fs::current_path(dir_.path());
     fs::create_directory("cache");
   }
   void TearDown() override {
     if (!old_cwd_.empty()) {
       fs::current_path(old_cwd_);
-      ::setenv("PATH", old_path_.c_str(), 1);
+      testsupport::SetEnv("PATH", old_path_);
     }
   }
   testsupport::TempDir dir_;

@@ -42,12 +42,11 @@ class PaintingTab : public ::testing::Test {
         init_pre_(preview::BitmapFromRgba(init_img_)) {}
 
   void SetUp() override {
-    if (!fs::exists(testsupport::BinDir() / "WebExtract")) GTEST_SKIP() << "tools not built";
+    if (!fs::exists(testsupport::BinProgram("WebExtract"))) GTEST_SKIP() << "tools not built";
     old_cwd_ = fs::current_path();
     fs::current_path(dir_.path());  // the tab keeps its cache in ./cache
     fs::create_directories("cache");
-    const char* path = std::getenv("PATH");
-    setenv("PATH", (testsupport::BinDir().string() + ":" + (path ? path : "")).c_str(), 1);
+    testsupport::PrependPath(testsupport::BinDir());
     top_ = new wxFrame(nullptr, wxID_ANY, "test", wxDefaultPosition, wxSize(1320, 640));
     tab_ = new painting::PaintingFrame(top_, ui::TabEnv{painting_configs_, face_configs_, init_img_,
                                                         init_pre_, chooser_, launcher_, &merged_});

@@ -4,15 +4,69 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <random>
 #include <string>
 
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
 namespace testsupport {
 
 inline std::filesystem::path SourceDir() { return VREN_SOURCE_DIR; }
 inline std::filesystem::path BinDir() { return VREN_BIN_DIR; }
+
+#ifdef _WIN32
+inline constexpr char kExeSuffix[] = ".exe";
+inline constexpr char kPathSeparator = ';';
+#else
+inline constexpr char kExeSuffix[] = "";
+inline constexpr char kPathSeparator = ':';
+#endif
+
+// A program of the build by its plain name ("vren" is vren.exe on Windows).
+inline std::filesystem::path BinProgram(const std::string& name) {
+  return BinDir() / (name + kExeSuffix);
+}
+
+inline void SetEnv(const char* name, const std::string& value) {
+#ifdef _WIN32
+  ::_putenv_s(name, value.c_str());
+#else
+  ::setenv(name, value.c_str(), 1);
+#endif
+}
+
+// Puts `folder` first on PATH.
+inline void PrependPath(const std::filesystem::path& folder) {
+  const char* path = std::getenv("PATH");
+  SetEnv("PATH", folder.string() + kPathSeparator + (path ? path : ""));
+}
+
+// A path as one word of the command interpreter that std::system runs: single
+// quotes for the POSIX shell, double quotes for cmd.
+inline std::string ShellWord(const std::filesystem::path& p) {
+#ifdef _WIN32
+  return "\"" + p.string() + "\"";
+#else
+  return "'" + p.string() + "'";
+#endif
+}
+
+// Runs a command line through the command interpreter; the command's exit status,
+// or -1 when it did not end normally.
+inline int RunShell(const std::string& command) {
+#ifdef _WIN32
+  // cmd takes away the first and the last double quote of the line: a pair of its own.
+  return std::system(("\"" + command + "\"").c_str());
+#else
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+}
 
 // The folder `shared/` beside the project (real Unity bundles, reference scripts),
 // or nothing on a user's fresh clone, where it does not exist.
@@ -49,6 +103,15 @@ class TempDir {
 };
 
 }  // namespace testsupport
+
+// Skips a test that drives programs through the POSIX shell (sh, env, single quotes,
+// shell-script stand-ins or the Linux launcher), on Windows, which has none.
+#ifdef _WIN32
+#define SKIP_WITHOUT_POSIX_SHELL() \
+  GTEST_SKIP() << "drives programs through the POSIX shell, which Windows has not"
+#else
+#define SKIP_WITHOUT_POSIX_SHELL() static_cast<void>(0)
+#endif
 
 // Skips the current test, with a clear message, when ../shared is absent.
 #define REQUIRE_SHARED_DIR(var)                                                      \

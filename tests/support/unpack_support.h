@@ -19,9 +19,9 @@ class ToolsOnPath {
   ToolsOnPath() {
     const char* path = std::getenv("PATH");
     old_ = path ? path : "";
-    setenv("PATH", (BinDir().string() + ":" + old_).c_str(), 1);
+    PrependPath(BinDir());
   }
-  ~ToolsOnPath() { setenv("PATH", old_.c_str(), 1); }
+  ~ToolsOnPath() { SetEnv("PATH", old_); }
   ToolsOnPath(const ToolsOnPath&) = delete;
   ToolsOnPath& operator=(const ToolsOnPath&) = delete;
 

@@ -52,7 +52,11 @@ TEST_F(FeedbackTest, SaveAsksBeforeReplacingAndSaysWhatItDid) {
 }
 
 TEST_F(FeedbackTest, AFailedSaveKeepsTheOldFileAndIsToldInTheLogAndABox) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no read-only folders (the mark keeps none from being written to)";
+#else
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+#endif
   const fs::path folder = dir_.path() / "locked";
   fs::create_directories(folder);
   const std::string path = (folder / "a_exp.png").string();

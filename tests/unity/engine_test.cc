@@ -115,6 +115,7 @@ TEST(UnityArchive, ReadFileReadsFilesAndPipesWhole) {
     base::LargeBuffer got = unity::ReadFile(path);
     EXPECT_TRUE(std::equal(got.data(), got.data() + got.size(), data.begin(), data.end()));
   }
+#ifndef _WIN32  // Windows has no named pipes among the files of a folder
   {
     std::vector<uint8_t> data(300000);
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i ^ (i >> 11));
@@ -129,6 +130,7 @@ TEST(UnityArchive, ReadFileReadsFilesAndPipesWhole) {
     writer.join();
     EXPECT_TRUE(std::equal(got.data(), got.data() + got.size(), data.begin(), data.end()));
   }
+#endif
   EXPECT_THROW(unity::ReadFile(tmp.path() / "missing"), unity::FormatError);
   EXPECT_THROW(unity::ReadFile(tmp.path()), unity::FormatError);
 }

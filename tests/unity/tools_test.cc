@@ -1,8 +1,17 @@
 // WebExtract and binary2text run as the program runs them: as subprocesses, by path,
 // with one argument each, in a scratch folder.
 #include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "base/run_tool.h"
+#else
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <fstream>
 #include <sstream>
@@ -34,6 +43,34 @@ void Save(const fs::path& p, const std::vector<uint8_t>& b) {
 }
 
 // Runs a tool from the build's bin folder in `cwd`, each argument passed as it is.
+#ifdef _WIN32
+// The program's own runner starts it; its standard error goes to a file meanwhile.
+// Lines come without their CR LF and are joined with LF again.
+RunResult RunTool(const std::string& tool, const std::vector<std::string>& args,
+                  const fs::path& cwd) {
+  testsupport::TempDir io;
+  const fs::path err = io.path() / "err";
+  RunResult r;
+  const fs::path before = fs::current_path();
+  fs::current_path(cwd);
+  std::fflush(stderr);
+  const int saved = ::_dup(2);
+  const int file = ::_wopen(err.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY,
+                            _S_IREAD | _S_IWRITE);
+  ::_dup2(file, 2);
+  ::_close(file);
+  r.status = base::RunTool(testsupport::BinProgram(tool).string(), args, [&](std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    r.out.append(line);
+    r.out += '\n';
+  });
+  ::_dup2(saved, 2);
+  ::_close(saved);
+  fs::current_path(before);
+  r.err = Slurp(err);
+  return r;
+}
+#else
 RunResult RunTool(const std::string& tool, const std::vector<std::string>& args,
                   const fs::path& cwd) {
   testsupport::TempDir io;
@@ -61,6 +98,7 @@ RunResult RunTool(const std::string& tool, const std::vector<std::string>& args,
   r.err = Slurp(err);
   return r;
 }
+#endif
 
 std::vector<std::string> Listing(const fs::path& dir) {
   std::vector<std::string> names;

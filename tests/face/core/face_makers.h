@@ -36,14 +36,14 @@ namespace uw = unity::writer;
 
 // Puts the bin folder (our WebExtract and binary2text) first on PATH.
 inline bool ToolsOnPath() {
-  if (!fs::exists(testsupport::BinDir() / "WebExtract") ||
-      !fs::exists(testsupport::BinDir() / "binary2text")) {
+  if (!fs::exists(testsupport::BinProgram("WebExtract")) ||
+      !fs::exists(testsupport::BinProgram("binary2text"))) {
     return false;
   }
   const std::string bin = testsupport::BinDir().string();
   const char* path = std::getenv("PATH");
   const std::string now = path ? path : "";
-  if (now.rfind(bin + ":", 0) != 0) setenv("PATH", (bin + ":" + now).c_str(), 1);
+  if (now.rfind(bin + testsupport::kPathSeparator, 0) != 0) testsupport::PrependPath(bin);
   return true;
 }
 

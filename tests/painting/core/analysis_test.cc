@@ -63,14 +63,13 @@ class AnalysisTest : public ::testing::TestWithParam<Tools> {
       maker_ = std::make_unique<painting_test::StandInMaker>(tools_.path());
     } else {
       maker_ = std::make_unique<painting_test::WriterMaker>(testsupport::BinDir());
-      if (!fs::exists(testsupport::BinDir() / "WebExtract") ||
-          !fs::exists(testsupport::BinDir() / "binary2text")) {
+      if (!fs::exists(testsupport::BinProgram("WebExtract")) ||
+          !fs::exists(testsupport::BinProgram("binary2text"))) {
         GTEST_SKIP() << "WebExtract and binary2text are not built in " << testsupport::BinDir();
       }
     }
     // The unpacker starts the tools by their bare names.
-    const char* path = std::getenv("PATH");
-    setenv("PATH", (maker_->ToolFolder().string() + ":" + (path ? path : "")).c_str(), 1);
+    testsupport::PrependPath(maker_->ToolFolder());
     fs::create_directories(bundles());
   }
   fs::path bundles() const { return dir_.path() / "bundles"; }
