@@ -124,6 +124,13 @@ void PaintingFrame::ShowLoadedLayer(size_t i, const std::string& source,
   const LayerSet& layers = CurrentLayers();
   // The layer's own preview page, in place of an earlier one of the same title.
   const wxString title = ui::U8(layers.analysis().display_names.at(i));
+  // A new tab is sized by the toolkit's next layout pass, and the log repaints the
+  // window at once: until the pass has run, the book is frozen so that it is not
+  // drawn with a tab that has no size yet.
+  if (!PreviewBook->IsFrozen()) {
+    PreviewBook->Freeze();
+    CallAfter([this] { PreviewBook->Thaw(); });
+  }
   auto* page = new preview::PicturePage(PreviewBook, *layers.image(i));
   bool replaced = false;
   for (size_t k = 1; k < PreviewBook->GetPageCount() && !replaced; ++k) {

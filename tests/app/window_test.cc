@@ -6,6 +6,8 @@
 #include <wx/dcmemory.h>
 #include <wx/evtloop.h>
 #include <wx/menu.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
 #include <wx/spinctrl.h>
 #include <wx/utils.h>
 
@@ -353,7 +355,7 @@ TEST(FaceTab, CorrectionRowIsLaidOutWithoutOverlapAndClampsTypedNumbers) {
 
 #ifdef __WXGTK__
 // The window test programs fail a test during which GTK prints a critical warning
-// (tests/support/wx_test_main.cc), such as the one for a spin control given less
+// or a warning of its own (tests/support/wx_test_main.cc), such as the one for a spin control given less
 // room than GTK's own minimum: the fault the correction row had.
 TEST(Toolkit, ACriticalWarningOfGtkFailsTheTest) {
   auto* frame = new wxFrame(nullptr, wxID_ANY, "squeezed");
@@ -370,6 +372,28 @@ TEST(Toolkit, ACriticalWarningOfGtkFailsTheTest) {
   frame->Destroy();
   ASSERT_GE(failures.size(), 1);
   EXPECT_NE(std::string(failures.GetTestPartResult(0).message()).find("Gtk-CRITICAL"),
+            std::string::npos);
+}
+
+// A warning of GTK fails the test as well, such as the one for a notebook drawn
+// with a new tab before the toolkit has given that tab a size.
+TEST(Toolkit, AWarningOfGtkFailsTheTest) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "unsized tab");
+  auto* book = new wxNotebook(frame, wxID_ANY);
+  book->AddPage(new wxPanel(book), "first");
+  frame->Show();
+  Settle();
+  testing::TestPartResultArray failures;
+  {
+    testing::ScopedFakeTestPartResultReporter intercept(
+        testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+    book->AddPage(new wxPanel(book), "second");
+    frame->Update();
+    Settle();
+  }
+  frame->Destroy();
+  ASSERT_GE(failures.size(), 1);
+  EXPECT_NE(std::string(failures.GetTestPartResult(0).message()).find("Gtk-WARNING"),
             std::string::npos);
 }
 #endif

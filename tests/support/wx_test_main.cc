@@ -13,23 +13,26 @@
 
 namespace {
 
-// A critical warning of GTK (or of GLib under it) is a fault of the window, such as
-// a control given less room than it needs: it fails the test during which it is
-// printed (or the whole run, outside any test), and is printed as before.
+// A critical warning of GTK (or of GLib under it), or a warning of GTK itself, is a
+// fault of the window, such as a control given less room than it needs or a widget
+// drawn before it has a size: it fails the test during which it is printed (or the
+// whole run, outside any test), and is printed as before.
 GLogWriterOutput FailOnCritical(GLogLevelFlags level, const GLogField* fields, gsize count,
                                 gpointer data) {
-  if (level & (G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_ERROR)) {
-    const char* domain = "";
-    const char* message = "";
-    for (gsize i = 0; i < count; ++i) {
-      if (fields[i].length != -1) continue;  // both are text ending in a zero byte
-      if (std::strcmp(fields[i].key, "GLIB_DOMAIN") == 0) {
-        domain = static_cast<const char*>(fields[i].value);
-      } else if (std::strcmp(fields[i].key, "MESSAGE") == 0) {
-        message = static_cast<const char*>(fields[i].value);
-      }
+  const char* domain = "";
+  const char* message = "";
+  for (gsize i = 0; i < count; ++i) {
+    if (fields[i].length != -1) continue;  // both are text ending in a zero byte
+    if (std::strcmp(fields[i].key, "GLIB_DOMAIN") == 0) {
+      domain = static_cast<const char*>(fields[i].value);
+    } else if (std::strcmp(fields[i].key, "MESSAGE") == 0) {
+      message = static_cast<const char*>(fields[i].value);
     }
+  }
+  if (level & (G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_ERROR)) {
     ADD_FAILURE() << domain << "-CRITICAL: " << message;
+  } else if ((level & G_LOG_LEVEL_WARNING) && std::strcmp(domain, "Gtk") == 0) {
+    ADD_FAILURE() << domain << "-WARNING: " << message;
   }
   return g_log_writer_default(level, fields, count, data);
 }
