@@ -16,8 +16,11 @@ cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmak
   -DVREN_MINGW_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVREN_BENCH=OFF -DVREN_WERROR=ON >/dev/null
 cmake --build build-windows -j"$(nproc)"
 # Wine's server and services for the build's prefix outlive the programs: end them
-# when the tests end, however they end.
-trap 'WINEPREFIX=$PWD/build-windows/wineprefix /usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
+# when the tests end, however they end, and before: the build ran programs without
+# a display, and the tests' first server must start its desktop on Xvfb's.
+endwine() { WINEPREFIX=$PWD/build-windows/wineprefix /usr/lib/wine/wineserver -k 2>/dev/null || true; }
+endwine
+trap endwine EXIT
 xvfb-run -a -s "-screen 0 1600x900x24" \
   ctest --test-dir build-windows --output-on-failure -j"$(nproc)"
 cmake --build build-windows --target windows_zip

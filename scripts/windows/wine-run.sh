@@ -54,11 +54,16 @@ fi
 # first program of a new server starts Wine's services, which keep its standard
 # output and error open for as long as the server runs: a caller that reads them
 # to their end (ctest, cmake) would wait for minutes. So a server started here
-# first runs a program whose output goes nowhere.
+# first runs a program whose output goes nowhere. The same holds for the desktop
+# process (explorer /desktop) that the first program with a window starts when a
+# display is there: asking for the desktop window starts it here, output nowhere.
 exec 8>"$WINEPREFIX.lock"
 flock 8
 if "$server" -p 120 </dev/null >/dev/null 2>&1 8>&-; then
   "$wine" cmd /c exit </dev/null >/dev/null 2>&1 8>&- || true
+  if [ -n "${DISPLAY:-}" ]; then
+    "$wine" rundll32.exe user32.dll,GetDesktopWindow </dev/null >/dev/null 2>&1 8>&- || true
+  fi
 fi
 exec 8>&-
 exec "$wine" "$@"

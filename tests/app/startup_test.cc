@@ -147,10 +147,11 @@ TEST(CloseSteps, EmptiesCacheSubFoldersAndRewritesSettings) {
   EXPECT_FALSE(fs::exists(cache / "painting"));
   EXPECT_FALSE(fs::exists(cache / "paintigface"));
   EXPECT_EQ(Slurp(dir.path() / "VRENConfigs.yml"),
-            "painting:\n  importFilesPath: /new\n  importPaintingPath: b\n  wildCard: c\n"
-            "paintingface:\n  ApplyCorrection: false\n  importFilesPath: null\n"
-            "  importFace2DPath: null\n  importFaceFilePath: null\n  wildCard_2D: null\n"
-            "  wildCard_File: null\n");
+            testsupport::SystemLineEnds(
+                "painting:\n  importFilesPath: /new\n  importPaintingPath: b\n  wildCard: c\n"
+                "paintingface:\n  ApplyCorrection: false\n  importFilesPath: null\n"
+                "  importFace2DPath: null\n  importFaceFilePath: null\n  wildCard_2D: null\n"
+                "  wildCard_File: null\n"));
 }
 
 TEST(CloseSteps, WritesSettingsEvenWhenTheCacheCannotBeListed) {
@@ -190,6 +191,7 @@ TEST(CloseSteps, WhatCannotBeRemovedStaysAndTheRestGoes) {
 // and at close, and removes nothing there. Inside a real cache, only the tabs' own
 // folders go; a link there (to someone else's folder) is not followed.
 TEST(CloseSteps, LinkedCacheIsRefusedAndLinksInsideAreNotFollowed) {
+  SKIP_WITHOUT_SYMLINKS();
   testsupport::TempDir dir;
   const fs::path elsewhere = dir.path() / "elsewhere";
   fs::create_directories(elsewhere / "painting" / "theirs");

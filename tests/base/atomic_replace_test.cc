@@ -56,6 +56,22 @@ TEST(AtomicReplace, AbandonedReplacementKeepsTheOldFile) {
   EXPECT_EQ(Names(dir.path()), std::set<std::string>{"out.txt"});
 }
 
+// A read-only file is replaced and stays read-only (on Windows too, which replaces
+// no read-only file by itself).
+TEST(AtomicReplace, ReadOnlyFileIsReplacedAndStaysReadOnly) {
+  testsupport::TempDir dir;
+  const fs::path file = dir.path() / "settings.yml";
+  Write(file, "old");
+  const fs::perms read_only = fs::status(file).permissions() &
+                              ~(fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write);
+  fs::permissions(file, read_only);
+  Replace(file, "new");
+  EXPECT_EQ(Read(file), "new");
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::owner_write, fs::perms::none);
+  EXPECT_EQ(Names(dir.path()), std::set<std::string>{"settings.yml"});
+  fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+}
+
 // The rename fails (a folder holds the name): the error comes back, the folder and
 // its contents stay, and the temporary file is gone.
 TEST(AtomicReplace, FailedRenameThrowsAndLeavesNoTemporaryFile) {

@@ -104,6 +104,7 @@ std::string RandomNumber(std::mt19937_64& rng, bool small) {
 }
 
 TEST(Decimal, AgreesWithPythonDecimalOnRandomCases) {
+  SKIP_WITHOUT_LINUX_REFERENCE();
   testsupport::TempDir dir;
   std::mt19937_64 rng(20240611);
   std::vector<std::pair<std::string, std::string>> pairs;

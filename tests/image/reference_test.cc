@@ -108,6 +108,7 @@ std::vector<fs::path> MakeInputs(const fs::path& shared, const fs::path& dir) {
 }
 
 TEST(ImageReference, ResizeMatchesInEveryMode) {
+  SKIP_WITHOUT_LINUX_REFERENCE();
   REQUIRE_SHARED_DIR(shared);
   testsupport::TempDir tmp;
   const fs::path in_dir = tmp.path() / "in";
@@ -167,6 +168,7 @@ TEST(ImageReference, ResizeMatchesInEveryMode) {
 }
 
 TEST(ImageReference, OverMatches) {
+  SKIP_WITHOUT_LINUX_REFERENCE();
   REQUIRE_SHARED_DIR(shared);
   testsupport::TempDir tmp;
   std::vector<std::vector<std::string>> args;
@@ -191,6 +193,7 @@ TEST(ImageReference, OverMatches) {
 }
 
 TEST(ImageReference, LoadMatchesEveryColourTypeAndDepth) {
+  SKIP_WITHOUT_LINUX_REFERENCE();
   REQUIRE_SHARED_DIR(shared);
   testsupport::TempDir tmp;
   struct Kind {
@@ -246,6 +249,7 @@ TEST(ImageReference, LoadMatchesEveryColourTypeAndDepth) {
 }
 
 TEST(ImageReference, OpensOurTwoPartPngs) {
+  SKIP_WITHOUT_LINUX_REFERENCE();
   // PNGs whose rows were deflated in two joined parts, from tiny to several blocks.
   REQUIRE_SHARED_DIR(shared);
   testsupport::TempDir tmp;

@@ -14,6 +14,7 @@ namespace fs = std::filesystem;
 // sub-folders the tab empties) is refused before anything is emptied, so the files
 // the link points to stay.
 TEST(OpenBundle, LinkedCacheFoldersAreRefused) {
+  SKIP_WITHOUT_SYMLINKS();
   for (const char* linked :
        {"cache", "cache/painting", "cache/painting/Main", "cache/painting/Dependencies"}) {
     SCOPED_TRACE(linked);

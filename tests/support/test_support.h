@@ -40,6 +40,20 @@ inline void SetEnv(const char* name, const std::string& value) {
 #endif
 }
 
+// Text with the line ends of the system's text files: CR LF on Windows.
+inline std::string SystemLineEnds(const std::string& text) {
+#ifdef _WIN32
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+#else
+  return text;
+#endif
+}
+
 // Puts `folder` first on PATH.
 inline void PrependPath(const std::filesystem::path& folder) {
   const char* path = std::getenv("PATH");
@@ -111,6 +125,25 @@ class TempDir {
   GTEST_SKIP() << "drives programs through the POSIX shell, which Windows has not"
 #else
 #define SKIP_WITHOUT_POSIX_SHELL() static_cast<void>(0)
+#endif
+
+// Skips a test that compares with the reference programs beside the project
+// (Debian's python3 with Pillow, Unity's Linux reader), on Windows: they are Linux
+// programs, which a Windows program cannot start. The Linux build runs these tests.
+#ifdef _WIN32
+#define SKIP_WITHOUT_LINUX_REFERENCE() \
+  GTEST_SKIP() << "compares with Linux reference programs, which a Windows program cannot start"
+#else
+#define SKIP_WITHOUT_LINUX_REFERENCE() static_cast<void>(0)
+#endif
+
+// Skips a test that makes symbolic links, on Windows: Wine makes none, and Windows
+// makes them only with a privilege that a user seldom has.
+#ifdef _WIN32
+#define SKIP_WITHOUT_SYMLINKS() \
+  GTEST_SKIP() << "makes symbolic links, which Wine cannot and Windows only with a privilege"
+#else
+#define SKIP_WITHOUT_SYMLINKS() static_cast<void>(0)
 #endif
 
 // Skips the current test, with a clear message, when ../shared is absent.

@@ -41,7 +41,7 @@ struct RoundTripCase {
 class SettingsRoundTrip : public testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(SettingsRoundTrip, WritesBackTheExpectedFile) {
-  EXPECT_EQ(RoundTrip(GetParam().input), GetParam().expected);
+  EXPECT_EQ(RoundTrip(GetParam().input), testsupport::SystemLineEnds(GetParam().expected));
 }
 
 const std::string kFaceTail =
@@ -144,6 +144,7 @@ TEST(SettingsObjects, UpdateReplacesOnlyGivenFolders) {
   EXPECT_EQ(face.face2DPath, std::optional<std::string>("D:\\faces"));
   EXPECT_EQ(face.faceFilePath, std::optional<std::string>(""));
   EXPECT_EQ(ui::FormatSettings(ui::FoldSettings(config, painting, face)),
+            testsupport::SystemLineEnds(
             "painting:\n"
             "  importFilesPath: D:\\bundles\\paintings\n"
             "  importPaintingPath: /pics/立绘\n"
@@ -154,7 +155,7 @@ TEST(SettingsObjects, UpdateReplacesOnlyGivenFolders) {
             "  importFace2DPath: D:\\faces\n"
             "  importFaceFilePath: \"\"\n"
             "  wildCard_2D: \"{name}*.png\"\n"
-            "  wildCard_File: \"{name}*\"\n");
+            "  wildCard_File: \"{name}*\"\n"));
 }
 
 TEST(SettingsRead, RejectsFilesStartUpCannotUse) {
@@ -244,6 +245,7 @@ TEST(SettingsWrite, FailedReplaceKeepsTheOldFileAndCleansUp) {
 // A settings file kept elsewhere behind a (relative) link, and made read-only: the
 // write goes through to the link's target, the link stays, and the mode is kept.
 TEST(SettingsWrite, WritesThroughLinksAndKeepsTheMode) {
+  SKIP_WITHOUT_SYMLINKS();
   namespace fs = std::filesystem;
   testsupport::TempDir dir;
   const fs::path real = dir.path() / "dotfiles" / "vren.yml";

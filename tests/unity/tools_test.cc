@@ -228,11 +228,13 @@ TEST(UnityTools, Binary2TextWritesBesideTheFileOrToOut) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Slurp(tmp.path() / "other name.txt"), text);
   EXPECT_EQ(Listing(tmp.path()), (std::vector<std::string>{"b", "b_data", "other name.txt"}));
+#ifndef _WIN32  // Windows has no device among the files of a folder
   // A device is written to, never replaced.
   r = RunTool("binary2text", {"b_data/CAB-1", "/dev/null"}, tmp.path());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
   EXPECT_EQ(Listing(tmp.path()), (std::vector<std::string>{"b", "b_data", "other name.txt"}));
+#endif
 }
 
 TEST(UnityTools, Binary2TextFailsCleanlyOnHostileFiles) {

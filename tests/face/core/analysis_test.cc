@@ -159,7 +159,12 @@ TEST_F(AnalyseFaceTest, QuotesInTheBundlesPathTouchNoOtherFolder) {
   const fs::path own = dir_.path() / "Bob" / "sub" / "own file";
   fs::create_directories(own.parent_path());
   std::ofstream(own) << "someone else's";
+#ifdef _WIN32
+  // Windows allows no double quote in a name.
+  const fs::path folder = dir_.path() / "Bob's faces" / "it's a 'b'";
+#else
   const fs::path folder = dir_.path() / "Bob's \"faces\"" / "it's a 'b'";
+#endif
   fs::create_directories(folder);
   const fs::path file = folder / "hero_a_b";
   face_test::WritePainting(face_test::Painting({100, 100}, {{.name = "face"}}), file);

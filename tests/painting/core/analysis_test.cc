@@ -60,6 +60,7 @@ class AnalysisTest : public ::testing::TestWithParam<Tools> {
  protected:
   void SetUp() override {
     if (GetParam() == Tools::kStandIn) {
+      SKIP_WITHOUT_POSIX_SHELL();  // the stand-in tools are shell scripts
       maker_ = std::make_unique<painting_test::StandInMaker>(tools_.path());
     } else {
       maker_ = std::make_unique<painting_test::WriterMaker>(testsupport::BinDir());

@@ -274,6 +274,7 @@ TEST(GroupLayers, CutsOffWhatFallsOutside) {
 int RunCommand(const std::string& command) { return std::system((command + " 2>&1").c_str()); }
 
 TEST(ReferencePictures, NormalisedLayersMatchTheReference) {
+  SKIP_WITHOUT_LINUX_REFERENCE();
   REQUIRE_SHARED_DIR(shared);
   testsupport::TempDir dir;
   const std::string ref =
@@ -308,6 +309,7 @@ TEST(ReferencePictures, NormalisedLayersMatchTheReference) {
 }
 
 TEST(ReferencePictures, MergedPictureMatchesTheReference) {
+  SKIP_WITHOUT_LINUX_REFERENCE();
   REQUIRE_SHARED_DIR(shared);
   testsupport::TempDir dir;
   const std::string ref =

@@ -111,6 +111,7 @@ struct Case {
 class WriterWithTools : public testing::TestWithParam<Case> {};
 
 TEST_P(WriterWithTools, PaintingBundleDumpShowsNodesSpritesAndDependencies) {
+  SKIP_WITHOUT_POSIX_SHELL();
   testsupport::TempDir tmp;
   uw::PaintingBundle p;
   p.name = "painting/hero";
@@ -179,6 +180,7 @@ TEST_P(WriterWithTools, PaintingBundleDumpShowsNodesSpritesAndDependencies) {
 }
 
 TEST_P(WriterWithTools, FaceBundleDumpShowsSpritesAndTextureBytes) {
+  SKIP_WITHOUT_POSIX_SHELL();
   testsupport::TempDir tmp;
   uw::TextureBundle t;
   t.name = "paintingface/hero";
@@ -232,6 +234,7 @@ INSTANTIATE_TEST_SUITE_P(Variants, WriterWithTools,
                          });
 
 TEST(MakeBundleTool, DescriptionFileBecomesBundleThatWebExtractUnpacks) {
+  SKIP_WITHOUT_POSIX_SHELL();
   testsupport::TempDir tmp;
   {
     std::ofstream(tmp.path() / "pixels.bin", std::ios::binary) << "0123456789abcdef";
@@ -308,6 +311,7 @@ objects:
 }
 
 TEST(MakeBundleTool, BadDescriptionsFailWithoutWritingABundle) {
+  SKIP_WITHOUT_POSIX_SHELL();
   struct Bad {
     const char* what;
     const char* yaml;

@@ -102,6 +102,7 @@ struct Case {
 class WriterReadByUnity : public testing::TestWithParam<Case> {};
 
 TEST_P(WriterReadByUnity, MeshAndTextureReadAsWritten) {
+  SKIP_WITHOUT_LINUX_REFERENCE();
   REQUIRE_SHARED_DIR(shared);
   const Case& c = GetParam();
   testsupport::TempDir tmp;
@@ -269,6 +270,7 @@ bool IsBundle(const fs::path& p) {
 }
 
 TEST(WriterReadByUnity, EveryDemoBundleDumpsAsUnityReadsIt) {
+  SKIP_WITHOUT_LINUX_REFERENCE();
   REQUIRE_SHARED_DIR(shared);
   std::vector<fs::path> bundles;
   for (const auto& e : fs::recursive_directory_iterator(VREN_DEMO_DIR)) {
@@ -280,6 +282,7 @@ TEST(WriterReadByUnity, EveryDemoBundleDumpsAsUnityReadsIt) {
 }
 
 TEST(WriterReadByUnity, WriterAndMakebundleBundlesDumpAsUnityReadsThem) {
+  SKIP_WITHOUT_LINUX_REFERENCE();
   REQUIRE_SHARED_DIR(shared);
   testsupport::TempDir tmp;
   // Painting bundles of both layouts, their nodes described out of PathID order.
@@ -321,6 +324,7 @@ objects:
 // dump line for line as its reader reads them. (The asset bundles beside them differ
 // only in the managed-reference registry, laid out by the oracle's own choice.)
 TEST(ToolsAgreeWithUnity, RealSceneBundlesDumpAsUnityReadsThem) {
+  SKIP_WITHOUT_LINUX_REFERENCE();
   REQUIRE_SHARED_DIR(shared);
   for (const char* name : {"2019.4.0f1/scenes", "2022.1.20f1/scenes"}) {
     ExpectToolsAgreeWithUnity(shared, shared / "fixtures/unity" / name);
