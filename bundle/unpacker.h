@@ -32,6 +32,16 @@ class LogSink {
   virtual ~LogSink() = default;
   virtual void AppendText(const std::string& text) = 0;
   virtual void Clear() = 0;
+
+  // Writes `text` as a line of its own: on a new line unless the log is empty or its
+  // last line is ended, and without a line break at its end, so that one line is one
+  // entry and no blank line comes between two.
+  void AppendLine(const std::string& text) { AppendText(AtLineStart() ? text : "\n" + text); }
+
+ protected:
+  // Whether the next text starts a line: the log is empty or ends with a line break.
+  // A log that does not know starts each line anew.
+  virtual bool AtLineStart() const { return false; }
 };
 
 // The log sink that discards everything.

@@ -19,6 +19,9 @@ class KeptLog final : public bundle::LogSink {
   // its "ERROR: " mark; the last line of the log when none does.
   std::string Reason() const;
 
+ protected:
+  bool AtLineStart() const override { return text_.empty() || text_.back() == '\n'; }
+
  private:
   std::string text_;
 };

@@ -65,12 +65,14 @@ int PaintingfaceFrame::LoadPaintingFromBundle(wxCommandEvent&) {
     // Layers are merged in the painting tab; its merged picture of this bundle.
     if (merged_ && merged_->bundle == ABBasename && merged_->picture) {
       picture = merged_->picture;
-      ProcessInfoLog.AppendText("\nMain painting: the merged picture of " + ABBasename +
-                                " from the painting tab");
+      ProcessInfoLog.AppendLine("Loaded the main painting from the painting tab (the merged "
+                                "picture of " + ABBasename + "): " +
+                                std::to_string(picture->width) + "x" +
+                                std::to_string(picture->height));
     } else {
-      ProcessInfoLog.AppendText("\nERROR: " + ABBasename +
+      ProcessInfoLog.AppendLine("ERROR: " + ABBasename +
                                 " needs merging: load every layer of it in the painting tab "
-                                "first.\n");
+                                "first.");
     }
   } else {
     picture = MainPaintingFromTextures(BundlePath, cacheTextAssetPath, *MainRect, Texture2DPath,
@@ -207,8 +209,8 @@ int PaintingfaceFrame::SaveAllFaces(wxCommandEvent&) {
   bundle::LogSink& log = FaceLog();
   const size_t written = ui::SavePictures(
       paths, [this](size_t i) { return PaintingWithFaceList[i].Render(); }, feedback_, log);
-  log.AppendText(std::to_string(written) + " of " + std::to_string(paths.size()) +
-                 " faces saved.\n");
+  log.AppendLine(std::to_string(written) + " of " + std::to_string(paths.size()) +
+                 " faces saved.");
   return 0;
 }
 

@@ -144,12 +144,12 @@ void PaintingFrame::ShowLoadedLayer(size_t i, const std::string& source,
   NeedsNameBox->SetItemForegroundColour(static_cast<unsigned>(i), wxColour(0, 0, 255));
   size_t loaded = 0;
   for (size_t k = 0; k < layers.size(); ++k) loaded += layers.image(k) ? 1 : 0;
-  ProcessInfoLog.AppendText("\nLoaded layer " + layers.analysis().display_names.at(i) + " from " +
+  ProcessInfoLog.AppendLine("Loaded layer " + layers.analysis().display_names.at(i) + " from " +
                             source + " (" + std::to_string(loaded) + " of " +
                             std::to_string(layers.size()) + ")" +
                             (read.empty() ? "" : ": " + read));
   if (completes) {
-    ProcessInfoLog.AppendText("\nAll " + std::to_string(layers.size()) +
+    ProcessInfoLog.AppendLine("All " + std::to_string(layers.size()) +
                               " layers loaded. Ready to save.");
   }
 }
@@ -160,10 +160,9 @@ int PaintingFrame::LoadLayerFolder(wxCommandEvent&) {
       this, ui::U8("从文件夹添加"), ui::FolderArg(PaintingConfigs.paintingPath));
   if (!folder) return 0;
   const FolderPictures pictures = PicturesInFolder(ui::ToU8(*folder), names);
-  std::string line = "\nFound in " + ui::ToU8(*folder) + ": " +
-                     std::to_string(pictures.found.size()) + " of " +
-                     std::to_string(names.size()) + " layer pictures.\n";
-  ShownLog().AppendText(line);
+  ShownLog().AppendLine("Found in " + ui::ToU8(*folder) + ": " +
+                        std::to_string(pictures.found.size()) + " of " +
+                        std::to_string(names.size()) + " layer pictures.");
   LoadLayerPictures(pictures.found);
   return 0;
 }
@@ -181,8 +180,8 @@ int PaintingFrame::LoadNamedPictures(const std::vector<wxString>& files) {
     }
   }
   if (!unnamed.empty()) {
-    ShownLog().AppendText("\nNo layer is named after " + unnamed +
-                          " (a layer's picture is <layer name>.png).\n");
+    ShownLog().AppendLine("No layer is named after " + unnamed +
+                          " (a layer's picture is <layer name>.png).");
   }
   LoadLayerPictures(pictures);
   return 0;
@@ -207,7 +206,7 @@ void PaintingFrame::LoadLayerPictures(const std::vector<std::pair<size_t, std::s
       missing += (missing.empty() ? "" : ", ") + layers.analysis().display_names[i];
     }
   }
-  if (!missing.empty()) ShownLog().AppendText("\nStill without a picture: " + missing + "\n");
+  if (!missing.empty()) ShownLog().AppendLine("Still without a picture: " + missing);
 }
 
 int PaintingFrame::GroupPainting() {

@@ -29,14 +29,14 @@ bool Write(const img::Image& picture, const std::string& path, Feedback& feedbac
                    true);
     return false;
   }
-  log.AppendText("\nSaved " + path + "\n");
+  log.AppendLine("Saved " + path);
   return true;
 }
 
 }  // namespace
 
 void Feedback::Error(bundle::LogSink& log, const std::string& text, bool box) {
-  log.AppendText("\nERROR: " + text + "\n");
+  log.AppendLine("ERROR: " + text);
   if (box) dialogs_.Tell(parent_, U8(kDialogTitle), U8(text));
 }
 
@@ -67,10 +67,10 @@ size_t SavePictures(const std::vector<std::string>& paths,
       question += "Replace them?";
     }
     if (!feedback.Ask(question)) {
-      log.AppendText(paths.size() == 1
-                         ? "\nNot saved: " + paths.front() + " exists and is kept.\n"
-                         : "\nNot saved: " + std::to_string(existing.size()) +
-                               " of the files exist and are kept.\n");
+      log.AppendLine(paths.size() == 1
+                         ? "Not saved: " + paths.front() + " exists and is kept."
+                         : "Not saved: " + std::to_string(existing.size()) +
+                               " of the files exist and are kept.");
       return 0;
     }
   }
@@ -106,9 +106,9 @@ bool SizeAccepted(Feedback& feedback, bundle::LogSink& log, const std::string& p
   if (width == expected_width && height == expected_height) return true;
   const std::string said = "The picture " + picture + " is " + Size(width, height) + ", but " +
                            target + " expects " + Size(expected_width, expected_height) + ".";
-  log.AppendText("\n" + said + "\n");
+  log.AppendLine(said);
   if (feedback.Ask(said + "\nUse it anyway?")) return true;
-  log.AppendText("Not loaded.\n");
+  log.AppendLine("Not loaded.");
   return false;
 }
 

@@ -27,6 +27,12 @@ class TextCtrlLog : public bundle::LogSink {
     control_->Update();
   }
 
+ protected:
+  bool AtLineStart() const override {
+    const wxString text = control_->GetValue();  // line breaks as "\n" on every platform
+    return text.empty() || text.Last() == '\n';
+  }
+
  private:
   wxTextCtrl* control_ = nullptr;
 };

@@ -31,7 +31,7 @@ auto LoggingImageErrors(bundle::LogSink& log, const std::string& what, Body&& bo
   try {
     return body();
   } catch (const img::ImageError& e) {
-    log.AppendText("\nERROR: " + what + ": " + e.what() + "\n");
+    log.AppendLine("ERROR: " + what + ": " + e.what());
     throw;
   }
 }

@@ -26,14 +26,13 @@ std::optional<img::Image> MainPaintingFromTextures(const std::string& bundle_pat
     fs::create_directories(base::PathFromUtf8(folder));
     const std::optional<std::string> resource = layout::UnpackTextureBundle(path, folder);
     if (!resource || layout::FirstSprite(folder) != sprite) continue;
-    log.AppendText("\nLoading the main painting from " + name + "...");
     const layout::TexturePicture got = layout::ReadTexturePicture(folder, sprite, *resource);
-    log.AppendText("\nMain painting: " + std::to_string(got.picture.width) + "x" +
-                   std::to_string(got.picture.height) +
+    log.AppendLine("Loaded the main painting from " + name + ": " +
+                   std::to_string(got.picture.width) + "x" + std::to_string(got.picture.height) +
                    (got.from_mesh ? ", restored from its mesh" : ""));
     return got.picture;
   }
-  log.AppendText("\nERROR: No texture bundle holds the main painting.\n");
+  log.AppendLine("ERROR: No texture bundle holds the main painting.");
   return std::nullopt;
 }
 

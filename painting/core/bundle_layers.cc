@@ -43,7 +43,7 @@ size_t LoadLayersFromBundles(LayerSet& layers, bool replace_loaded, bundle::LogS
       const LayerGeometry g = a.Geometry(i);
       if (g.raw_w != base::Decimal(got.picture.width) ||
           g.raw_h != base::Decimal(got.picture.height)) {
-        other_size = "\n" + name + ": the layout gives its sprite " + g.raw_w.ToString() + "x" +
+        other_size = name + ": the layout gives its sprite " + g.raw_w.ToString() + "x" +
                      g.raw_h.ToString();
       }
       layers.Select(i);
@@ -54,13 +54,13 @@ size_t LoadLayersFromBundles(LayerSet& layers, bool replace_loaded, bundle::LogS
           !dynamic_cast<const std::filesystem::filesystem_error*>(&e)) {
         throw;
       }
-      log.AppendText("\nERROR: cannot read " + name + " from " + t->second.bundle_name + ": " +
+      log.AppendLine("ERROR: cannot read " + name + " from " + t->second.bundle_name + ": " +
                      e.what() + "; load its picture by hand.");
       continue;
     }
     ++count;
     observer.LayerLoaded(i, read);
-    if (!other_size.empty()) log.AppendText(other_size);
+    if (!other_size.empty()) log.AppendLine(other_size);
   }
   size_t current = layers.size() - 1;
   for (size_t i = 0; i < layers.size(); ++i) {

@@ -494,7 +494,7 @@ TEST(Handlers, AnErrorIsReportedInTheLogABoxAndOnStderrAndTheWindowStaysUsable) 
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("LoadFile"), std::string::npos);
   EXPECT_NE(err.find("dialog failed"), std::string::npos);
-  EXPECT_EQ(Str(w.painting->ProcessInfo->GetValue()), "\nERROR: Import failed: dialog failed\n");
+  EXPECT_EQ(Str(w.painting->ProcessInfo->GetValue()), "ERROR: Import failed: dialog failed");
   EXPECT_EQ(w.painting->FileNoteBook->GetSelection(), 0);
   EXPECT_EQ(w.chooser.told, (std::vector<std::string>{"Import failed: dialog failed"}));
   w.chooser.fail = false;
@@ -541,8 +541,8 @@ TEST(OpenFolderButton, AFileManagerThatCannotStartIsReportedInTheLog) {
   w.Click(w.face->OpenFolderButton);
   EXPECT_EQ(w.launcher.calls.size(), 2u);  // the folder, then once more
   EXPECT_EQ(Str(w.face->ProcessInfo->GetValue()),
-            "\nERROR: Cannot open the file manager: cannot start " +
-                preview::OpenFolderCall("/pictures").program + ": it is not on the search path\n");
+            "ERROR: Cannot open the file manager: cannot start " +
+                preview::OpenFolderCall("/pictures").program + ": it is not on the search path");
   EXPECT_TRUE(w.chooser.told.empty());  // nothing for the user to do in the window
 }
 

@@ -208,7 +208,7 @@ class Walkthrough : public ::testing::Test {
     EXPECT_EQ(chooser_.saves_asked.back(), "另存为 | " + output.parent_path().string() + " | " +
                                                output.filename().string());
     EXPECT_EQ(ReadFile(copy), ReadFile(output));
-    EXPECT_TRUE(Str(log->GetValue()).ends_with("\nSaved " + copy.string() + "\n"))
+    EXPECT_TRUE(Str(log->GetValue()).ends_with("\nSaved " + copy.string()))
         << Str(log->GetValue());
 
     std::ofstream(copy) << "older";
@@ -219,7 +219,7 @@ class Walkthrough : public ::testing::Test {
     EXPECT_EQ(chooser_.questions.back(), copy.string() + " already exists.\nReplace it?");
     EXPECT_EQ(ReadFile(copy), "older");
     EXPECT_TRUE(Str(log->GetValue())
-                    .ends_with("\nNot saved: " + copy.string() + " exists and is kept.\n"));
+                    .ends_with("\nNot saved: " + copy.string() + " exists and is kept."));
     save_as();  // replied yes
     EXPECT_EQ(chooser_.questions.size(), asked + 2);
     EXPECT_EQ(ReadFile(copy), ReadFile(output));
@@ -303,7 +303,10 @@ TEST_F(Walkthrough, PaintingMerge) {
   // The demo's pictures have the sizes its bundles declare: nothing is questioned.
   EXPECT_TRUE(chooser_.questions.empty());
   EXPECT_TRUE(Str(frame_->PaintingPanel->ProcessInfo->GetValue())
-                  .ends_with("\nSaved " + (demo_ / "images" / "aurora_group.png").string() + "\n"));
+                  .ends_with("\nSaved " + (demo_ / "images" / "aurora_group.png").string()));
+  // One line per entry from the analysis's last line on: none blank.
+  const std::string log = Str(frame_->PaintingPanel->ProcessInfo->GetValue());
+  EXPECT_EQ(log.find("\n\n", log.find("Done! Please load painting.")), std::string::npos) << log;
   const img::Image saved = img::LoadRgba(demo_ / "images" / "aurora_group.png");
 
   // Margins left 49, top 51, right 31, bottom 59 around the 360 x 480 base; each

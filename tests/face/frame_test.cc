@@ -352,7 +352,7 @@ TEST_F(FaceTab, MainPaintingInOneClick) {
   Click(t.PaintingFromBundleButton, {});
   EXPECT_EQ(chooser_.asked.size(), asked);
   EXPECT_NE(Str(t.ProcessInfo->GetValue())
-                .find("\nLoading the main painting from cedar_tex...\nMain painting: "),
+                .find("\nLoaded the main painting from cedar_tex: 320x420"),
             std::string::npos)
       << Str(t.ProcessInfo->GetValue());
   EXPECT_TRUE(t.LoadFaceFileButton->IsEnabled());
@@ -372,7 +372,7 @@ TEST_F(FaceTab, MainPaintingInOneClick) {
   Click(t.PaintingFromBundleButton, {});
   EXPECT_TRUE(Str(t.ProcessInfo->GetValue())
                   .ends_with("\nERROR: grouped needs merging: load every layer of it in the "
-                             "painting tab first.\n"))
+                             "painting tab first."))
       << Str(t.ProcessInfo->GetValue());
   EXPECT_FALSE(t.LoadFaceFileButton->IsEnabled());
   merged_ = {"grouped", MainPicture(200, 100)};
@@ -435,7 +435,7 @@ TEST_F(FaceTab, MistakesAreQuestionedAndEveryFaceCanBeSaved) {
   EXPECT_EQ(chooser_.questions[0],
             "The picture small.png is 200 x 100, but the main node of hero_x_y expects 400 x 300.\n"
             "Use it anyway?");
-  EXPECT_TRUE(Str(t.FaceProcessInfo->GetValue()).ends_with("\nNot loaded.\n"));
+  EXPECT_TRUE(Str(t.FaceProcessInfo->GetValue()).ends_with("\nNot loaded."));
   EXPECT_FALSE(t.CheckList[0]);
   EXPECT_FALSE(t.LoadFace2DButton->IsEnabled());
   // Of the node's size, dropped on the preview: loaded without a question.
@@ -485,11 +485,11 @@ TEST_F(FaceTab, MistakesAreQuestionedAndEveryFaceCanBeSaved) {
     EXPECT_EQ(img::LoadRgba(folder / ("hero_x_y_exp_" + std::to_string(i + 1) + ".png")),
               t.PaintingWithFaceList[static_cast<size_t>(i)].Render());
   }
-  EXPECT_TRUE(Str(t.FaceProcessInfo->GetValue()).ends_with("2 of 2 faces saved.\n"));
+  EXPECT_TRUE(Str(t.FaceProcessInfo->GetValue()).ends_with("\n2 of 2 faces saved."));
   Select(1);
   Click(t.SaveButton, {});
   EXPECT_TRUE(Str(t.FaceProcessInfo->GetValue())
-                  .ends_with("\nSaved " + (folder / "hero_x_y_exp.png").string() + "\n"));
+                  .ends_with("\nSaved " + (folder / "hero_x_y_exp.png").string()));
   EXPECT_EQ(img::LoadRgba(folder / "hero_x_y_exp.png"), t.FaceNamePaintingDict.at("2").Render());
 
   // Agreed, the picture replaces the faces; the next picture is not questioned.
@@ -542,13 +542,13 @@ TEST_F(FaceTab, FailuresShowInTheLogs) {
   }
   Click(t.LoadPaintingButton, huge);
   EXPECT_TRUE(
-      Str(t.FaceProcessInfo->GetValue()).starts_with("\nERROR: Main painting cannot be used: "))
+      Str(t.FaceProcessInfo->GetValue()).starts_with("ERROR: Main painting cannot be used: "))
       << Str(t.FaceProcessInfo->GetValue());
   EXPECT_EQ(t.MainPainting.width, 200);  // unchanged
   t.FaceProcessInfo->Clear();
   Click(t.LoadFace2DButton, huge);
   EXPECT_TRUE(
-      Str(t.FaceProcessInfo->GetValue()).starts_with("\nERROR: Face image cannot be used: "))
+      Str(t.FaceProcessInfo->GetValue()).starts_with("ERROR: Face image cannot be used: "))
       << Str(t.FaceProcessInfo->GetValue());
   EXPECT_TRUE(t.FaceList.empty());
   EXPECT_FALSE(t.CheckList[1]);

@@ -299,7 +299,7 @@ TEST_F(PaintingTab, PicturesThatCannotBeReadOrDoNotFitAreTold) {
             "Use it anyway?");
   EXPECT_TRUE(Log().ends_with(
       "\nThe picture hero.png is 80 x 300, but the layer \"hero\" expects 400 x 600.\n"
-      "Not loaded.\n"));
+      "Not loaded."));
   EXPECT_FALSE(t.Layers->image(0).has_value());
   EXPECT_FALSE(t.NeedsNameBox->GetItemForegroundColour(0).IsOk());
   EXPECT_EQ(t.PreviewBook->GetPageCount(), 1u);
@@ -327,7 +327,7 @@ TEST_F(PaintingTab, LayersFromAFolderOrDroppedAreMatchedByName) {
   EXPECT_NE(Log().find("\nFound in " + folder.string() + ": 2 of 4 layer pictures.\n"),
             std::string::npos)
       << Log();
-  EXPECT_TRUE(Log().ends_with("\nStill without a picture: face, arm_4\n")) << Log();
+  EXPECT_TRUE(Log().ends_with("\nStill without a picture: face, arm_4")) << Log();
   EXPECT_EQ(chooser_.folders_asked.back(), "从文件夹添加 | /pictures");
   EXPECT_TRUE(chooser_.questions.empty());
 
@@ -336,7 +336,10 @@ TEST_F(PaintingTab, LayersFromAFolderOrDroppedAreMatchedByName) {
   testsupport::DropOn(tab_, {face, fs::path("/elsewhere/notes.png")});
   EXPECT_TRUE(t.Layers->image(1).has_value());
   EXPECT_NE(Log().find("\nNo layer is named after notes.png"), std::string::npos) << Log();
-  EXPECT_TRUE(Log().ends_with("\nStill without a picture: arm_4\n")) << Log();
+  EXPECT_TRUE(Log().ends_with("\nStill without a picture: arm_4")) << Log();
+  // One line per entry: no blank line after the analysis's last one.
+  EXPECT_EQ(Log().find("\n\n", Log().find("Done! Please load painting.")), std::string::npos)
+      << Log();
 
   // Three of four layers loaded: a dropped bundle asks before it drops them.
   chooser_.replies = {false};
@@ -372,12 +375,12 @@ TEST_F(PaintingTab, SaveSaysWhatItDidAndAsksBeforeReplacing) {
   ASSERT_TRUE(t.SaveButton->IsEnabled());
   const std::string out = (dir_.path() / "layers" / "hero_group.png").string();
   Click(t.SaveButton);
-  EXPECT_TRUE(Log().ends_with("\nSaved " + out + "\n")) << Log();
+  EXPECT_TRUE(Log().ends_with("\nSaved " + out)) << Log();
   EXPECT_TRUE(chooser_.questions.empty());
   chooser_.replies = {false};
   Click(t.SaveButton);
   EXPECT_EQ(chooser_.questions.back(), out + " already exists.\nReplace it?");
-  EXPECT_TRUE(Log().ends_with("\nNot saved: " + out + " exists and is kept.\n"));
+  EXPECT_TRUE(Log().ends_with("\nNot saved: " + out + " exists and is kept.")) << Log();
 
   // Save As: the dialog opens at the output, ".png" is added, the copy is the output.
   const fs::path copy = dir_.path() / "copies" / "hero final";
@@ -388,7 +391,7 @@ TEST_F(PaintingTab, SaveSaysWhatItDidAndAsksBeforeReplacing) {
             "另存为 | " + (dir_.path() / "layers").string() + " | hero_group.png");
   EXPECT_EQ(img::LoadRgba(copy.string() + ".png"), t.GroupedPainting);
   EXPECT_EQ(t.FileName, copy.string() + ".png");
-  EXPECT_TRUE(Log().ends_with("\nSaved " + copy.string() + ".png\n"));
+  EXPECT_TRUE(Log().ends_with("\nSaved " + copy.string() + ".png")) << Log();
 
   // A failed import leaves the task label idle; the folder is remembered.
   const fs::path junk = dir_.path() / "junk" / "notes.txt";

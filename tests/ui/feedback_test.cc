@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 struct TextLog : bundle::LogSink {
   void AppendText(const std::string& t) override { text += t; }
   void Clear() override { text.clear(); }
+  bool AtLineStart() const override { return text.empty() || text.back() == '\n'; }
   std::string text;
 };
 
@@ -35,14 +36,14 @@ TEST_F(FeedbackTest, SaveAsksBeforeReplacingAndSaysWhatItDid) {
   const std::string path = (dir_.path() / "a_group.png").string();
   EXPECT_TRUE(ui::SavePicture(red_, path, feedback_, log_));
   EXPECT_TRUE(dialogs_.questions.empty());  // nothing to replace
-  EXPECT_EQ(log_.text, "\nSaved " + path + "\n");
+  EXPECT_EQ(log_.text, "Saved " + path);
 
   log_.Clear();
   dialogs_.replies = {false};
   EXPECT_FALSE(ui::SavePicture(blue_, path, feedback_, log_));
   ASSERT_EQ(dialogs_.questions.size(), 1u);
   EXPECT_EQ(dialogs_.questions[0], path + " already exists.\nReplace it?");
-  EXPECT_EQ(log_.text, "\nNot saved: " + path + " exists and is kept.\n");
+  EXPECT_EQ(log_.text, "Not saved: " + path + " exists and is kept.");
   EXPECT_EQ(img::LoadRgba(path), red_);
 
   dialogs_.replies = {true};
@@ -64,17 +65,17 @@ TEST_F(FeedbackTest, AFailedSaveKeepsTheOldFileAndIsToldInTheLogAndABox) {
   fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
   EXPECT_FALSE(ui::SavePicture(blue_, path, feedback_, log_));
   fs::permissions(folder, fs::perms::owner_all);
-  EXPECT_TRUE(log_.text.starts_with("\nERROR: Cannot save " + path + ": ")) << log_.text;
-  EXPECT_TRUE(log_.text.ends_with(" (an older file of that name is kept)\n")) << log_.text;
+  EXPECT_TRUE(log_.text.starts_with("ERROR: Cannot save " + path + ": ")) << log_.text;
+  EXPECT_TRUE(log_.text.ends_with(" (an older file of that name is kept)")) << log_.text;
   ASSERT_EQ(dialogs_.told.size(), 1u);
-  EXPECT_EQ("\nERROR: " + dialogs_.told[0] + "\n", log_.text);
+  EXPECT_EQ("ERROR: " + dialogs_.told[0], log_.text);
   EXPECT_EQ(img::LoadRgba(path), red_);
 }
 
 TEST_F(FeedbackTest, AFailedSaveOfAMissingFolderIsReported) {
   const std::string path = (dir_.path() / "gone" / "a_group.png").string();
   EXPECT_FALSE(ui::SavePicture(red_, path, feedback_, log_));
-  EXPECT_TRUE(log_.text.starts_with("\nERROR: Cannot save " + path)) << log_.text;
+  EXPECT_TRUE(log_.text.starts_with("ERROR: Cannot save " + path)) << log_.text;
   EXPECT_EQ(dialogs_.told.size(), 1u);
 }
 
@@ -101,8 +102,8 @@ TEST_F(FeedbackTest, SavingSeveralAsksOnceForAllExistingFiles) {
   log_.Clear();
   EXPECT_EQ(ui::SavePictures(paths, render, feedback_, log_), 3u);  // the default reply: yes
   EXPECT_EQ(rendered, (std::vector<size_t>{0, 1, 2}));
-  EXPECT_EQ(log_.text, "\nSaved " + paths[0] + "\n\nSaved " + paths[1] + "\n\nSaved " + paths[2] +
-                           "\n");
+  // One line each, none blank.
+  EXPECT_EQ(log_.text, "Saved " + paths[0] + "\nSaved " + paths[1] + "\nSaved " + paths[2]);
   EXPECT_EQ(img::LoadRgba(paths[2]), blue_);
 }
 
@@ -117,9 +118,9 @@ TEST_F(FeedbackTest, PicturesOfAnotherSizeAreQuestioned) {
       {360, 480, 360, 480, {}, true, ""},
       {80, 300, 0, 0, {}, true, ""},  // nothing declared
       {80, 300, 360, 480, {true}, true,
-       "\nThe picture a.png is 80 x 300, but the layer \"a\" expects 360 x 480.\n"},
+       "The picture a.png is 80 x 300, but the layer \"a\" expects 360 x 480."},
       {361, 480, 360, 480, {false}, false,
-       "\nThe picture a.png is 361 x 480, but the layer \"a\" expects 360 x 480.\nNot loaded.\n"},
+       "The picture a.png is 361 x 480, but the layer \"a\" expects 360 x 480.\nNot loaded."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));

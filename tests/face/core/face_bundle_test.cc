@@ -318,8 +318,8 @@ TEST_F(FaceBundleTest, TexturesThatCannotBeMadeAreReportedInTheLog) {
                           .streamed = true});
     b.sprites = {Sprite("1", 0, {0, 0, 4, 4})};
     EXPECT_THROW(Import(Write(b)), img::ImageError);
-    EXPECT_TRUE(log_.text.starts_with(kBuilt + "\nERROR: Texture ")) << log_.text;
-    EXPECT_TRUE(log_.text.ends_with("\n")) << log_.text;
+    EXPECT_TRUE(log_.text.starts_with(kBuilt + "ERROR: Texture ")) << log_.text;
+    EXPECT_EQ(log_.text.find('\n', kBuilt.size()), std::string::npos) << log_.text;  // one line
     EXPECT_TRUE(state_.faces.empty());
   }
 }
@@ -334,8 +334,8 @@ TEST_F(FaceBundleTest, FacesPastTheFaceBudgetAreReportedInTheLog) {
                Sprite("3", 0, {0, 0, 16384, 16384})};
   EXPECT_THROW(Import(Write(b)), img::ImageError);
   EXPECT_EQ(log_.text, kBuilt +
-                           "\nERROR: Face 1 cannot be cut: a face of 16384 x 16384 pixels is "
-                           "past the budget of 8192 pixels a side: refused\n");
+                           "ERROR: Face 1 cannot be cut: a face of 16384 x 16384 pixels is "
+                           "past the budget of 8192 pixels a side: refused");
   EXPECT_TRUE(state_.faces.empty());
 }
 

@@ -24,6 +24,7 @@ namespace face_test {
 struct StringLog : bundle::LogSink {
   void AppendText(const std::string& t) override { text += t; }
   void Clear() override { text.clear(); }
+  bool AtLineStart() const override { return text.empty() || text.back() == '\n'; }
   std::string text;
 };
 
