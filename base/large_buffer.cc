@@ -65,13 +65,12 @@ class BlockCache {
         live_bytes_ += b.bytes;
         return b.p;
       }
-      // Kept blocks go, oldest first, until blocks in use plus kept ones stay within
-      // kSlack of the most ever in use at once: kept blocks then raise the footprint
-      // by little, and a few small requests do not throw out the one large block
-      // that the next large request wants.
+      // Kept blocks go, oldest first, only as far as blocks in use plus kept ones
+      // must stay within the most ever in use at once: kept blocks never raise the
+      // footprint, and a small request that fits below that mark throws nothing out.
       const size_t in_use = live_bytes_ + rounded;
       const size_t high = std::max(high_water_, in_use);
-      while (!kept_.empty() && in_use + kept_bytes_ > high + kSlack) {
+      while (!kept_.empty() && in_use + kept_bytes_ > high) {
         Unmap(kept_.front());
         kept_bytes_ -= kept_.front().bytes;
         kept_.erase(kept_.begin());
@@ -115,7 +114,6 @@ class BlockCache {
   };
   static constexpr size_t kMaxKept = 256;
   static constexpr size_t kMaxKeptBytes = size_t{1} << 30;
-  static constexpr size_t kSlack = size_t{8} << 20;
 
   static void* Map(size_t rounded) {
     if (rounded < kHugeThreshold) {

@@ -7,9 +7,9 @@
 // pages; smaller ones come from malloc. Memory is never zeroed. Mapped blocks given
 // back are kept for later requests of about their size, so that work done again (a
 // picture recomposed, the next file of the same size decoded) reuses pages the
-// process has instead of faulting in fresh ones; keeping them raises the footprint
-// by 8 MiB at most over the most the process ever had in use at once (a request that
-// finds no fitting block first gives kept ones back to the system until that holds). Blocks between the two thresholds are kept too because malloc would not:
+// process has instead of faulting in fresh ones; keeping them never raises the
+// footprint over the most the process ever had in use at once (a request that finds
+// no fitting block first gives kept ones back to the system until that holds). Blocks between the two thresholds are kept too because malloc would not:
 // it gives the top of its heap back as soon as a few of them are freed together, and
 // the next round faults the same pages in again.
 #pragma once

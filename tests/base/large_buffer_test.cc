@@ -40,8 +40,8 @@ TEST(LargeBuffer, ABlockGivenBackServesTheNextRequestOfItsSize) {
 }
 
 // A picture recomposed after a round of small pictures (faces composed one by one)
-// finds its pages kept: the small requests that found no kept block of their size
-// did not throw out the large one.
+// finds its pages kept: a small request that found no kept block of its size gave
+// back only what the footprint required, not the large block.
 TEST(LargeBuffer, SmallRequestsKeepTheLargeBlockTheNextLargeRequestWants) {
 #if defined(_WIN32) || defined(VREN_TEST_ASAN)
   GTEST_SKIP() << "large blocks come from the C library's allocator here";
@@ -49,10 +49,12 @@ TEST(LargeBuffer, SmallRequestsKeepTheLargeBlockTheNextLargeRequestWants) {
   const size_t big = size_t{16} << 20, small = size_t{1} << 20;
   const uint8_t* first = nullptr;
   {
+    base::LargeBuffer scratch(2 * small);  // given back first: the oldest kept block
     base::LargeBuffer picture(big);
     std::vector<base::LargeBuffer> faces;
     for (int i = 0; i < 4; ++i) faces.emplace_back(small);
     first = picture.data();
+    scratch = base::LargeBuffer();
   }
   {
     std::vector<base::LargeBuffer> faces;  // one more than are kept
