@@ -55,7 +55,7 @@ const Folder& DemoFolder() {
     fs::create_directories(f.bundles);
     const fs::path demo = fs::path(VREN_DEMO_DIR) / "painting";
     for (const auto& e : fs::directory_iterator(demo)) {
-      if (e.path().filename().string().find("_tex") != std::string::npos) {
+      if (e.is_regular_file() && e.path().filename().string().find("_tex") != std::string::npos) {
         fs::copy_file(e.path(), f.bundles / e.path().filename());
       }
     }
