@@ -181,15 +181,9 @@ TEST_F(FaceTab, ImportLoadFacesCorrectSwitchSaveAndReload) {
   // at (300, 500), scaled by one half.
   const fs::path bundles = dir_.path() / "bundles";
   fs::create_directories(bundles);
-  face_test::WritePainting(
-      face_test::Painting({1000.6f, 1300.2f}, {{.name = "face",
-                                                .anchor_min = {0, 0},
-                                                .anchor_max = {0, 0},
-                                                .pivot = {0, 0},
-                                                .anchored_position = {300, 500},
-                                                .size_delta = {100, 60},
-                                                .scale = {0.5f, 0.5f, 1}}}),
-      bundles / "hero_x_y");
+  uw::PaintingNode face = face_test::CornerFace({300, 500}, {100, 60});
+  face.scale = {0.5f, 0.5f, 1};
+  face_test::WritePainting(face_test::Painting({1000.6f, 1300.2f}, {face}), bundles / "hero_x_y");
 
   Click(t.LoadFileButton, bundles / "hero_x_y");
   ASSERT_TRUE(t.Sub_Painting->IsEnabled()) << Str(t.ProcessInfo->GetValue());
@@ -391,13 +385,9 @@ TEST_F(FaceTab, CorrectionNumbersHaveRoomForTheirWholeRange) {
   // correction runs from -12001 to 3999, a longer number than the controls are
   // first sized for. GTK needs more room for it; given less, it prints a critical
   // warning, which fails the test.
-  face_test::WritePainting(face_test::Painting({16000, 20}, {{.name = "face",
-                                                              .anchor_min = {0, 0},
-                                                              .anchor_max = {0, 0},
-                                                              .pivot = {0, 0},
-                                                              .anchored_position = {12000, 4},
-                                                              .size_delta = {8, 8}}}),
-                           bundles / "wide");
+  face_test::WritePainting(
+      face_test::Painting({16000, 20}, {face_test::CornerFace({12000, 4}, {8, 8})}),
+      bundles / "wide");
   Click(t.LoadFileButton, bundles / "wide");
   ASSERT_TRUE(t.Sub_Painting->IsEnabled()) << Str(t.ProcessInfo->GetValue());
   const int first_width = t.ExtraSpinX->GetSize().x;
@@ -416,13 +406,9 @@ TEST_F(FaceTab, MistakesAreQuestionedAndEveryFaceCanBeSaved) {
   face::PaintingfaceFrame& t = *tab_;
   const fs::path bundles = dir_.path() / "bundles";
   fs::create_directories(bundles);
-  face_test::WritePainting(face_test::Painting({400, 300}, {{.name = "face",
-                                                             .anchor_min = {0, 0},
-                                                             .anchor_max = {0, 0},
-                                                             .pivot = {0, 0},
-                                                             .anchored_position = {100, 50},
-                                                             .size_delta = {40, 30}}}),
-                           bundles / "hero_x_y");
+  face_test::WritePainting(
+      face_test::Painting({400, 300}, {face_test::CornerFace({100, 50}, {40, 30})}),
+      bundles / "hero_x_y");
   // A bundle dropped on the tab is imported.
   testsupport::DropOn(tab_, {bundles / "hero_x_y"});
   ASSERT_TRUE(t.Sub_Painting->IsEnabled()) << Str(t.ProcessInfo->GetValue());

@@ -60,6 +60,17 @@ inline uw::PaintingBundle Painting(uw::Vec2 root_size, std::vector<uw::PaintingN
   return p;
 }
 
+// The "face" node anchored and pivoted at its parent's bottom-left corner, so that
+// `at` is its bottom-left corner in the painting.
+inline uw::PaintingNode CornerFace(uw::Vec2 at, uw::Vec2 size) {
+  return {.name = "face",
+          .anchor_min = {0, 0},
+          .anchor_max = {0, 0},
+          .pivot = {0, 0},
+          .anchored_position = at,
+          .size_delta = size};
+}
+
 inline void WritePainting(const uw::PaintingBundle& p, const fs::path& file) {
   uw::WriteBundle(uw::DescribePainting(p).desc, file);
 }
