@@ -96,9 +96,8 @@ fs::path FolderOf(const fs::path& path) {
 }
 
 // Refuses the folder WebExtract reported unless this run created it (a folder changed
-// since the run began), as a real
-// folder (no link) directly beside the bundle: that folder is the only one the
-// unpacker reads in, writes to and removes.
+// since the run began), as a real folder (no link) directly beside the bundle: that
+// folder is the only one the unpacker reads in, writes to and removes.
 void RequireCreatedBesideBundle(const std::string& folder, const std::string& bundle,
                                 fs::file_time_type started) {
   fs::path path = base::PathFromUtf8(folder).lexically_normal();
