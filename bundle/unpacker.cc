@@ -186,10 +186,12 @@ void SplitTextDump(const fs::path& textDump, const std::string& cacheSavePath) {
   flush(*latest);
 }
 
-std::optional<std::string> ExtractAssetBundle(const std::string& ABPath,
-                                              const std::string& cacheSavePath, LogSink& Reflect,
-                                              std::string_view Mode) {
-  const bool texture = Mode == kTexture2D;
+namespace {
+
+enum class Resource { kIgnore, kRequire, kCopyIfAny };
+
+std::optional<std::string> Extract(const std::string& ABPath, const std::string& cacheSavePath,
+                                   LogSink& Reflect, Resource want) {
   Reflect.Clear();
   // A folder this run created changed after this moment; an older one is not ours,
   // even under a name another unpacking of the same bundle freed meanwhile (a second
@@ -211,7 +213,7 @@ std::optional<std::string> ExtractAssetBundle(const std::string& ABPath,
   WalkState walk;
   Walk(folder, walk);
 
-  if (texture && !walk.saw_resource) {
+  if (want == Resource::kRequire && !walk.saw_resource) {
     if (!walk.last_file) throw base::DataError("unpacked folder holds no file: " + folder);
     RemoveTree(base::PathFromUtf8(folder));
     return std::nullopt;
@@ -229,8 +231,8 @@ std::optional<std::string> ExtractAssetBundle(const std::string& ABPath,
   Reflect.AppendText("Creating cache files...\n");
   SplitTextDump(text_dump, cacheSavePath);
 
-  std::string result = "0";
-  if (texture) {
+  std::string result = want == Resource::kIgnore ? "0" : "";
+  if (want != Resource::kIgnore && walk.saw_resource) {
     const fs::path src = base::PathFromUtf8(*walk.resource);
     result = cacheSavePath + "/" + base::PathToUtf8(src.filename());
     std::error_code ec;
@@ -239,6 +241,21 @@ std::optional<std::string> ExtractAssetBundle(const std::string& ABPath,
   }
   RemoveTree(base::PathFromUtf8(folder));
   return result;
+}
+
+}  // namespace
+
+std::optional<std::string> ExtractAssetBundle(const std::string& ABPath,
+                                              const std::string& cacheSavePath, LogSink& Reflect,
+                                              std::string_view Mode) {
+  return Extract(ABPath, cacheSavePath, Reflect,
+                 Mode == kTexture2D ? Resource::kRequire : Resource::kIgnore);
+}
+
+std::optional<std::string> ExtractTextureBundle(const std::string& ABPath,
+                                                const std::string& cacheSavePath,
+                                                LogSink& Reflect) {
+  return Extract(ABPath, cacheSavePath, Reflect, Resource::kCopyIfAny);
 }
 
 }  // namespace bundle

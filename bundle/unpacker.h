@@ -78,6 +78,16 @@ std::optional<std::string> ExtractAssetBundle(const std::string& ABPath,
                                               const std::string& cacheSavePath, LogSink& Reflect,
                                               std::string_view Mode);
 
+// One unpacking in Texture2D mode that, where the bundle holds no ".resS" file, goes
+// on as TextAsset mode would instead of giving up: what ExtractAssetBundle in
+// Texture2D mode and then, when that gives up, in TextAsset mode leaves behind, with
+// WebExtract run once. Returns the copied ".resS" file's path, "" when the bundle has
+// none, nothing when it gave up; same log texts (those of the run that counts) and
+// errors.
+std::optional<std::string> ExtractTextureBundle(const std::string& ABPath,
+                                                const std::string& cacheSavePath,
+                                                LogSink& Reflect);
+
 // Splits a text dump into object dumps `<cacheSavePath>/<PathID>.txt`, reading the
 // dump once and writing each object dump with one write when it is complete.
 // Empty lines (nothing but "\n" or "\r\n") are dropped, lines of spaces or tabs

@@ -103,14 +103,7 @@ std::optional<std::string> FirstSprite(const std::string& folder) {
 std::optional<std::string> UnpackTextureBundle(const std::string& bundle_path,
                                                const std::string& folder) {
   bundle::UselessReflector silent;
-  if (std::optional<std::string> resource =
-          bundle::ExtractAssetBundle(bundle_path, folder, silent, bundle::kTexture2D)) {
-    return resource;
-  }
-  if (!bundle::ExtractAssetBundle(bundle_path, folder, silent, bundle::kTextAsset)) {
-    return std::nullopt;
-  }
-  return std::string();
+  return bundle::ExtractTextureBundle(bundle_path, folder, silent);
 }
 
 TexturePicture ReadTexturePicture(const std::string& folder, const std::string& sprite_id,

@@ -179,6 +179,30 @@ TEST_F(Unpack, Texture2DModeWithoutResourceGivesUp) {
   }
 }
 
+// A texture bundle unpacked once: its resource file copied when it has one, else
+// its dumps written as TextAsset mode writes them; WebExtract runs once either way.
+TEST_F(Unpack, TextureBundleInOneRun) {
+  for (const bool with_resource : {true, false}) {
+    SCOPED_TRACE(with_resource);
+    fs::remove_all("src");
+    fs::remove_all("cache");
+    fs::create_directory("cache");
+    StandardTools();
+    Tool("WebExtract", "echo run >> webextract.runs\n" + Slurp("WebExtract").substr(10));
+    fs::remove("webextract.runs");
+    Spit("src/CAB-1", "serialized");
+    if (with_resource) Spit("src/CAB-1.resS", "pixels");
+    Spit("dump.txt", kDump);
+    const std::optional<std::string> r = bundle::ExtractTextureBundle("x.bundle", "cache", sink_);
+    EXPECT_EQ(r, with_resource ? "cache/CAB-1.resS" : "");
+    EXPECT_EQ(sink_.log, kAllSteps);
+    EXPECT_TRUE(fs::exists("cache/-5.txt"));
+    EXPECT_EQ(fs::exists("cache/CAB-1.resS"), with_resource);
+    EXPECT_EQ(Slurp("webextract.runs"), "run\n");
+    EXPECT_FALSE(fs::exists("unp"));
+  }
+}
+
 TEST_F(Unpack, AnyOtherModeActsAsTextAsset) {
   StandardTools();
   Spit("src/CAB-1", "s");
