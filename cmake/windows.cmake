@@ -22,6 +22,11 @@ if(NOT EXISTS ${VREN_WINEPREFIX}/.vren-ready)
   endif()
 endif()
 
+# A test under Wine that hangs (a window waiting for a click, a process that does not
+# end) fails after five minutes instead of stalling the run: ctest's default limit
+# for a test without a TIMEOUT of its own.
+set(DART_TESTING_TIMEOUT 300)
+
 # The placeholder's fallback font where Windows has no Arial Bold (Wine has none):
 # Liberation Sans Bold in fonts\ beside the programs, in the build as in the zip.
 set(VREN_FALLBACK_FONT /usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf)

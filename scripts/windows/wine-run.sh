@@ -66,4 +66,25 @@ if "$server" -p 120 </dev/null >/dev/null 2>&1 8>&-; then
   fi
 fi
 exec 8>&-
-exec "$wine" "$@"
+
+# The program writes into files that are passed on as they grow, never straight into
+# the caller's pipes: a Wine process that the program starts and that outlives it
+# inherits its standard output and error. The desktop process (explorer /desktop),
+# which Wine ends a few seconds after the last window of the display is gone and
+# starts again with the next program that opens one, is such a process: holding a
+# test's output pipe open, it would keep ctest waiting for the test long after the
+# test has ended.
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+: >"$out/1"
+: >"$out/2"
+"$wine" "$@" <&0 >"$out/1" 2>"$out/2" &
+pid=$!
+tail -q -s 0.2 --pid=$pid -f -n +1 "$out/1" &
+copy_out=$!
+tail -q -s 0.2 --pid=$pid -f -n +1 "$out/2" >&2 &
+copy_err=$!
+rc=0
+wait $pid || rc=$?
+wait $copy_out $copy_err || true
+exit $rc

@@ -737,15 +737,15 @@ TEST(Screenshots, BothTabsShowThePlaceholder) {
     EXPECT_GT(grey, 500) << "page " << page;
     const wxImage shot = Capture(w.frame);
     const fs::path out = testsupport::BinDir() / (page == 0 ? "painting-tab.png" : "face-tab.png");
-    EXPECT_TRUE(shot.SaveFile(wxString(out.string()), wxBITMAP_TYPE_PNG));
+    EXPECT_TRUE(testsupport::SaveShot(shot, out));
   }
   // The correction page of the face tab, for a look at the spin controls.
   w.face->FileNoteBook->SetSelection(1);
   Settle();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   Settle();
-  EXPECT_TRUE(Capture(w.frame).SaveFile(
-      wxString((testsupport::BinDir() / "face-tab-corrections.png").string()), wxBITMAP_TYPE_PNG));
+  EXPECT_TRUE(testsupport::SaveShot(Capture(w.frame),
+                                    testsupport::BinDir() / "face-tab-corrections.png"));
 }
 
 }  // namespace

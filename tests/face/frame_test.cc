@@ -304,8 +304,7 @@ TEST_F(FaceTab, ImportLoadFacesCorrectSwitchSaveAndReload) {
   Settle();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   Settle();
-  EXPECT_TRUE(Capture(top_).SaveFile(
-      wxString((testsupport::BinDir() / "face-composed.png").string()), wxBITMAP_TYPE_PNG));
+  EXPECT_TRUE(testsupport::SaveShot(Capture(top_), testsupport::BinDir() / "face-composed.png"));
 
   // Another variant saved under the same name replaces the file.
   Select(0);

@@ -40,6 +40,16 @@ GLogWriterOutput FailOnCritical(GLogLevelFlags level, const GLogField* fields, g
 }  // namespace
 #endif
 
+namespace {
+
+void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                  const wxString& msg) {
+  ADD_FAILURE_AT(file.utf8_str(), line) << "toolkit assertion " << cond.utf8_str() << " in "
+                                        << func.utf8_str() << ": " << msg.utf8_str();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();  // no display needed
@@ -47,10 +57,12 @@ int main(int argc, char** argv) {
   g_log_set_writer_func(FailOnCritical, nullptr, nullptr);
 #endif
   wxApp::SetInstance(new wxApp);
-  // Why the toolkit does not start goes to standard error, not to a message box.
+  // Log messages go to standard error, never to a message box: a box would wait for
+  // a click that no one gives. A failed assertion of the toolkit fails the test
+  // during which it happens instead of asking in a dialog.
   delete wxLog::SetActiveTarget(new wxLogStderr);
+  wxSetAssertHandler(FailOnAssert);
   const bool started = wxEntryStart(argc, argv);
-  delete wxLog::SetActiveTarget(nullptr);  // the toolkit makes its own again when asked
   if (!started) {
     std::fprintf(stderr, "cannot start the toolkit (no display? run under xvfb-run)\n");
     return 1;

@@ -11,6 +11,10 @@
 #include <wx/dnd.h>
 #include <wx/image.h>
 #include <wx/string.h>
+#include <wx/toplevel.h>
+#ifdef __WXMSW__
+#include <wx/msw/wrapwin.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -19,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "image/image.h"
 #include "preview/open_folder.h"
 #include "ui/file_chooser.h"
 
@@ -91,6 +96,13 @@ inline void DropOn(wxWindow* window, const std::vector<std::filesystem::path>& f
 inline void Settle() {
   for (int i = 0; i < 5; ++i) {
     wxYield();
+#ifdef __WXMSW__
+    // Under Wine a yield dispatches no WM_PAINT: the windows waiting for a repaint
+    // are painted here, as the event loop of the program paints them.
+    for (wxWindow* top : wxTopLevelWindows) {
+      ::RedrawWindow(top->GetHWND(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    }
+#endif
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }
@@ -105,6 +117,26 @@ inline wxImage Capture(wxWindow* win) {
     mem.Blit(0, 0, size.x, size.y, &dc, 0, 0);
   }
   return bmp.ConvertToImage();
+}
+
+// Writes a screenshot as an opaque PNG with our own encoder (the toolkit's PNG
+// handler is not in every build of it; and on Windows a captured bitmap carries an
+// alpha channel that the screen's pixels leave empty); false when it cannot be
+// written.
+inline bool SaveShot(const wxImage& shot, const std::filesystem::path& file) {
+  if (!shot.IsOk()) return false;
+  img::Image out = img::Create(shot.GetWidth(), shot.GetHeight(), {0, 0, 0, 255});
+  const unsigned char* rgb = shot.GetData();
+  for (size_t i = 0; i < static_cast<size_t>(out.width) * out.height; ++i) {
+    for (size_t k = 0; k < 3; ++k) out.px[i * 4 + k] = rgb[i * 3 + k];
+  }
+  try {
+    img::SavePng(out, file);
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << "cannot save " << file.string() << ": " << e.what();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace testsupport
