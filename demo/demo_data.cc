@@ -248,43 +248,55 @@ void WriteCedar(const fs::path& out) {
   root.children.push_back(
       {.name = "face", .anchored_position = {0, 96}, .size_delta = {kFaceSize, kFaceSize}});
   WritePainting(out, std::move(root), {}, {{"cedar", DrawCedar()}});
-
-  uw::TextureBundle faces;
-  faces.name = std::string("paintingface/") + kFaced;
-  for (int n = 1; n <= kFaceCount; ++n) {
-    faces.textures.push_back({.name = std::string(kFaced) + "_" + std::to_string(n),
-                              .width = kFaceSize,
-                              .height = kFaceSize,
-                              .format = static_cast<uw::TextureFormat>(FaceFormat(n)),
-                              .bytes = std::make_shared<const std::vector<uint8_t>>(EncodeFace(n)),
-                              .streamed = true});
-    faces.sprites.push_back({.name = std::to_string(n),
-                             .rect = {0, 0, kFaceSize, kFaceSize},
-                             .texture_rect = {0, 0, kFaceSize, kFaceSize},
-                             .texture = static_cast<size_t>(n - 1)});
-  }
-  uw::WriteBundle(uw::DescribeTextureBundle(faces).desc, out / kFaceBundleDir / kFaced);
+  WriteFaceBundle(out / kFaceBundleDir / kFaced);
   img::SavePng(DrawBlush(), out / kFacesDir / kFacePicture);
 }
 
 }  // namespace
 
-int FaceFormat(int number) {
+bool HasAstc() {
 #ifdef VREN_DEMO_ASTC
-  if (number == kFaceCount) return static_cast<int>(texture::TextureFormat::kASTC_RGBA_6x6);
+  return true;
+#else
+  return false;
 #endif
-  (void)number;
+}
+
+int FaceFormat(int number, bool astc) {
+  if (astc && HasAstc() && number == kFaceCount) {
+    return static_cast<int>(texture::TextureFormat::kASTC_RGBA_6x6);
+  }
   return static_cast<int>(texture::TextureFormat::kETC2_RGBA8);
 }
 
-std::vector<uint8_t> EncodeFace(int number) {
+std::vector<uint8_t> EncodeFace(int number, bool astc) {
   const img::Image bottom_up = img::FlipTopBottom(DrawFace(number));
+  if (FaceFormat(number, astc) == static_cast<int>(texture::TextureFormat::kASTC_RGBA_6x6)) {
 #ifdef VREN_DEMO_ASTC
-  if (FaceFormat(number) == static_cast<int>(texture::TextureFormat::kASTC_RGBA_6x6)) {
     return EncodeAstc(bottom_up, 6);
-  }
 #endif
+  }
   return EncodeEtc2Rgba8(bottom_up);
+}
+
+void WriteFaceBundle(const fs::path& file, bool astc) {
+  uw::TextureBundle faces;
+  faces.name = std::string("paintingface/") + kFaced;
+  for (int n = 1; n <= kFaceCount; ++n) {
+    faces.textures.push_back(
+        {.name = std::string(kFaced) + "_" + std::to_string(n),
+         .width = kFaceSize,
+         .height = kFaceSize,
+         .format = static_cast<uw::TextureFormat>(FaceFormat(n, astc)),
+         .bytes = std::make_shared<const std::vector<uint8_t>>(EncodeFace(n, astc)),
+         .streamed = true});
+    faces.sprites.push_back({.name = std::to_string(n),
+                             .rect = {0, 0, kFaceSize, kFaceSize},
+                             .texture_rect = {0, 0, kFaceSize, kFaceSize},
+                             .texture = static_cast<size_t>(n - 1)});
+  }
+  if (file.has_parent_path()) fs::create_directories(file.parent_path());
+  uw::WriteBundle(uw::DescribeTextureBundle(faces).desc, file);
 }
 
 std::vector<std::string> LayerNames(const std::string& painting) {

@@ -1,8 +1,9 @@
 // The README's walk-through, followed through the window on the demo
-// data: the working folder prepared by the launcher, a painting merged and saved,
+// data: the working folder prepared as a first run does, a painting merged and saved,
 // the saved pixels checked against a picture composed here from the demo's own
 // layer pictures and hand-computed paste points; then faces spliced onto a painting,
-// from the face bundle and from a picture. Screenshots of each step go to
+// from the face bundle and from a picture. Every saved picture has the same bytes on
+// every build (a table of their CRC-32s). Screenshots of each step go to
 // $VREN_SCREENSHOT_DIR (the `walkthrough_screenshots` target points it at
 // docs/screenshots), or to walkthrough/ in the build's bin folder.
 #include <gtest/gtest.h>
@@ -10,18 +11,24 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/utils.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <thread>
 
 #include "app/startup.h"
 #include "app/work_frame.h"
+#include "base/path_text.h"
+#include "base/run_tool.h"
 #include "demo/demo_data.h"
 #include "demo/etc2_encode.h"
 #include "face/paintingface_frame.h"
@@ -66,13 +73,42 @@ std::string ReadFile(const fs::path& p) {
   return s.str();
 }
 
-// Runs vren-cli with `args` (shell words); its exit status.
-int RunCli(const std::string& args) {
-  const std::string command = "'" + (testsupport::BinDir() / "vren-cli").string() + "' " + args;
-  return testsupport::RunShell(command);
+std::string U8(const fs::path& p) { return base::PathToUtf8(p); }
+
+// The size and CRC-32 of a file's bytes.
+struct Digest {
+  uint32_t crc = 0;
+  size_t size = 0;
+  bool operator==(const Digest&) const = default;
+};
+void PrintTo(const Digest& d, std::ostream* os) {
+  char text[64];
+  std::snprintf(text, sizeof text, "{0x%08x, %zu}", d.crc, d.size);
+  *os << text;
+}
+Digest DigestOf(const fs::path& file) {
+  const std::string bytes = ReadFile(file);
+  return {static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()),
+                                      static_cast<uInt>(bytes.size()))),
+          bytes.size()};
 }
 
-std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+// Each picture the walk-through saves, as every build (Linux and Windows) writes it.
+// The faces of the face bundle are the ETC2 ones, which every build makes alike (a
+// build without the ASTC library stores face 3 in ETC2 as well).
+const std::map<std::string, Digest> kSaved = {
+    {"aurora_group.png", {0x3109c7d3, 31287}},
+    {"bramble_group.png", {0x5f34a951, 8781}},
+    {"cedar_exp_1.png", {0x5cbf54f3, 10893}},
+    {"cedar_exp_2.png", {0x42fd3c6c, 10918}},
+    {"cedar_exp_3.png", {0x4c9a1d88, 10508}},
+    {"cedar_exp.png from cedar_blush.png", {0x1486fc1f, 10145}},
+};
+
+// Expects `file` to hold the bytes of kSaved's entry `name`.
+void ExpectSaved(const fs::path& file, const std::string& name) {
+  EXPECT_EQ(DigestOf(file), kSaved.at(name)) << name << " saved as " << U8(file);
+}
 
 fs::path ScreenshotDir() {
   const char* env = std::getenv("VREN_SCREENSHOT_DIR");
@@ -123,13 +159,13 @@ int CountDifferences(const img::Image& got, const img::Image& want, int toleranc
 class Walkthrough : public ::testing::Test {
  protected:
   void SetUp() override {
-    SKIP_WITHOUT_POSIX_SHELL();
     if (!fs::exists(testsupport::BinProgram("WebExtract"))) GTEST_SKIP() << "tools not built";
     if (!fs::exists(fs::path(VREN_DEMO_DIR) / "painting")) GTEST_SKIP() << "demo data not built";
     old_cwd_ = fs::current_path();
     work_ = dir_.path() / "run";
     demo_ = work_ / "demo";
-    shots_ = ScreenshotDir();
+    shots_ = fs::absolute(ScreenshotDir());
+    cli_ = fs::absolute(testsupport::BinProgram("vren-cli"));
     fs::create_directories(shots_);
     PrepareWorkingFolder();
     fs::current_path(work_);  // the tabs keep their cache in ./cache
@@ -151,9 +187,36 @@ class Walkthrough : public ::testing::Test {
     if (!old_cwd_.empty()) fs::current_path(old_cwd_);
   }
 
-  // What a first run does: the launcher copies the demo data and writes the settings
-  // file, then starts "vren", here a stand-in that notes where it was started.
+  // What a first run does. On Linux the launcher copies the demo data and writes the
+  // settings file, then starts "vren", here a stand-in that notes where it was
+  // started. Windows has no launcher: its working folder is what the zip unpacks, the
+  // demo data beside a settings file whose folders point into it; here written the
+  // same way as the launcher writes it.
   void PrepareWorkingFolder() {
+#ifdef _WIN32
+    for (const char* sub :
+         {demo::kPaintingDir, demo::kImagesDir, demo::kFacesDir, demo::kFaceBundleDir}) {
+      fs::create_directories(demo_ / sub);
+      fs::copy(fs::path(VREN_DEMO_DIR) / sub, demo_ / sub,
+               fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    }
+    if (fs::exists(work_ / "VRENConfigs.yml")) return;
+    const std::map<std::string, const char*> folders = {{"importFilesPath", demo::kPaintingDir},
+                                                        {"importPaintingPath", demo::kImagesDir},
+                                                        {"importFace2DPath", demo::kFacesDir},
+                                                        { "importFaceFilePath",
+                                                          demo::kFaceBundleDir }};
+    std::istringstream tmpl(ReadFile(testsupport::SourceDir() / "app" / "VRENConfigs.yml"));
+    std::ofstream settings(work_ / "VRENConfigs.yml", std::ios::binary);
+    const std::regex key(R"(^(\s*)(\w+):.*)");
+    std::smatch m;
+    for (std::string line; std::getline(tmpl, line);) {
+      if (std::regex_match(line, m, key) && folders.contains(m[2].str())) {
+        line = m[1].str() + m[2].str() + ": '" + U8(demo_ / folders.at(m[2].str())) + "'";
+      }
+      settings << line << "\n";
+    }
+#else
     const fs::path bin = dir_.path() / "bin";
     fs::create_directories(bin);
     const fs::path stand_in = bin / "vren";
@@ -166,6 +229,15 @@ class Walkthrough : public ::testing::Test {
                                 (testsupport::SourceDir() / "packaging" / "vren-launch").string() +
                                 "' '" + work_.string() + "'";
     ASSERT_EQ(testsupport::RunShell(command), 0) << command;
+#endif
+  }
+
+  // Runs vren-cli with `args`, no shell between; its exit status. What it prints goes
+  // to standard output.
+  int RunCli(const std::vector<std::string>& args) {
+    return base::RunTool(U8(cli_), args, [](std::string_view line) {
+      std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
+    });
   }
 
   void Click(wxWindow* button) {
@@ -189,7 +261,7 @@ class Walkthrough : public ::testing::Test {
       mem.Blit(0, 0, size.x, size.y, &dc, 0, 0);
     }
     const fs::path out = shots_ / ("walkthrough-" + name + ".png");
-    EXPECT_TRUE(bmp.ConvertToImage().SaveFile(wxString::FromUTF8(out.string()), wxBITMAP_TYPE_PNG));
+    EXPECT_TRUE(testsupport::SaveShot(bmp.ConvertToImage(), out));
   }
 
   // Chooses 另存为 in the menu (Ctrl+Shift+S) for the tab in front, whose 保存 has
@@ -205,11 +277,10 @@ class Walkthrough : public ::testing::Test {
     fs::create_directories(copy.parent_path());
     chooser_.save_as = wxString::FromUTF8(copy.string());
     save_as();
-    EXPECT_EQ(chooser_.saves_asked.back(), "另存为 | " + output.parent_path().string() + " | " +
-                                               output.filename().string());
+    EXPECT_EQ(chooser_.saves_asked.back(),
+              "另存为 | " + output.parent_path().string() + " | " + output.filename().string());
     EXPECT_EQ(ReadFile(copy), ReadFile(output));
-    EXPECT_TRUE(Str(log->GetValue()).ends_with("\nSaved " + copy.string()))
-        << Str(log->GetValue());
+    EXPECT_TRUE(Str(log->GetValue()).ends_with("\nSaved " + copy.string())) << Str(log->GetValue());
 
     std::ofstream(copy) << "older";
     const size_t asked = chooser_.questions.size();
@@ -218,8 +289,8 @@ class Walkthrough : public ::testing::Test {
     ASSERT_EQ(chooser_.questions.size(), asked + 1);
     EXPECT_EQ(chooser_.questions.back(), copy.string() + " already exists.\nReplace it?");
     EXPECT_EQ(ReadFile(copy), "older");
-    EXPECT_TRUE(Str(log->GetValue())
-                    .ends_with("\nNot saved: " + copy.string() + " exists and is kept."));
+    EXPECT_TRUE(
+        Str(log->GetValue()).ends_with("\nNot saved: " + copy.string() + " exists and is kept."));
     save_as();  // replied yes
     EXPECT_EQ(chooser_.questions.size(), asked + 2);
     EXPECT_EQ(ReadFile(copy), ReadFile(output));
@@ -260,7 +331,7 @@ class Walkthrough : public ::testing::Test {
   }
 
   testsupport::TempDir dir_;
-  fs::path old_cwd_, work_, demo_, shots_;
+  fs::path old_cwd_, work_, demo_, shots_, cli_;
   app::StartupState state_;
   wxBitmap InitImgPre_;
   ScriptedChooser chooser_;
@@ -270,6 +341,10 @@ class Walkthrough : public ::testing::Test {
 };
 
 TEST_F(Walkthrough, FirstRunPreparesTheWorkingFolder) {
+#ifdef _WIN32
+  GTEST_SKIP() << "checks the Linux launcher script (packaging/vren-launch); on Windows the "
+                  "working folder is the unpacked zip";
+#endif
   // The stand-in was started in the working folder with the tools' folder first on
   // PATH.
   const std::string started = ReadFile(work_ / "started.txt");
@@ -321,6 +396,7 @@ TEST_F(Walkthrough, PaintingMerge) {
   ASSERT_EQ(saved.width, want.width);
   ASSERT_EQ(saved.height, want.height);
   EXPECT_EQ(CountDifferences(saved, want, 2), 0);
+  ExpectSaved(demo_ / "images" / "aurora_group.png", "aurora_group.png");
   SaveAsFromMenu(demo_ / "images" / "aurora_group.png", frame_->PaintingPanel->ProcessInfo);
 
   // The "paint" painting: one layer inside the base, no margins.
@@ -333,6 +409,7 @@ TEST_F(Walkthrough, PaintingMerge) {
   ASSERT_EQ(saved2.width, 300);
   ASSERT_EQ(saved2.height, 400);
   EXPECT_EQ(CountDifferences(saved2, want2, 2), 0);
+  ExpectSaved(demo_ / "images" / "bramble_group.png", "bramble_group.png");
 
   // The same merge in one click, straight from the texture bundles: byte for byte
   // what the pictures gave.
@@ -352,9 +429,8 @@ TEST_F(Walkthrough, PaintingMerge) {
 
   // The command line merges both from the same pictures, byte for byte.
   const fs::path cli_out = dir_.path() / "cli";
-  ASSERT_EQ(RunCli("merge " + Quoted(demo_ / "painting" / "aurora") + " " +
-                   Quoted(demo_ / "painting" / "bramble") + " --images " +
-                   Quoted(demo_ / "images") + " -o " + Quoted(cli_out)),
+  ASSERT_EQ(RunCli({"merge", U8(demo_ / "painting" / "aurora"), U8(demo_ / "painting" / "bramble"),
+                    "--images", U8(demo_ / "images"), "-o", U8(cli_out)}),
             0);
   for (const char* name : {"aurora_group.png", "bramble_group.png"}) {
     EXPECT_EQ(ReadFile(cli_out / name), ReadFile(demo_ / "images" / name)) << name;
@@ -409,7 +485,11 @@ TEST_F(Walkthrough, FaceSplicing) {
   Click(f.SaveButton);
   Click(f.SaveAllButton);
   for (int n = 1; n <= demo::kFaceCount; ++n) {
-    EXPECT_TRUE(fs::exists(demo_ / demo::kImagesDir / ("cedar_exp_" + std::to_string(n) + ".png")));
+    const std::string name = "cedar_exp_" + std::to_string(n) + ".png";
+    EXPECT_TRUE(fs::exists(demo_ / demo::kImagesDir / name));
+    if (demo::FaceFormat(n) == demo::FaceFormat(n, false)) {
+      ExpectSaved(demo_ / demo::kImagesDir / name, name);
+    }
   }
 
   // The face node's box begins 112 pixels from the left and 258 from the bottom of
@@ -439,20 +519,36 @@ TEST_F(Walkthrough, FaceSplicing) {
   const fs::path painting = demo_ / demo::kPaintingDir / demo::kFaced;
   const fs::path main_painting = demo_ / demo::kImagesDir / "cedar.png";
   const fs::path face_bundle = demo_ / demo::kFaceBundleDir / demo::kFaced;
-  const std::string faces_args = "faces " + Quoted(painting) + " --main " +
-                                 Quoted(main_painting) + " --face-bundle " + Quoted(face_bundle);
+  const std::vector<std::string> faces_args = {"faces",           U8(painting),    "--main",
+                                               U8(main_painting), "--face-bundle", U8(face_bundle)};
+  const auto with = [&faces_args](std::vector<std::string> more) {
+    more.insert(more.begin(), faces_args.begin(), faces_args.end());
+    return more;
+  };
   const fs::path cli_one = dir_.path() / "cli_one", cli_all = dir_.path() / "cli_all";
-  ASSERT_EQ(RunCli(faces_args + " --face 2 -o " + Quoted(cli_one)), 0);
+  ASSERT_EQ(RunCli(with({"--face", "2", "-o", U8(cli_one)})), 0);
   select_face(1);
   Click(f.SaveButton);
   EXPECT_EQ(ReadFile(cli_one / "cedar_exp.png"), ReadFile(out));
-  ASSERT_EQ(RunCli(faces_args + " -o " + Quoted(cli_all)), 0);
+  ASSERT_EQ(RunCli(with({"-o", U8(cli_all)})), 0);
   for (int n = 0; n < demo::kFaceCount; ++n) {
     select_face(n);
     Click(f.SaveButton);
     const std::string name = "cedar_exp_" + std::to_string(n + 1) + ".png";
     EXPECT_EQ(ReadFile(cli_all / name), ReadFile(out)) << name;
   }
+
+  // Face 3 as a build without the ASTC library stores it, in ETC2: the same bytes
+  // saved on every build.
+  const fs::path etc2_faces = dir_.path() / "etc2" / demo::kFaced;
+  demo::WriteFaceBundle(etc2_faces, /*astc=*/false);
+  chooser_.answers = {etc2_faces};
+  Click(f.LoadFaceFileButton);
+  ASSERT_EQ(f.FaceListBox->GetCount(), static_cast<unsigned>(demo::kFaceCount))
+      << Str(f.FaceProcessInfo->GetValue());
+  select_face(2);
+  Click(f.SaveButton);
+  ExpectSaved(out, "cedar_exp_3.png");
 
   // One face from a picture instead.
   chooser_.answers = {demo_ / demo::kFacesDir / demo::kFacePicture};
@@ -469,10 +565,10 @@ TEST_F(Walkthrough, FaceSplicing) {
   LayOver(want, img::LoadRgba(demo_ / demo::kFacesDir / demo::kFacePicture), 113, 65);
   saved = img::LoadRgba(out);
   EXPECT_EQ(CountDifferences(saved, want, 2), 0);
+  ExpectSaved(out, "cedar_exp.png from cedar_blush.png");
   const fs::path cli_picture = dir_.path() / "cli_picture";
-  ASSERT_EQ(RunCli("faces " + Quoted(painting) + " --main " + Quoted(main_painting) + " --face " +
-                   Quoted(demo_ / demo::kFacesDir / demo::kFacePicture) + " -o " +
-                   Quoted(cli_picture)),
+  ASSERT_EQ(RunCli({"faces", U8(painting), "--main", U8(main_painting), "--face",
+                    U8(demo_ / demo::kFacesDir / demo::kFacePicture), "-o", U8(cli_picture)}),
             0);
   EXPECT_EQ(ReadFile(cli_picture / "cedar_exp.png"), ReadFile(out));
 
