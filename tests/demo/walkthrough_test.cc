@@ -434,6 +434,7 @@ TEST_F(Walkthrough, PaintingMerge) {
             0);
   for (const char* name : {"aurora_group.png", "bramble_group.png"}) {
     EXPECT_EQ(ReadFile(cli_out / name), ReadFile(demo_ / "images" / name)) << name;
+    ExpectSaved(cli_out / name, name);
   }
 
   // Closing the window empties the cache and writes the last folders back.
@@ -536,10 +537,13 @@ TEST_F(Walkthrough, FaceSplicing) {
     Click(f.SaveButton);
     const std::string name = "cedar_exp_" + std::to_string(n + 1) + ".png";
     EXPECT_EQ(ReadFile(cli_all / name), ReadFile(out)) << name;
+    if (demo::FaceFormat(n + 1) == demo::FaceFormat(n + 1, false)) {
+      ExpectSaved(cli_all / name, name);
+    }
   }
 
   // Face 3 as a build without the ASTC library stores it, in ETC2: the same bytes
-  // saved on every build.
+  // saved on every build, by the window and by the command line.
   const fs::path etc2_faces = dir_.path() / "etc2" / demo::kFaced;
   demo::WriteFaceBundle(etc2_faces, /*astc=*/false);
   chooser_.answers = {etc2_faces};
@@ -549,6 +553,11 @@ TEST_F(Walkthrough, FaceSplicing) {
   select_face(2);
   Click(f.SaveButton);
   ExpectSaved(out, "cedar_exp_3.png");
+  const fs::path cli_etc2 = dir_.path() / "cli_etc2";
+  ASSERT_EQ(RunCli({"faces", U8(painting), "--main", U8(main_painting), "--face-bundle",
+                    U8(etc2_faces), "--face", "3", "-o", U8(cli_etc2)}),
+            0);
+  ExpectSaved(cli_etc2 / "cedar_exp.png", "cedar_exp_3.png");
 
   // One face from a picture instead.
   chooser_.answers = {demo_ / demo::kFacesDir / demo::kFacePicture};
@@ -571,6 +580,7 @@ TEST_F(Walkthrough, FaceSplicing) {
                     U8(demo_ / demo::kFacesDir / demo::kFacePicture), "-o", U8(cli_picture)}),
             0);
   EXPECT_EQ(ReadFile(cli_picture / "cedar_exp.png"), ReadFile(out));
+  ExpectSaved(cli_picture / "cedar_exp.png", "cedar_exp.png from cedar_blush.png");
 
   // The window made as small as a 1280 x 720 screen needs, the face looked at
   // closely: 100 % about the face's corner, then twice as large.
