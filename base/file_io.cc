@@ -63,6 +63,26 @@ LargeBuffer ReadFile(const std::filesystem::path& path) {
   return data;
 }
 
+std::string ReadFirstLine(const std::filesystem::path& path) {
+  Fd fd{fd::OpenRead(path)};
+  if (fd.fd < 0) ThrowIoError("open", path, errno);
+  std::string line;
+  char block[4096];
+  for (;;) {
+    const long long n = fd::Read(fd.fd, block, sizeof block);
+    if (n == 0) break;
+    if (n < 0) ThrowIoError("read", path, errno);
+    const std::string_view got(block, static_cast<size_t>(n));
+    const size_t nl = got.find('\n');
+    if (nl != std::string_view::npos) {
+      line.append(got.substr(0, nl + 1));
+      break;
+    }
+    line.append(got);
+  }
+  return line;
+}
+
 int WriteAll(int fd, std::span<const uint8_t> bytes) {
   size_t done = 0;
   while (done < bytes.size()) {

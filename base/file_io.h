@@ -36,6 +36,12 @@ class IoError : public std::runtime_error {
 // Throws IoError, also for a folder.
 LargeBuffer ReadFile(const std::filesystem::path& path);
 
+// The file's first line, its line end included: the bytes up to and including the
+// first "\n", or the whole file when it has none. Reads only as far as that line
+// (in blocks of 4 KiB), so that a large file costs no more than a small one.
+// Throws IoError, also for a folder.
+std::string ReadFirstLine(const std::filesystem::path& path);
+
 // Writes every byte of `bytes`, or of the pieces in order, to the open file
 // descriptor `fd` (pieces with as few writev calls as the kernel allows). Returns 0,
 // or the errno value of the failure (ENOSPC when the kernel takes nothing).

@@ -27,6 +27,10 @@ std::string AfterMark(std::string_view line, char mark, const char* what) {
   return std::string(second == std::string_view::npos ? rest : rest.substr(0, second));
 }
 
+[[noreturn]] void ThrowUnreadable(const base::IoError& e) {
+  throw base::DataError(std::string("object dump not found or unreadable: ") + e.what());
+}
+
 }  // namespace
 
 Lines ReadDump(const std::filesystem::path& file) {
@@ -34,7 +38,7 @@ Lines ReadDump(const std::filesystem::path& file) {
     try {
       return base::ReadFile(file);
     } catch (const base::IoError& e) {
-      throw base::DataError(std::string("object dump not found or unreadable: ") + e.what());
+      ThrowUnreadable(e);
     }
   }();
   const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -83,6 +87,16 @@ bool Contains(std::string_view line, std::string_view key) {
 
 bool IsClass(const Lines& dump, std::string_view className) {
   return !dump.empty() && Contains(dump.front(), className);
+}
+
+bool ObjectIsClass(const std::string& folder, const std::string& pathId,
+                   std::string_view className) {
+  const std::filesystem::path file = base::PathFromUtf8(ObjectDumpPath(folder, pathId));
+  try {
+    return Contains(base::ReadFirstLine(file), className);
+  } catch (const base::IoError& e) {
+    ThrowUnreadable(e);
+  }
 }
 
 std::string ScalarToken(std::string_view line) { return AfterMark(line, ' ', "scalar token"); }

@@ -45,6 +45,10 @@ std::string ObjectDumpPath(const std::string& folder, const std::string& pathId)
 bool Contains(std::string_view line, std::string_view key);
 // Whether the class line (line 0) contains className; false for an empty dump.
 bool IsClass(const Lines& dump, std::string_view className);
+// IsClass of the object dump `<folder>/<pathId>.txt`, reading only its class line
+// (a texture's dump runs to many megabytes). Throws as ReadObjectDump does.
+bool ObjectIsClass(const std::string& folder, const std::string& pathId,
+                   std::string_view className);
 
 // The second field of the line split at every single space (tabs belong to the
 // first field; two spaces give an empty token; with one space the token runs to

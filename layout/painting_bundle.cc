@@ -103,7 +103,7 @@ std::optional<OpenedBundle> OpenBundle(const std::string& bundle_path,
 
 std::string FirstRectTransform(const std::string& dumps, const bundle::Lines& main_object) {
   for (const std::string& id : bundle::ComponentReferences(main_object)) {
-    if (bundle::IsClass(bundle::ReadObjectDump(dumps, id), "RectTransform")) return id;
+    if (bundle::ObjectIsClass(dumps, id, "RectTransform")) return id;
   }
   throw base::DataError("the main object has no RectTransform component");
 }

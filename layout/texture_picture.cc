@@ -95,7 +95,7 @@ std::vector<std::string> TextureBundleNames(const bundle::Lines& info) {
 std::optional<std::string> FirstSprite(const std::string& folder) {
   const bundle::Lines info = bundle::ReadObjectDump(folder, "1");
   for (const std::string& id : bundle::PreloadElements(info)) {
-    if (bundle::IsClass(bundle::ReadObjectDump(folder, id), "Sprite")) return id;
+    if (bundle::ObjectIsClass(folder, id, "Sprite")) return id;
   }
   return std::nullopt;
 }

@@ -48,6 +48,27 @@ TEST(FileIo, WritesPiecesInOrderAndReadsThemBack) {
   EXPECT_EQ(Text(base::ReadFile(file)), "abc");
 }
 
+// The first line only, its end included, however long the rest or the line itself.
+TEST(FileIo, ReadsTheFirstLine) {
+  testsupport::TempDir dir;
+  const std::string long_line(10000, 'x');
+  struct Case {
+    std::string text, first;
+  } cases[] = {
+      {"Texture2D\n\tm_Name \"a\"\n" + std::string(1 << 20, 'z'), "Texture2D\n"},
+      {"Sprite\r\n\tm_Rect\r\n", "Sprite\r\n"},
+      {long_line + "\nrest", long_line + "\n"},  // across reads of 4 KiB
+      {"no line end", "no line end"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    const fs::path file = dir.path() / "f.txt";
+    const std::vector<std::string_view> text = {c.text};
+    base::WriteFile(file, text);
+    EXPECT_EQ(base::ReadFirstLine(file), c.first) << c.first.substr(0, 20);
+  }
+}
+
 TEST(FileIo, ErrorsNameTheFileAndKeepTheCode) {
   testsupport::TempDir dir;
   const fs::path file = dir.path() / "kept";
@@ -64,6 +85,8 @@ TEST(FileIo, ErrorsNameTheFileAndKeepTheCode) {
        EEXIST},
       {"missing file", [&] { base::ReadFile(dir.path() / "missing"); }, ENOENT},
       {"folder", [&] { base::ReadFile(dir.path()); }, EISDIR},
+      {"first line of a missing file", [&] { base::ReadFirstLine(dir.path() / "missing"); },
+       ENOENT},
       {"folder that does not exist", [&] { base::WriteFile(dir.path() / "no" / "f", fresh); },
        ENOENT},
   };

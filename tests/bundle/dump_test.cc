@@ -80,6 +80,29 @@ TEST(Lookups, ContainsAndClassTest) {
   EXPECT_FALSE(bundle::IsClass({}, "Sprite"));
 }
 
+// The class test of a dump on disk reads its first line only and answers as IsClass
+// on the whole dump; a PathID that is no number, or a missing dump, throws.
+TEST(Lookups, ClassTestOfADumpOnDisk) {
+  testsupport::TempDir dir;
+  const std::string folder = dir.path().string();
+  const std::pair<const char*, std::string> dumps[] = {
+      {"1", "Sprite\n\tm_Name \"a\"\n"},
+      {"2", "Texture2D\n\tm_Sprite x\n" + std::string(1 << 20, '0') + "\n"},
+      {"-3", "SpriteAtlas\r\n\tm_x 1\r\n"},
+      {"4", ""},
+  };
+  for (const auto& [id, text] : dumps) {
+    std::ofstream(dir.path() / (std::string(id) + ".txt"), std::ios::binary) << text;
+    EXPECT_EQ(bundle::ObjectIsClass(folder, id, "Sprite"),
+              bundle::IsClass(bundle::ReadObjectDump(folder, id), "Sprite"))
+        << id;
+  }
+  EXPECT_TRUE(bundle::ObjectIsClass(folder, "-3", "Sprite"));
+  EXPECT_FALSE(bundle::ObjectIsClass(folder, "2", "Sprite"));
+  EXPECT_THROW(bundle::ObjectIsClass(folder, "5", "Sprite"), base::DataError);
+  EXPECT_THROW(bundle::ObjectIsClass(folder, "../1", "Sprite"), base::DataError);
+}
+
 // Positions, windows and element references count from the first identical line.
 TEST(Lookups, PositionsWindowsAndReferences) {
   Lines d = {
