@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/data_error.h"
+#include "base/file_io.h"
 #include "base/path_text.h"
 #include "bundle/dump.h"
 #include "bundle/field_tree.h"
@@ -68,12 +69,12 @@ std::optional<bundle::Lines> FindMesh(const std::string& folder, const std::stri
   for (const fs::directory_entry& e : fs::directory_iterator(base::PathFromUtf8(folder))) {
     if (e.path().extension() != ".txt") continue;
     std::string first;
-    {
-      std::ifstream in(e.path(), std::ios::binary);
-      std::getline(in, first);
+    try {
+      first = base::ReadFirstLine(e.path());
+    } catch (const base::IoError&) {
+      continue;  // an unreadable dump is no mesh
     }
-    if (!first.empty() && first.back() == '\r') first.pop_back();
-    if (first != "Mesh") continue;
+    if (first != "Mesh\n" && first != "Mesh\r\n" && first != "Mesh") continue;
     bundle::Lines dump = bundle::ReadDump(e.path());
     const bundle::FieldTree tree(dump);
     const auto n = tree.Child(bundle::FieldTree::kRoot, "m_Name");
