@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "base/file_io.h"
@@ -129,8 +130,12 @@ bool DecodeRows8(std::span<const uint8_t> bytes, size_t row_bytes, int h, int bp
       got != filtered_bytes) {
     return false;
   }
-  out = detail::AllocUninit(row_bytes * h, "PNG");
-  return detail::Unfilter(filtered.data(), row_bytes, h, bpp, out.data());
+  // Unfiltered in place: the picture keeps the inflated buffer, h bytes longer than
+  // its rows, instead of faulting in a second one of the same size.
+  if (!detail::Unfilter(filtered.data(), row_bytes, h, bpp, filtered.data())) return false;
+  filtered.resize(row_bytes * h);
+  out = std::move(filtered);
+  return true;
 }
 
 }  // namespace

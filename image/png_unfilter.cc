@@ -15,12 +15,13 @@ inline uint8_t Paeth(int a, int b, int c) {
 }
 
 // One row, any bytes per pixel; `prev` is the previous unfiltered row (zeros for
-// the first row).
+// the first row). `out` may lie below `f` in the same buffer: every byte of f is
+// read before the byte of out at its position is written.
 void UnfilterScalar(int type, const uint8_t* f, const uint8_t* prev, uint8_t* out, size_t n,
                     int bpp) {
   switch (type) {
     case 0:
-      std::memcpy(out, f, n);
+      std::memmove(out, f, n);
       return;
     case 1:
       for (size_t i = 0; i < n; ++i) {
