@@ -1,6 +1,7 @@
 #include "painting/core/layer_set.h"
 
 #include <algorithm>
+#include <deque>
 #include <future>
 #include <stdexcept>
 #include <utility>
@@ -52,15 +53,22 @@ size_t LayerSet::Load(img::Image image) {
 
 void LayerSet::LoadFiles(std::span<const std::filesystem::path> files) {
   if (files.size() != size()) throw std::invalid_argument("one picture file per layer is needed");
-  const std::launch policy = base::MaxThreads() > 1 ? std::launch::async : std::launch::deferred;
-  const auto read = [&](size_t i) {
-    return std::async(policy, [&files, i] { return img::LoadRgba(files[i]); });
+  // With n threads allowed, n files are read and decoded ahead while the one before
+  // them is normalised: a decode is mostly one inflate that no thread can share.
+  const auto ahead = static_cast<size_t>(std::max(base::MaxThreads(), 1));
+  const std::launch policy = ahead > 1 ? std::launch::async : std::launch::deferred;
+  std::deque<std::future<img::Image>> pending;
+  size_t started = 0;
+  const auto fill = [&] {
+    for (; started < files.size() && pending.size() < ahead; ++started) {
+      pending.push_back(std::async(policy, [&files, i = started] { return img::LoadRgba(files[i]); }));
+    }
   };
-  std::future<img::Image> next;
-  if (!files.empty()) next = read(0);
+  fill();
   for (size_t i = 0; i < files.size(); ++i) {
-    img::Image image = next.get();
-    if (i + 1 < files.size()) next = read(i + 1);
+    img::Image image = pending.front().get();
+    pending.pop_front();
+    fill();
     Select(i);
     Load(std::move(image));
   }

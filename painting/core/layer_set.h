@@ -51,8 +51,8 @@ class LayerSet {
 
   // Loads files[i] into layer i for every layer (one file per layer, else
   // std::invalid_argument), as Select(i) and Load of the file read upright as RGBA
-  // would; with two threads allowed (base::MaxThreads) the next file is read and
-  // decoded on the second while the one before it is normalised. Throws what
+  // would; with n threads allowed (base::MaxThreads) the next n files are read and
+  // decoded on threads of their own while the one before them is normalised. Throws what
   // reading or Load throws; the layers loaded before then keep their images.
   void LoadFiles(std::span<const std::filesystem::path> files);
 
