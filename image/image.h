@@ -185,6 +185,6 @@ Image LoadRgba(const std::filesystem::path& path);
 // that is then renamed over the target, so a failed save never leaves a truncated
 // or half-replaced file. Throws ImageError on failure.
 void SavePng(const Image& image, const std::filesystem::path& path);
-std::vector<uint8_t> EncodePng(const Image& image);
+Bytes EncodePng(const Image& image);
 
 }  // namespace img

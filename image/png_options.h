@@ -18,7 +18,7 @@ inline constexpr size_t kPngTwoPartMin = size_t{4} << 20;
 // With two threads and at least `two_part_min` bytes of filtered rows (and at least
 // two rows), the upper and lower rows are deflated on separate threads and joined
 // into one stream; the file grows slightly since no match crosses the join.
-std::vector<uint8_t> EncodePng(const Image& image, int level, int threads,
-                               size_t two_part_min = kPngTwoPartMin);
+Bytes EncodePng(const Image& image, int level, int threads,
+                size_t two_part_min = kPngTwoPartMin);
 
 }  // namespace img

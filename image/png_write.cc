@@ -139,11 +139,11 @@ const bool kAvx2 = HaveAvx2();
 // the deflate time at level 6).
 constexpr double kFirstPartShare = 0.48;
 
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
+void Put32(Bytes& out, uint32_t v) {
   for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(v >> s));
 }
 
-void PutChunk(std::vector<uint8_t>& out, const char* type, const uint8_t* data, size_t n) {
+void PutChunk(Bytes& out, const char* type, const uint8_t* data, size_t n) {
   Put32(out, static_cast<uint32_t>(n));
   const size_t start = out.size();
   out.insert(out.end(), type, type + 4);
@@ -153,7 +153,7 @@ void PutChunk(std::vector<uint8_t>& out, const char* type, const uint8_t* data, 
 
 }  // namespace
 
-std::vector<uint8_t> EncodePng(const Image& image, int level, int threads, size_t two_part_min) {
+Bytes EncodePng(const Image& image, int level, int threads, size_t two_part_min) {
   if (image.width < 1 || image.height < 1) {
     throw ImageError("PNG encode: an image of " + std::to_string(image.width) + "x" +
                      std::to_string(image.height) + " pixels cannot be written as PNG");
@@ -187,7 +187,7 @@ std::vector<uint8_t> EncodePng(const Image& image, int level, int threads, size_
 
   // Large images deflate in two parts on two threads; the first part is a little
   // smaller because its thread then scans its output for the join.
-  std::vector<uint8_t> stream;
+  Bytes stream;
   const size_t total = filtered.size();
   if (threads > 1 && h >= 2 && total >= two_part_min && base::MaxThreads() > 1) {
     const int split_row = std::clamp(static_cast<int>(h * kFirstPartShare + 0.5), 1, h - 1);
@@ -195,7 +195,9 @@ std::vector<uint8_t> EncodePng(const Image& image, int level, int threads, size_
   }
   if (stream.empty()) stream = detail::ZlibCompress(filtered.data(), total, level);
 
-  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  Bytes out;
+  out.reserve(8 + 25 + stream.size() + stream.size() / (1 << 20) * 12 + 64);
+  out.insert(out.end(), {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'});
   uint8_t ihdr[13] = {};
   for (int i = 0; i < 4; ++i) {
     ihdr[i] = static_cast<uint8_t>(static_cast<uint32_t>(image.width) >> (24 - 8 * i));
@@ -204,7 +206,6 @@ std::vector<uint8_t> EncodePng(const Image& image, int level, int threads, size_
   ihdr[8] = 8;  // bits per sample
   ihdr[9] = 6;  // RGBA
   PutChunk(out, "IHDR", ihdr, sizeof ihdr);
-  out.reserve(out.size() + stream.size() + stream.size() / (1 << 20) * 12 + 64);
   for (size_t pos = 0; pos < stream.size(); pos += 1 << 20) {
     PutChunk(out, "IDAT", stream.data() + pos, std::min<size_t>(stream.size() - pos, 1 << 20));
   }
@@ -212,12 +213,12 @@ std::vector<uint8_t> EncodePng(const Image& image, int level, int threads, size_
   return out;
 }
 
-std::vector<uint8_t> EncodePng(const Image& image) {
+Bytes EncodePng(const Image& image) {
   return EncodePng(image, 6, 2, kPngTwoPartMin);
 }
 
 void SavePng(const Image& image, const std::filesystem::path& path) {
-  const std::vector<uint8_t> bytes = EncodePng(image);
+  const Bytes bytes = EncodePng(image);
   try {
     base::ReplaceFile(path, bytes);
   } catch (const base::IoError& e) {

@@ -33,7 +33,7 @@ void RawDeflate(const uint8_t* data, size_t n, int level, Bytes& out) {
 
 // The two-byte zlib header libdeflate writes for `level`: 32 KB window, deflate,
 // the level class, and the check bits that make it a multiple of 31.
-void PutZlibHeader(std::vector<uint8_t>& out, int level) {
+void PutZlibHeader(Bytes& out, int level) {
   const unsigned cmf = 0x78;
   const unsigned flevel = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
   unsigned flg = flevel << 6;
@@ -42,7 +42,7 @@ void PutZlibHeader(std::vector<uint8_t>& out, int level) {
   out.push_back(static_cast<uint8_t>(flg));
 }
 
-void PutBigEndian32(std::vector<uint8_t>& out, uint32_t v) {
+void PutBigEndian32(Bytes& out, uint32_t v) {
   for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(v >> s));
 }
 
@@ -92,15 +92,16 @@ bool FindLastBlock(const Bytes& deflated, LastBlock& found) {
 
 }  // namespace
 
-std::vector<uint8_t> ZlibCompress(const uint8_t* data, size_t n, int level) {
+Bytes ZlibCompress(const uint8_t* data, size_t n, int level) {
   Compressor c = NewCompressor(level);
   Bytes out(libdeflate_zlib_compress_bound(c.get(), n));
   const size_t size = libdeflate_zlib_compress(c.get(), data, n, out.data(), out.size());
   if (size == 0) throw ImageError("PNG encode: compression failed");
-  return std::vector<uint8_t>(out.begin(), out.begin() + static_cast<ptrdiff_t>(size));
+  out.resize(size);
+  return out;
 }
 
-std::vector<uint8_t> ZlibCompressInTwo(const uint8_t* data, size_t n, size_t split, int level) {
+Bytes ZlibCompressInTwo(const uint8_t* data, size_t n, size_t split, int level) {
   if (split == 0 || split >= n) throw ImageError("PNG encode: bad split of the compressed rows");
   Bytes second;
   uint32_t second_adler = 0;
@@ -130,7 +131,7 @@ std::vector<uint8_t> ZlibCompressInTwo(const uint8_t* data, size_t n, size_t spl
   if (second_error) std::rethrow_exception(second_error);
   if (!found) return {};
 
-  std::vector<uint8_t> out;
+  Bytes out;
   out.reserve(2 + first.size() + 5 + second.size() + 4);
   PutZlibHeader(out, level);
   // The first part's last block is no longer the last: clear its BFINAL bit.

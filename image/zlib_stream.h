@@ -5,17 +5,19 @@
 #include <cstdint>
 #include <vector>
 
+#include "image/image.h"
+
 namespace img::detail {
 
 // Deflates data[0, n) at `level` (1..12, libdeflate's scale) in one call.
-std::vector<uint8_t> ZlibCompress(const uint8_t* data, size_t n, int level);
+Bytes ZlibCompress(const uint8_t* data, size_t n, int level);
 
 // The same stream in two parts: data[0, split) on the calling thread and
 // data[split, n) on a second one, each deflated on its own (no match reaches back
 // across `split`), then joined into one valid zlib stream with one Adler-32 over
-// all n bytes. Needs 0 < split < n. Returns an empty vector if the first part's
+// all n bytes. Needs 0 < split < n. Returns an empty buffer if the first part's
 // last block cannot be located, which a correct deflater never causes; callers
 // then fall back to ZlibCompress.
-std::vector<uint8_t> ZlibCompressInTwo(const uint8_t* data, size_t n, size_t split, int level);
+Bytes ZlibCompressInTwo(const uint8_t* data, size_t n, size_t split, int level);
 
 }  // namespace img::detail

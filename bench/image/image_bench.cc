@@ -68,7 +68,7 @@ void BM_Over4096(benchmark::State& state) {
 BENCHMARK(BM_Over4096)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_PngDecode4096(benchmark::State& state) {
-  static const std::vector<uint8_t> png = img::EncodePng(Big());
+  static const img::Bytes png = img::EncodePng(Big());
   for (auto _ : state) benchmark::DoNotOptimize(img::DecodePng(png));
 }
 BENCHMARK(BM_PngDecode4096)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();

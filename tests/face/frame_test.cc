@@ -517,7 +517,7 @@ TEST_F(FaceTab, FailuresShowInTheLogs) {
   const fs::path huge = dir_.path() / "pictures" / "huge.png";
   {
     img::Image small = img::Create(1, 1);
-    std::vector<uint8_t> png = img::EncodePng(small);
+    img::Bytes png = img::EncodePng(small);
     // IHDR width and height at bytes 16..23 (big-endian): 65536 x 65536. The size
     // is refused before the chunk's checksum is looked at.
     const uint8_t big[8] = {0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00};

@@ -53,7 +53,7 @@ void Put(Image& im, int x, int y, Rgba c) {
 }
 
 // The joined IDAT data of a PNG written by EncodePng.
-std::vector<uint8_t> IdatData(const std::vector<uint8_t>& png) {
+std::vector<uint8_t> IdatData(std::span<const uint8_t> png) {
   std::vector<uint8_t> z;
   for (size_t pos = 8; pos + 12 <= png.size();) {
     const size_t len = size_t{png[pos]} << 24 | size_t{png[pos + 1]} << 16 |
@@ -67,7 +67,7 @@ std::vector<uint8_t> IdatData(const std::vector<uint8_t>& png) {
 }
 
 // Decodes with libspng (which checks the Adler-32 through zlib) to RGBA bytes.
-std::vector<uint8_t> SpngRgba(const std::vector<uint8_t>& png) {
+std::vector<uint8_t> SpngRgba(std::span<const uint8_t> png) {
   std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(0), &spng_ctx_free);
   std::vector<uint8_t> out;
   size_t size = 0;
@@ -97,7 +97,7 @@ TEST(ImagePng, TwoPartDeflateRoundTripsWithEveryDecoder) {
       }
       const std::string what =
           std::to_string(w) + "x" + std::to_string(h) + (smooth ? " smooth" : "");
-      const std::vector<uint8_t> png = img::EncodePng(im, 6, 2, 0);
+      const img::Bytes png = img::EncodePng(im, 6, 2, 0);
       EXPECT_NE(png, img::EncodePng(im, 6, 1)) << what << ": not joined from two parts";
       EXPECT_EQ(img::ToRgba(img::DecodePng(png)), im) << what;
       const std::vector<uint8_t> rgba = SpngRgba(png);
@@ -121,8 +121,8 @@ TEST(ImagePng, LargeImagesKeepTheirBytesAndNearlyTheirSize) {
       Put(im, x, y, {uint8_t(x ^ (y >> 2)), uint8_t(y), uint8_t((x * y) >> 6), uint8_t(x + y)});
     }
   }
-  const std::vector<uint8_t> two = img::EncodePng(im);
-  const std::vector<uint8_t> one = img::EncodePng(im, 6, 1);
+  const img::Bytes two = img::EncodePng(im);
+  const img::Bytes one = img::EncodePng(im, 6, 1);
   if (std::thread::hardware_concurrency() > 1) {
     EXPECT_NE(two, one) << "not joined from two parts";
   }

@@ -262,7 +262,7 @@ TEST(ImageReference, OpensOurTwoPartPngs) {
         im.px[i] = static_cast<uint8_t>(i / 97);
     }
     const fs::path f = tmp.path() / ("two_" + std::to_string(w) + "x" + std::to_string(h) + ".png");
-    const std::vector<uint8_t> b = img::EncodePng(im, 6, 2, 0);
+    const img::Bytes b = img::EncodePng(im, 6, 2, 0);
     std::ofstream(f, std::ios::binary)
         .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
     args.push_back({"convert", f.string(), f.string() + ".ref.png"});

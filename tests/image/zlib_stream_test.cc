@@ -35,7 +35,7 @@ std::vector<uint8_t> Sample(const std::string& kind, size_t n, uint32_t seed) {
 }
 
 // Checks `z` inflates to `want` with zlib (which verifies the Adler-32) and libdeflate.
-void ExpectInflatesTo(const std::vector<uint8_t>& z, const std::vector<uint8_t>& want,
+void ExpectInflatesTo(const img::Bytes& z, const std::vector<uint8_t>& want,
                       const std::string& what) {
   std::vector<uint8_t> got(want.size() + 1);
   uLongf got_size = static_cast<uLongf>(got.size());
@@ -66,7 +66,7 @@ TEST(ImageZlibStream, JoinsAtEverySplitOfSmallInputs) {
           const std::string what = std::string(kind) + " n=" + std::to_string(n) +
                                    " level=" + std::to_string(level) +
                                    " split=" + std::to_string(split);
-          const std::vector<uint8_t> z = ZlibCompressInTwo(data.data(), n, split, level);
+          const img::Bytes z = ZlibCompressInTwo(data.data(), n, split, level);
           ASSERT_FALSE(z.empty()) << what << ": last block not found";
           ExpectInflatesTo(z, data, what);
           if (HasFatalFailure() || HasFailure()) return;
@@ -83,7 +83,7 @@ TEST(ImageZlibStream, JoinsStreamsOfManyBlocks) {
     const std::vector<uint8_t> data = Sample(kind, n, 11);
     for (size_t split : {size_t{1}, size_t{65535}, size_t{65536}, n / 3, n / 2 + 7, n - 1}) {
       const std::string what = std::string(kind) + " split=" + std::to_string(split);
-      const std::vector<uint8_t> z = ZlibCompressInTwo(data.data(), n, split, 6);
+      const img::Bytes z = ZlibCompressInTwo(data.data(), n, split, 6);
       ASSERT_FALSE(z.empty()) << what;
       ExpectInflatesTo(z, data, what);
     }
