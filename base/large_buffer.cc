@@ -115,12 +115,14 @@ class BlockCache {
   static constexpr size_t kMaxKept = 256;
   static constexpr size_t kMaxKeptBytes = size_t{1} << 30;
 
-  static void* Map(size_t rounded) {
-    if (rounded < kHugeThreshold) {
-      void* m = ::mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-      return m == MAP_FAILED ? nullptr : m;
-    }
-    // Mapped with a huge page to spare, then trimmed to the aligned part.
+  void* Map(size_t rounded) {
+    if (rounded < kHugeThreshold) return Carve(rounded);
+    return MapHuge(rounded);
+  }
+
+  // `rounded` bytes, 2 MiB aligned and advised to use huge pages: mapped with a huge
+  // page to spare, then trimmed to the aligned part.
+  static void* MapHuge(size_t rounded) {
     void* m = ::mmap(nullptr, rounded + kHugePage, PROT_READ | PROT_WRITE,
                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (m == MAP_FAILED) return nullptr;
@@ -133,9 +135,35 @@ class BlockCache {
     ::madvise(p, rounded, MADV_HUGEPAGE);  // advice only: failure is harmless
     return p;
   }
+
+  // Blocks under 2 MiB are cut one after the other from a region advised to use
+  // huge pages, so that a face's megabyte costs part of one page fault instead of
+  // 256. The region's address space costs nothing until it is touched; each huge
+  // page of it holds blocks that are, or will be, handed out. A block given back
+  // for good is unmapped on its own like any other.
+  void* Carve(size_t rounded) {
+    std::lock_guard lock(region_mutex_);
+    if (static_cast<size_t>(region_end_ - region_next_) < rounded) {
+      if (region_next_ != region_end_) ::munmap(region_next_, static_cast<size_t>(region_end_ - region_next_));
+      region_next_ = region_end_ = nullptr;
+      auto* r = static_cast<char*>(MapHuge(kRegionBytes));
+      if (!r) return nullptr;
+      region_next_ = r;
+      region_end_ = r + kRegionBytes;
+    }
+    void* p = region_next_;
+    region_next_ += rounded;
+    return p;
+  }
+
   static void Unmap(const Block& b) { ::munmap(b.p, b.bytes); }
 
+  static constexpr size_t kRegionBytes = size_t{32} << 20;
+
   std::mutex mutex_;
+  std::mutex region_mutex_;
+  char* region_next_ = nullptr;  // the unused rest of the current region
+  char* region_end_ = nullptr;
   std::unordered_map<void*, size_t> live_;
   std::vector<Block> kept_;  // oldest first
   size_t kept_bytes_ = 0;

@@ -3,15 +3,17 @@
 //
 // Blocks of kHugeThreshold bytes and more are aligned to 2 MiB and advised to use
 // transparent huge pages, so that touching 16 MiB of fresh memory costs eight page
-// faults instead of 4096; blocks of kKeepThreshold bytes and more are mapped whole
-// pages; smaller ones come from malloc. Memory is never zeroed. Mapped blocks given
-// back are kept for later requests of about their size, so that work done again (a
-// picture recomposed, the next file of the same size decoded) reuses pages the
-// process has instead of faulting in fresh ones; keeping them never raises the
-// footprint over the most the process ever had in use at once (a request that finds
-// no fitting block first gives kept ones back to the system until that holds). Blocks between the two thresholds are kept too because malloc would not:
-// it gives the top of its heap back as soon as a few of them are freed together, and
-// the next round faults the same pages in again.
+// faults instead of 4096; blocks of kKeepThreshold bytes and more, up to that, are
+// cut one after the other from regions advised the same way (a megabyte is part of
+// one fault, not 256); smaller ones come from malloc. Memory is never zeroed. Mapped
+// blocks given back are kept for later requests of about their size, so that work
+// done again (a picture recomposed, the next file of the same size decoded) reuses
+// pages the process has instead of faulting in fresh ones; keeping them never raises
+// the footprint over the most the process ever had in use at once (a request that
+// finds no fitting block first gives kept ones back to the system until that holds).
+// Blocks between the two thresholds are kept too because malloc would not: it gives
+// the top of its heap back as soon as a few of them are freed together, and the next
+// round faults the same pages in again.
 #pragma once
 
 #include <cstddef>

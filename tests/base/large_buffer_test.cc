@@ -65,4 +65,29 @@ TEST(LargeBuffer, SmallRequestsKeepTheLargeBlockTheNextLargeRequestWants) {
 #endif
 }
 
+// Blocks under 2 MiB are cut from shared regions: many of them, more than one region
+// holds, each keep their own bytes, also after some were given back and taken again.
+TEST(LargeBuffer, MediumBlocksCutFromRegionsNeverOverlap) {
+  std::vector<base::LargeBuffer> blocks;
+  const auto fill = [](base::LargeBuffer& b, size_t i) {
+    for (size_t k = 0; k < b.size(); k += 512) b.data()[k] = static_cast<uint8_t>(i * 7 + k / 512);
+  };
+  const auto intact = [](const base::LargeBuffer& b, size_t i) {
+    for (size_t k = 0; k < b.size(); k += 512) {
+      if (b.data()[k] != static_cast<uint8_t>(i * 7 + k / 512)) return false;
+    }
+    return true;
+  };
+  for (size_t i = 0; i < 48; ++i) {  // 300 KiB to 1.8 MiB, 48 MiB or so in all
+    blocks.emplace_back((size_t{300} << 10) + (i % 6) * (size_t{300} << 10));
+    fill(blocks.back(), i);
+  }
+  for (size_t i = 0; i < blocks.size(); i += 3) blocks[i] = base::LargeBuffer();
+  for (size_t i = 0; i < blocks.size(); i += 3) {
+    blocks[i] = base::LargeBuffer((size_t{300} << 10) + (i % 6) * (size_t{300} << 10));
+    fill(blocks[i], i);
+  }
+  for (size_t i = 0; i < blocks.size(); ++i) EXPECT_TRUE(intact(blocks[i], i)) << "block " << i;
+}
+
 }  // namespace
