@@ -28,7 +28,15 @@ Image FlipTopBottom(const Image& src) {
 }
 
 Picture FlipTopBottom(const Picture& pic) {
-  Picture out = pic;  // keeps mode, palette and colour key
+  Picture out;
+  out.mode = pic.mode;
+  out.width = pic.width;
+  out.height = pic.height;
+  out.palette = pic.palette;
+  out.transparent_index = pic.transparent_index;
+  out.has_color_key = pic.has_color_key;
+  out.color_key = pic.color_key;
+  out.data = detail::AllocUninit(pic.data.size(), "FlipTopBottom");
   if (!pic.data.empty()) {
     size_t row = static_cast<size_t>(pic.width) * detail::BytesPerPixel(pic.mode);
     FlipRows(pic.data.data(), out.data.data(), row, pic.height);

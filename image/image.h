@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <new>
 #include <span>
@@ -62,19 +63,37 @@ struct PixelAllocator {
 };
 }  // namespace detail
 
-// A byte buffer for pixels: a std::vector whose resize() does not zero new bytes.
-// Converts from and compares with std::vector<uint8_t>.
+// A byte buffer for pixels: a std::vector whose resize() does not zero new bytes
+// and whose copies are one memcpy (a vector with its own allocator would copy byte
+// by byte). Converts from and compares with std::vector<uint8_t>.
 class Bytes : public std::vector<uint8_t, detail::PixelAllocator<uint8_t>> {
  public:
   using Base = std::vector<uint8_t, detail::PixelAllocator<uint8_t>>;
   using Base::Base;
   Bytes() = default;
-  Bytes(const std::vector<uint8_t>& v) : Base(v.begin(), v.end()) {}  // NOLINT: implicit
+  Bytes(const Bytes& o) : Base() { CopyFrom(o.data(), o.size()); }
+  Bytes(Bytes&&) noexcept = default;
+  Bytes& operator=(const Bytes& o) {
+    if (this != &o) CopyFrom(o.data(), o.size());
+    return *this;
+  }
+  Bytes& operator=(Bytes&&) noexcept = default;
+  Bytes(const std::vector<uint8_t>& v) : Base() { CopyFrom(v.data(), v.size()); }  // NOLINT: implicit
   bool operator==(const Bytes& o) const {
     return size() == o.size() && std::equal(begin(), end(), o.begin());
   }
   bool operator==(const std::vector<uint8_t>& o) const {
     return size() == o.size() && std::equal(begin(), end(), o.begin());
+  }
+
+ private:
+  void CopyFrom(const uint8_t* p, size_t n) {
+    if (capacity() < n) {  // a fresh buffer: growing would copy the old bytes first
+      clear();
+      shrink_to_fit();
+    }
+    resize(n);
+    if (n) std::memcpy(data(), p, n);
   }
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -15,9 +16,9 @@ img::Image FlippedCopy(const img::Image& src) {
   out.width = src.width;
   out.height = src.height;
   const size_t stride = static_cast<size_t>(src.width) * 4;
-  out.px.reserve(stride * static_cast<size_t>(src.height));
-  for (int y = src.height - 1; y >= 0; --y) {
-    out.px.insert(out.px.end(), src.Row(y), src.Row(y) + stride);
+  out.px.resize(stride * static_cast<size_t>(src.height));  // not cleared
+  for (int y = 0; y < src.height; ++y) {
+    std::memcpy(out.Row(src.height - 1 - y), src.Row(y), stride);
   }
   return out;
 }
