@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <span>
@@ -9,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/parallel_for.h"
 #include "base/path_text.h"
 #include "cli/discover.h"
 #include "cli/kept_log.h"
@@ -97,26 +99,44 @@ int RunFaces(const FacesRequest& request, std::ostream& out, std::ostream& err, 
   }
 
   const face::FaceScale scale = face::FaceNodeScale(*analysis->face);
-  const img::Image canvas =
-      face::MainPaintingCanvas(img::LoadPicture(base::PathFromUtf8(request.main)), *analysis->main);
-  const face::Point at =
-      face::FacePastePoint(*analysis->main, *analysis->face, request.corrections);
-
+  // The main painting is read and decoded on a thread of its own while the faces are
+  // unpacked and decoded: neither needs the other until they are composed.
+  const std::launch policy = base::MaxThreads() > 1 ? std::launch::async : std::launch::deferred;
+  std::future<img::Image> canvas_ready = std::async(policy, [&request, &analysis] {
+    return face::MainPaintingCanvas(img::LoadPicture(base::PathFromUtf8(request.main)),
+                                    *analysis->main);
+  });
+  // Whatever goes wrong meanwhile, a main painting that cannot be read is told first,
+  // as when it was read before everything else.
+  const auto main_first = [&canvas_ready] {
+    if (canvas_ready.valid()) canvas_ready.get();
+  };
+  face::Point at;
   std::vector<std::string> names;
   std::vector<img::Picture> faces;
-  if (!request.face_image.empty()) {
-    faces.push_back(face::ScaledFaceFromPicture(img::LoadPicture(base::PathFromUtf8(request.face_image)), scale));
-    names.push_back(base::PathToUtf8(base::PathFromUtf8(request.face_image).filename()));
-  } else {
-    KeepFaces keep;
-    const face::FaceBundleRequest faces_request{request.face_bundle, analysis->cache.other_root,
-                                                analysis->cache.ab_basename, scale};
-    if (!face::BuildFaces(faces_request, log, keep)) {
-      return stop(request.face_bundle + ": " + log.Reason());
+  try {
+    at = face::FacePastePoint(*analysis->main, *analysis->face, request.corrections);
+    if (!request.face_image.empty()) {
+      faces.push_back(face::ScaledFaceFromPicture(
+          img::LoadPicture(base::PathFromUtf8(request.face_image)), scale));
+      names.push_back(base::PathToUtf8(base::PathFromUtf8(request.face_image).filename()));
+    } else {
+      KeepFaces keep;
+      const face::FaceBundleRequest faces_request{request.face_bundle, analysis->cache.other_root,
+                                                  analysis->cache.ab_basename, scale};
+      if (!face::BuildFaces(faces_request, log, keep)) {
+        main_first();
+        return stop(request.face_bundle + ": " + log.Reason());
+      }
+      names = std::move(keep.names);
+      faces = std::move(keep.faces);
     }
-    names = std::move(keep.names);
-    faces = std::move(keep.faces);
+  } catch (...) {
+    main_first();
+    throw;
   }
+
+  const img::Image canvas = canvas_ready.get();
 
   std::string problem;
   const std::optional<std::vector<size_t>> chosen_or =

@@ -33,6 +33,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -243,9 +244,13 @@ void RunMerge(const fs::path& dir, int side, const fs::path& out) {
 }
 
 void RunFaces(const fs::path& dir, const fs::path& out) {
-  const img::Image canvas =
-      face::MainPaintingCanvas(img::LoadPicture(dir / "main.png"), kMainSide, kMainSide);
+  // As vren-cli faces: the main painting is decoded while the faces are imported.
+  const std::launch policy = base::MaxThreads() > 1 ? std::launch::async : std::launch::deferred;
+  std::future<img::Image> canvas_ready = std::async(policy, [&dir] {
+    return face::MainPaintingCanvas(img::LoadPicture(dir / "main.png"), kMainSide, kMainSide);
+  });
   const std::vector<img::Picture> faces = ImportFaces(dir);
+  const img::Image canvas = canvas_ready.get();
   const std::vector<face::Composition> compositions =
       face::ComposeFaces(canvas, faces, kFacePoint);
   img::SavePng(compositions.at(kSelectedFace).Render(), out);

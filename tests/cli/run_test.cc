@@ -180,6 +180,13 @@ TEST_F(CliRun, FacesGoBesideTheMainPaintingAndStopWithTheReason) {
     EXPECT_NE(r.out.find("vren-cli: " + c.reason), std::string::npos) << r.out;
     EXPECT_EQ(Names(work_ / "images"), before);
   }
+  // The main painting is decoded while the faces are imported; when both fail, the
+  // main painting's fault is the one told.
+  const Result both = Run("faces painting/cedar --main images/missing.png "
+                          "--face-bundle painting/aurora_halo_tex");
+  EXPECT_EQ(both.status, 1) << both.out;
+  EXPECT_NE(both.out.find("vren-cli: cannot open image "), std::string::npos) << both.out;
+  EXPECT_NE(both.out.find("missing.png"), std::string::npos) << both.out;
   EXPECT_TRUE(fs::is_empty(temp_)) << "cache folders left behind";
 }
 
