@@ -159,6 +159,19 @@ Kernel LanczosKernel(int in_size, int out_size) {
     kr.lo[xx] = xmin;
     kr.n[xx] = xmax;
   }
+  kr.pair_stride = (kr.ksize + 1) / 2 * 2;
+  kr.pairs.assign(static_cast<size_t>(out_size) * kr.pair_stride, 0);
+  for (int xx = 0; xx < out_size; ++xx) {
+    const int32_t* k = kr.k.data() + static_cast<size_t>(xx) * kr.ksize;
+    uint32_t* p = kr.pairs.data() + static_cast<size_t>(xx) * kr.pair_stride;
+    for (int x = 0; x < kr.n[xx]; ++x) {
+      const auto lo = static_cast<uint32_t>(k[x] & ((1 << Kernel::kLoBits) - 1));
+      const auto hi = static_cast<uint32_t>(static_cast<uint16_t>(k[x] >> Kernel::kLoBits));
+      const int shift = x % 2 * 16;
+      p[x / 2 * 2] |= lo << shift;
+      p[x / 2 * 2 + 1] |= hi << shift;
+    }
+  }
   return kr;
 }
 

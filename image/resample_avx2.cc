@@ -49,29 +49,48 @@ VREN_AVX2 void PremultiplyRowAvx2(const uint8_t* src, uint8_t* dst, int n) {
   }
 }
 
+// Sums of 16-bit products (pmaddwd) instead of 32-bit ones: each weight is split
+// into k = hi * 2^11 + lo (Kernel::pairs), both halves multiply the same pixel words,
+// and hi's sum is shifted back on at the end. Integer sums in any order are exact,
+// so the result is the portable loop's to the bit. Four source pixels per step: two
+// in each 128-bit lane, their channels paired up (r_j, r_j+1, g_j, g_j+1, ...).
 VREN_AVX2 void HorizontalRow4Avx2(const uint8_t* s, const Kernel& kx, uint8_t* d) {
-  const __m256i spread = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+  const __m256i pair_up = _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1,
+                                           8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1,
+                                           15, -1);
+  const __m256i lo_words = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2);
+  const __m256i hi_words = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
   const __m128i half = _mm_set1_epi32(1 << (kPrecisionBits - 1));
   const int out_w = kx.out_size;
   for (int x = 0; x < out_w; ++x) {
-    const int32_t* k = kx.k.data() + static_cast<size_t>(x) * kx.ksize;
+    const uint32_t* kp = kx.pairs.data() + static_cast<size_t>(x) * kx.pair_stride;
     const uint8_t* p = s + static_cast<size_t>(kx.lo[x]) * 4;
     const int n = kx.n[x];
-    __m256i acc = _mm256_setzero_si256();
+    __m256i lo = _mm256_setzero_si256(), hi = _mm256_setzero_si256();
     int j = 0;
-    for (; j + 1 < n; j += 2) {  // two source pixels per step
-      __m256i px = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + j * 4)));
-      __m256i kk = _mm256_permutevar8x32_epi32(
-          _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(k + j))), spread);
-      acc = _mm256_add_epi32(acc, _mm256_mullo_epi32(px, kk));
+    for (; j + 3 < n; j += 4) {
+      const __m256i px = _mm256_shuffle_epi8(
+          _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j * 4))),
+          pair_up);
+      const __m256i kk = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kp + j)));
+      lo = _mm256_add_epi32(lo, _mm256_madd_epi16(px, _mm256_permutevar8x32_epi32(kk, lo_words)));
+      hi = _mm256_add_epi32(hi, _mm256_madd_epi16(px, _mm256_permutevar8x32_epi32(kk, hi_words)));
     }
-    __m128i a = _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
-    a = _mm_add_epi32(a, half);
-    if (j < n) {
+    __m128i lo4 = _mm_add_epi32(_mm256_castsi256_si128(lo), _mm256_extracti128_si256(lo, 1));
+    __m128i hi4 = _mm_add_epi32(_mm256_castsi256_si128(hi), _mm256_extracti128_si256(hi, 1));
+    if (j + 1 < n) {  // two more pixels
+      const __m128i px = _mm_shuffle_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + j * 4)),
+                                          _mm256_castsi256_si128(pair_up));
+      lo4 = _mm_add_epi32(lo4, _mm_madd_epi16(px, _mm_set1_epi32(static_cast<int>(kp[j]))));
+      hi4 = _mm_add_epi32(hi4, _mm_madd_epi16(px, _mm_set1_epi32(static_cast<int>(kp[j + 1]))));
+      j += 2;
+    }
+    __m128i a = _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(hi4, Kernel::kLoBits), lo4), half);
+    if (j < n) {  // the last one
       int32_t word;
       __builtin_memcpy(&word, p + j * 4, 4);
-      __m128i px = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(word));
-      a = _mm_add_epi32(a, _mm_mullo_epi32(px, _mm_set1_epi32(k[j])));
+      const int32_t k = kx.k[static_cast<size_t>(x) * kx.ksize + j];
+      a = _mm_add_epi32(a, _mm_mullo_epi32(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(word)), _mm_set1_epi32(k)));
     }
     a = _mm_srai_epi32(a, kPrecisionBits);
     a = _mm_packus_epi16(_mm_packs_epi32(a, a), a);
