@@ -85,6 +85,19 @@ class Bytes : public std::vector<uint8_t, detail::PixelAllocator<uint8_t>> {
   bool operator==(const std::vector<uint8_t>& o) const {
     return size() == o.size() && std::equal(begin(), end(), o.begin());
   }
+  // Appends n bytes with memcpy (insert would copy byte by byte).
+  void Append(const uint8_t* p, size_t n) {
+    const size_t old = size();
+    if (capacity() - old < n) {
+      Bytes grown;
+      grown.reserve(std::max(old + n, capacity() * 2));
+      grown.resize(old);
+      if (old) std::memcpy(grown.data(), data(), old);
+      swap(grown);
+    }
+    resize(old + n);
+    if (n) std::memcpy(data() + old, p, n);
+  }
 
  private:
   void CopyFrom(const uint8_t* p, size_t n) {

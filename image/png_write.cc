@@ -146,8 +146,8 @@ void Put32(Bytes& out, uint32_t v) {
 void PutChunk(Bytes& out, const char* type, const uint8_t* data, size_t n) {
   Put32(out, static_cast<uint32_t>(n));
   const size_t start = out.size();
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), data, data + n);
+  out.Append(reinterpret_cast<const uint8_t*>(type), 4);
+  out.Append(data, n);
   Put32(out, libdeflate_crc32(0, out.data() + start, n + 4));
 }
 
@@ -197,7 +197,8 @@ Bytes EncodePng(const Image& image, int level, int threads, size_t two_part_min)
 
   Bytes out;
   out.reserve(8 + 25 + stream.size() + stream.size() / (1 << 20) * 12 + 64);
-  out.insert(out.end(), {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'});
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  out.Append(kSignature, sizeof kSignature);
   uint8_t ihdr[13] = {};
   for (int i = 0; i < 4; ++i) {
     ihdr[i] = static_cast<uint8_t>(static_cast<uint32_t>(image.width) >> (24 - 8 * i));

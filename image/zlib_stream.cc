@@ -140,9 +140,10 @@ Bytes ZlibCompressInTwo(const uint8_t* data, size_t n, size_t split, int level) 
   // 000 right after the last block's end, padding to the byte, LEN 0, NLEN 0xffff.
   first.back() &= static_cast<uint8_t>(0xffu >> last.pad_bits);
   if (last.pad_bits < 3) first.push_back(0);
-  out.insert(out.end(), first.begin(), first.end());
-  out.insert(out.end(), {0x00, 0x00, 0xff, 0xff});
-  out.insert(out.end(), second.begin(), second.end());
+  static const uint8_t kEmptyStored[4] = {0x00, 0x00, 0xff, 0xff};
+  out.Append(first.data(), first.size());
+  out.Append(kEmptyStored, sizeof kEmptyStored);
+  out.Append(second.data(), second.size());
   PutBigEndian32(out, static_cast<uint32_t>(adler32_combine(first_adler, second_adler,
                                                             static_cast<z_off_t>(n - split))));
   return out;
