@@ -1,6 +1,7 @@
 #include "base/parallel_for.h"
 
 #include <atomic>
+#include <exception>
 #include <thread>
 
 namespace base {
@@ -19,9 +20,22 @@ void ParallelFor(int n, double work, const std::function<void(int, int)>& fn) {
     return;
   }
   int mid = n / 2;
-  std::thread t([&] { fn(mid, n); });
-  fn(0, mid);
+  std::exception_ptr upper_error;
+  std::thread t([&] {
+    try {
+      fn(mid, n);
+    } catch (...) {
+      upper_error = std::current_exception();
+    }
+  });
+  try {
+    fn(0, mid);
+  } catch (...) {
+    t.join();
+    throw;
+  }
   t.join();
+  if (upper_error) std::rethrow_exception(upper_error);
 }
 
 }  // namespace base

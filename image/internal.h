@@ -29,6 +29,11 @@ Bytes AllocBytes(size_t bytes, const char* what);
 // The same without the zero fill, for buffers the caller overwrites entirely.
 Bytes AllocUninit(size_t bytes, const char* what);
 
+// Appends v as four bytes, most significant first (PNG and zlib byte order).
+inline void PutBigEndian32(Bytes& out, uint32_t v) {
+  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(v >> s));
+}
+
 // Bytes per pixel of a Picture's data in `mode`.
 int BytesPerPixel(Mode mode);
 

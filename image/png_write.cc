@@ -139,16 +139,12 @@ const bool kAvx2 = HaveAvx2();
 // the deflate time at level 6).
 constexpr double kFirstPartShare = 0.48;
 
-void Put32(Bytes& out, uint32_t v) {
-  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(v >> s));
-}
-
 void PutChunk(Bytes& out, const char* type, const uint8_t* data, size_t n) {
-  Put32(out, static_cast<uint32_t>(n));
+  detail::PutBigEndian32(out, static_cast<uint32_t>(n));
   const size_t start = out.size();
   out.Append(reinterpret_cast<const uint8_t*>(type), 4);
   out.Append(data, n);
-  Put32(out, libdeflate_crc32(0, out.data() + start, n + 4));
+  detail::PutBigEndian32(out, libdeflate_crc32(0, out.data() + start, n + 4));
 }
 
 }  // namespace

@@ -61,6 +61,25 @@ void PremultiplyRow(const uint8_t* src, uint8_t* dst, int n) {
   }
 }
 
+// The horizontal kernel as the vector loop reads it (Kernel::pairs); only that loop
+// needs it, so only a horizontal kernel on a processor with AVX2 gets it.
+void AddPairs(Kernel& kr) {
+  if (!kAvx2) return;
+  kr.pair_stride = (kr.ksize + 1) / 2 * 2;
+  kr.pairs.assign(static_cast<size_t>(kr.out_size) * kr.pair_stride, 0);
+  for (int xx = 0; xx < kr.out_size; ++xx) {
+    const int32_t* k = kr.k.data() + static_cast<size_t>(xx) * kr.ksize;
+    uint32_t* p = kr.pairs.data() + static_cast<size_t>(xx) * kr.pair_stride;
+    for (int x = 0; x < kr.n[xx]; ++x) {
+      const auto lo = static_cast<uint32_t>(k[x] & ((1 << Kernel::kLoBits) - 1));
+      const auto hi = static_cast<uint32_t>(static_cast<uint16_t>(k[x] >> Kernel::kLoBits));
+      const int shift = x % 2 * 16;
+      p[x / 2 * 2] |= lo << shift;
+      p[x / 2 * 2 + 1] |= hi << shift;
+    }
+  }
+}
+
 // Source rows [y0, y1) through the horizontal pass into dst (row y0 first);
 // `premultiply` (4 channels only) premultiplies each source row on the way.
 void Horizontal(const uint8_t* src, int w, int channels, bool premultiply, const Kernel& kx,
@@ -159,19 +178,6 @@ Kernel LanczosKernel(int in_size, int out_size) {
     kr.lo[xx] = xmin;
     kr.n[xx] = xmax;
   }
-  kr.pair_stride = (kr.ksize + 1) / 2 * 2;
-  kr.pairs.assign(static_cast<size_t>(out_size) * kr.pair_stride, 0);
-  for (int xx = 0; xx < out_size; ++xx) {
-    const int32_t* k = kr.k.data() + static_cast<size_t>(xx) * kr.ksize;
-    uint32_t* p = kr.pairs.data() + static_cast<size_t>(xx) * kr.pair_stride;
-    for (int x = 0; x < kr.n[xx]; ++x) {
-      const auto lo = static_cast<uint32_t>(k[x] & ((1 << Kernel::kLoBits) - 1));
-      const auto hi = static_cast<uint32_t>(static_cast<uint16_t>(k[x] >> Kernel::kLoBits));
-      const int shift = x % 2 * 16;
-      p[x / 2 * 2] |= lo << shift;
-      p[x / 2 * 2 + 1] |= hi << shift;
-    }
-  }
   return kr;
 }
 
@@ -181,6 +187,7 @@ void Resample8(const uint8_t* src, int w, int h, int channels, uint8_t* dst, int
   const bool horiz = out_w != w, vert = out_h != h;
   if (horiz && !vert) {
     Kernel kx = LanczosKernel(w, out_w);
+    AddPairs(kx);
     base::ParallelFor(h, double(h) * out_w * channels * kx.ksize, [&](int y0, int y1) {
       Horizontal(src, w, channels, premultiply, kx,
                  dst + static_cast<size_t>(y0) * out_w * channels, y0, y1);
@@ -192,7 +199,10 @@ void Resample8(const uint8_t* src, int w, int h, int channels, uint8_t* dst, int
   // is resampled vertically. (Rows shared by two bands are computed twice.)
   Kernel ky = LanczosKernel(h, out_h);
   Kernel kx;
-  if (horiz) kx = LanczosKernel(w, out_w);
+  if (horiz) {
+    kx = LanczosKernel(w, out_w);
+    AddPairs(kx);
+  }
   const size_t row = static_cast<size_t>(out_w) * channels;
   const int band = std::clamp(static_cast<int>(128.0 * out_h / h), 16, 256);
   const double work = double(out_h) * row * ky.ksize + (horiz ? double(h) * row * kx.ksize : 0);

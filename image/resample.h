@@ -19,7 +19,8 @@ struct Kernel {
   // The fixed-point weights once more, split for 16-bit multiplies: k = hi * 2^11 + lo
   // with 0 <= lo < 2^11. Per output pixel, `pair_stride` words: for each pair of
   // weights (j, j + 1), the lo halves of both in one word (j in the low 16 bits),
-  // then the hi halves; a missing second weight is 0.
+  // then the hi halves; a missing second weight is 0. Filled by the resampler for
+  // its vector horizontal pass only (LanczosKernel leaves it empty).
   static constexpr int kLoBits = 11;
   int pair_stride = 0;
   std::vector<uint32_t> pairs;

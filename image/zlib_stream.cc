@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "image/image.h"
+#include "image/internal.h"
 
 namespace img::detail {
 namespace {
@@ -40,10 +41,6 @@ void PutZlibHeader(Bytes& out, int level) {
   flg += 31 - (cmf * 256 + flg) % 31;
   out.push_back(static_cast<uint8_t>(cmf));
   out.push_back(static_cast<uint8_t>(flg));
-}
-
-void PutBigEndian32(Bytes& out, uint32_t v) {
-  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(v >> s));
 }
 
 // Where a raw deflate stream's last block starts and how many bits pad its last

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <exception>
 #include <string>
 #include <utility>
 #include <vector>
@@ -112,22 +111,14 @@ std::vector<Composition> ComposeFaces(const img::Image& main_painting,
   auto flipped = std::make_shared<const img::Image>(FlippedCopy(main_painting));
   // Each face's rectangle is blended on its own: half of the faces on a second thread.
   std::vector<Patch> patches(faces.size());
-  std::vector<std::exception_ptr> errors(faces.size());
   double pixels = 0;
   for (const img::Picture& f : faces) pixels += double(f.width) * f.height;
   base::ParallelFor(static_cast<int>(faces.size()), pixels * 16, [&](int i0, int i1) {
     for (auto i = static_cast<size_t>(i0); i < static_cast<size_t>(i1); ++i) {
-      try {
-        patches[i] = FacePatch(main_painting, img::ToRgba(faces[i]), at);
-      } catch (...) {
-        errors[i] = std::current_exception();
-      }
+      patches[i] = FacePatch(main_painting, img::ToRgba(faces[i]), at);
     }
   });
-  for (size_t i = 0; i < faces.size(); ++i) {
-    if (errors[i]) std::rethrow_exception(errors[i]);
-    out.emplace_back(flipped, std::move(patches[i].pixels), patches[i].x, patches[i].y);
-  }
+  for (Patch& patch : patches) out.emplace_back(flipped, std::move(patch.pixels), patch.x, patch.y);
   return out;
 }
 
