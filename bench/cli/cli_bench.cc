@@ -4,18 +4,25 @@
 //   demo:  40 demo-sized paintings (copies of the demo's aurora and bramble);
 //   large: 10 paintings of a 2048 x 2048 base and four 2048 x 2048 layers, whose
 //          merged picture is 2208 x 2168.
-// Arguments of BM_CliMerge: the folder (0 demo, 1 large), the workers, and the threads
-// each may use for its image steps (-j 1 runs with 2; 1 measures a single core).
+// Arguments of BM_CliMerge: the folder (0 demo, 1 large), the workers, the threads
+// each may use for its image steps (-j 1 runs with 2), and the cores (0: all; 1: the
+// run and every tool it starts kept on one core, which measures what the second core
+// adds to two workers).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/parallel_for.h"
+#include "base/run_tool.h"
 #include "bundle/unpacker.h"
 #include "cli/merge.h"
 #include "cli/scratch.h"
@@ -168,10 +175,43 @@ void SetLabels(benchmark::State& state, const Folder& f, const std::string& labe
   state.SetLabel((state.range(0) == 0 ? "demo, " : "2048² layers, ") + label);
 }
 
+// Keeps the calling thread, and so the workers it starts and the tools they start, on
+// the first core it may use; the destructor gives back the cores it had.
+class OneCore {
+ public:
+  explicit OneCore(bool on) {
+    if (!on || sched_getaffinity(0, sizeof saved_, &saved_) != 0) return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int c = 0; c < CPU_SETSIZE; ++c) {
+      if (CPU_ISSET(c, &saved_)) {
+        CPU_SET(c, &one);
+        break;
+      }
+    }
+    pinned_ = sched_setaffinity(0, sizeof one, &one) == 0;
+  }
+  ~OneCore() {
+    if (pinned_) sched_setaffinity(0, sizeof saved_, &saved_);
+  }
+  OneCore(const OneCore&) = delete;
+  OneCore& operator=(const OneCore&) = delete;
+  bool pinned() const { return pinned_; }
+
+ private:
+  cpu_set_t saved_{};
+  bool pinned_ = false;
+};
+
 void BM_CliMerge(benchmark::State& state) {
   PutToolsOnPath();
   const Folder& f = FolderOf(state.range(0));
   const int workers = static_cast<int>(state.range(1));
+  const OneCore one_core(state.range(3) == 1);
+  if (state.range(3) == 1 && !one_core.pinned()) {
+    state.SkipWithError("cannot keep the run on one core");
+    return;
+  }
   const fs::path out = f.bundles.parent_path() / "out";
   std::ostream quiet(nullptr);
   for (auto _ : state) {
@@ -185,7 +225,7 @@ void BM_CliMerge(benchmark::State& state) {
   base::SetMaxThreads(2);
   SetLabels(state, f,
             std::to_string(workers) + " worker(s), " + std::to_string(state.range(2)) +
-                " thread(s) each");
+                " thread(s) each" + (one_core.pinned() ? ", on one core" : ""));
 }
 
 // The window's steps for each bundle: the analysis, each layer loaded with the
@@ -222,19 +262,61 @@ void BM_WindowMerge(benchmark::State& state) {
   SetLabels(state, f, "the window's steps, one bundle after the other");
 }
 
+// The reference for what a second core can add to a folder of small paintings: a
+// small bundle is mostly starts of our tools. Here binary2text is started with no
+// argument (it prints its usage to the standard error, sent to /dev/null here, and
+// ends), 100 times on each of THREADS threads at once; CORES as for BM_CliMerge.
+void BM_ToolStarts(benchmark::State& state) {
+  PutToolsOnPath();
+  const int threads = static_cast<int>(state.range(0));
+  const OneCore one_core(state.range(1) == 1);
+  if (state.range(1) == 1 && !one_core.pinned()) {
+    state.SkipWithError("cannot keep the run on one core");
+    return;
+  }
+  constexpr int kStarts = 100;
+  const int saved_error = ::dup(STDERR_FILENO);
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (saved_error < 0 || null < 0 || ::dup2(null, STDERR_FILENO) < 0) std::abort();
+  ::close(null);
+  for (auto _ : state) {
+    auto starts = [] {
+      for (int i = 0; i < kStarts; ++i) base::RunTool("binary2text", {}, [](std::string_view) {});
+    };
+    std::vector<std::jthread> others;
+    for (int t = 1; t < threads; ++t) others.emplace_back(starts);
+    starts();
+  }
+  ::dup2(saved_error, STDERR_FILENO);
+  ::close(saved_error);
+  state.counters["starts/s"] = benchmark::Counter(
+      static_cast<double>(kStarts * threads) * static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate);
+  state.SetLabel(std::to_string(threads) + " thread(s)" + (one_core.pinned() ? ", on one core" : ""));
+}
+
+BENCHMARK(BM_ToolStarts)
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_WindowMerge)->Arg(0)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CliMerge)
-    ->Args({0, 1, 1})
-    ->Args({0, 1, 2})
-    ->Args({0, 2, 1})
+    ->Args({0, 1, 1, 1})
+    ->Args({0, 1, 1, 0})
+    ->Args({0, 1, 2, 0})
+    ->Args({0, 2, 1, 0})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_WindowMerge)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CliMerge)
-    ->Args({1, 1, 1})
-    ->Args({1, 1, 2})
-    ->Args({1, 2, 1})
+    ->Args({1, 1, 1, 1})
+    ->Args({1, 1, 1, 0})
+    ->Args({1, 1, 2, 0})
+    ->Args({1, 2, 1, 0})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
