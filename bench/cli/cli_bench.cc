@@ -175,43 +175,49 @@ void SetLabels(benchmark::State& state, const Folder& f, const std::string& labe
   state.SetLabel((state.range(0) == 0 ? "demo, " : "2048² layers, ") + label);
 }
 
-// Keeps the calling thread, and so the workers it starts and the tools they start, on
-// the first core it may use; the destructor gives back the cores it had.
+// With `cores` 1, keeps the calling thread, and so the workers it starts and the
+// tools they start, on the first core it may use (the benchmark is skipped with an
+// error where that cannot be done); the destructor gives back the cores it had.
+// With 0 it does nothing.
 class OneCore {
  public:
-  explicit OneCore(bool on) {
-    if (!on || sched_getaffinity(0, sizeof saved_, &saved_) != 0) return;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    for (int c = 0; c < CPU_SETSIZE; ++c) {
-      if (CPU_ISSET(c, &saved_)) {
-        CPU_SET(c, &one);
-        break;
+  OneCore(benchmark::State& state, int64_t cores) {
+    if (cores != 1) return;
+    if (sched_getaffinity(0, sizeof saved_, &saved_) == 0) {
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      for (int c = 0; c < CPU_SETSIZE; ++c) {
+        if (CPU_ISSET(c, &saved_)) {
+          CPU_SET(c, &one);
+          break;
+        }
       }
+      pinned_ = sched_setaffinity(0, sizeof one, &one) == 0;
     }
-    pinned_ = sched_setaffinity(0, sizeof one, &one) == 0;
+    failed_ = !pinned_;
+    if (failed_) state.SkipWithError("cannot keep the run on one core");
   }
   ~OneCore() {
     if (pinned_) sched_setaffinity(0, sizeof saved_, &saved_);
   }
   OneCore(const OneCore&) = delete;
   OneCore& operator=(const OneCore&) = delete;
-  bool pinned() const { return pinned_; }
+  bool failed() const { return failed_; }
+  // What the benchmark's label adds.
+  std::string Label() const { return pinned_ ? ", on one core" : ""; }
 
  private:
   cpu_set_t saved_{};
   bool pinned_ = false;
+  bool failed_ = false;
 };
 
 void BM_CliMerge(benchmark::State& state) {
   PutToolsOnPath();
   const Folder& f = FolderOf(state.range(0));
   const int workers = static_cast<int>(state.range(1));
-  const OneCore one_core(state.range(3) == 1);
-  if (state.range(3) == 1 && !one_core.pinned()) {
-    state.SkipWithError("cannot keep the run on one core");
-    return;
-  }
+  const OneCore one_core(state, state.range(3));
+  if (one_core.failed()) return;
   const fs::path out = f.bundles.parent_path() / "out";
   std::ostream quiet(nullptr);
   for (auto _ : state) {
@@ -225,7 +231,7 @@ void BM_CliMerge(benchmark::State& state) {
   base::SetMaxThreads(2);
   SetLabels(state, f,
             std::to_string(workers) + " worker(s), " + std::to_string(state.range(2)) +
-                " thread(s) each" + (one_core.pinned() ? ", on one core" : ""));
+                " thread(s) each" + one_core.Label());
 }
 
 // The window's steps for each bundle: the analysis, each layer loaded with the
@@ -269,11 +275,8 @@ void BM_WindowMerge(benchmark::State& state) {
 void BM_ToolStarts(benchmark::State& state) {
   PutToolsOnPath();
   const int threads = static_cast<int>(state.range(0));
-  const OneCore one_core(state.range(1) == 1);
-  if (state.range(1) == 1 && !one_core.pinned()) {
-    state.SkipWithError("cannot keep the run on one core");
-    return;
-  }
+  const OneCore one_core(state, state.range(1));
+  if (one_core.failed()) return;
   constexpr int kStarts = 100;
   const int saved_error = ::dup(STDERR_FILENO);
   const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -292,7 +295,7 @@ void BM_ToolStarts(benchmark::State& state) {
   state.counters["starts/s"] = benchmark::Counter(
       static_cast<double>(kStarts * threads) * static_cast<double>(state.iterations()),
       benchmark::Counter::kIsRate);
-  state.SetLabel(std::to_string(threads) + " thread(s)" + (one_core.pinned() ? ", on one core" : ""));
+  state.SetLabel(std::to_string(threads) + " thread(s)" + one_core.Label());
 }
 
 BENCHMARK(BM_ToolStarts)
