@@ -26,6 +26,16 @@ cmake --build build-windows -j"$(nproc)"
 endwine() { WINEPREFIX=$PWD/build-windows/wineprefix /usr/lib/wine/wineserver -k 2>/dev/null || true; }
 endwine
 trap endwine EXIT
+# Now and then, at full load, Wine fails to start a program: a test program that
+# prints nothing, or a tool a test starts that leaves nothing (seen about once in
+# three runs of the whole suite, never when the test is run again). A failed test
+# therefore runs a second time; it fails the suite only when it fails again, and
+# every test that needed the second run is named at the end, with the output of its
+# first run above.
+log=build-windows/wine-tests.log
 xvfb-run -a -s "-screen 0 1600x900x24" \
-  ctest --test-dir build-windows --output-on-failure -j"$(nproc)"
+  ctest --test-dir build-windows --output-on-failure -j"$(nproc)" --repeat until-pass:2 |
+  tee "$log"
+grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*\*\*\*(Failed|Exception|Timeout)' "$log" |
+  sed -E 's/^.*Test +#[0-9]+: ([^ ]+) .*$/passed only on its second run under Wine: \1/' || true
 cmake --build build-windows --target windows_zip
