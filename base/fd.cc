@@ -41,6 +41,14 @@ long long Read(int fd, void* buffer, size_t size) {
   return ::_read(fd, buffer, static_cast<unsigned>(std::min(size, kMaxCall)));
 }
 
+long long Seek(int fd, uint64_t offset) {
+  if (offset > static_cast<uint64_t>(INT64_MAX)) {
+    errno = EINVAL;
+    return -1;
+  }
+  return ::_lseeki64(fd, static_cast<__int64>(offset), SEEK_SET);
+}
+
 long long Write(int fd, const void* bytes, size_t size) {
   return ::_write(fd, bytes, static_cast<unsigned>(std::min(size, kMaxCall)));
 }
@@ -112,6 +120,14 @@ long long Read(int fd, void* buffer, size_t size) {
     const ssize_t n = ::read(fd, buffer, std::min(size, kMaxCall));
     if (n >= 0 || errno != EINTR) return n;
   }
+}
+
+long long Seek(int fd, uint64_t offset) {
+  if (offset > static_cast<uint64_t>(INT64_MAX)) {
+    errno = EINVAL;
+    return -1;
+  }
+  return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET);
 }
 
 long long Write(int fd, const void* bytes, size_t size) {

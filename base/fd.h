@@ -16,6 +16,9 @@ int OpenRead(const std::filesystem::path& path);
 int Create(const std::filesystem::path& path, bool exclusive);
 // Bytes read (0 at the end); at most 1 GiB per call.
 long long Read(int fd, void* buffer, size_t size);
+// Moves the file position of `fd` to `offset` bytes from the start; the new
+// position, or -1.
+long long Seek(int fd, uint64_t offset);
 // Bytes written; at most 1 GiB per call.
 long long Write(int fd, const void* bytes, size_t size);
 int Close(int fd);

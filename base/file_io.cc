@@ -1,5 +1,6 @@
 #include "base/file_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -81,6 +82,28 @@ std::string ReadFirstLine(const std::filesystem::path& path) {
     line.append(got);
   }
   return line;
+}
+
+std::vector<uint8_t> ReadFileRange(const std::filesystem::path& path, uint64_t offset,
+                                   size_t size) {
+  Fd fd{fd::OpenRead(path)};
+  if (fd.fd < 0) ThrowIoError("open", path, errno);
+  const long long file_size = fd::SizeOf(fd.fd);
+  if (file_size == -1) ThrowIoError("read", path, errno);
+  if (file_size < 0) ThrowIoError("read", path, ESPIPE);
+  if (offset >= static_cast<uint64_t>(file_size)) return {};
+  const uint64_t left = static_cast<uint64_t>(file_size) - offset;
+  std::vector<uint8_t> out(static_cast<size_t>(std::min<uint64_t>(left, size)));
+  if (fd::Seek(fd.fd, offset) < 0) ThrowIoError("seek in", path, errno);
+  size_t got = 0;
+  while (got < out.size()) {
+    const long long n = fd::Read(fd.fd, out.data() + got, out.size() - got);
+    if (n == 0) break;
+    if (n < 0) ThrowIoError("read", path, errno);
+    got += static_cast<size_t>(n);
+  }
+  out.resize(got);
+  return out;
 }
 
 int WriteAll(int fd, std::span<const uint8_t> bytes) {

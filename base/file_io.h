@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/large_buffer.h"
 
@@ -41,6 +42,12 @@ LargeBuffer ReadFile(const std::filesystem::path& path);
 // (in blocks of 4 KiB), so that a large file costs no more than a small one.
 // Throws IoError, also for a folder.
 std::string ReadFirstLine(const std::filesystem::path& path);
+
+// Up to `size` bytes of the regular file at `path` from `offset` on: fewer when the
+// file ends before. Reads only that range. Throws IoError, also for a folder and for
+// a file without a size (a pipe, a device), which is never opened for long.
+std::vector<uint8_t> ReadFileRange(const std::filesystem::path& path, uint64_t offset,
+                                   size_t size);
 
 // Writes every byte of `bytes`, or of the pieces in order, to the open file
 // descriptor `fd` (pieces with as few writev calls as the kernel allows). Returns 0,

@@ -38,4 +38,12 @@ std::optional<uint64_t> DigitsValue(std::string_view digits, uint64_t max) {
   return value;
 }
 
+std::string AsciiLower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
 }  // namespace base

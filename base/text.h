@@ -4,12 +4,16 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace base {
 
 // The text without the blanks around it: spaces, tabs, line ends, form and line feeds.
 std::string_view TrimBlanks(std::string_view text);
+
+// The text with the ASCII letters A-Z in lower case; other bytes as they stand.
+std::string AsciiLower(std::string_view text);
 
 // A whole number as written: blanks around it, an optional sign, then decimal digits,
 // as many as there are.

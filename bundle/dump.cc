@@ -1,5 +1,7 @@
 #include "bundle/dump.h"
 
+#include <algorithm>
+#include <cctype>
 #include <unordered_map>
 
 #include "base/file_io.h"
@@ -233,13 +235,29 @@ std::vector<std::string> DependencyNames(const Lines& info) {
     for (size_t i = p + 2; i <= last; ++i) {
       std::string q = QuotedValue(info[i]);
       size_t slash = q.find('/');
+      if (slash == std::string::npos && IsCabName(q)) {
+        names.push_back(std::move(q));
+        continue;
+      }
       if (slash == std::string::npos)
-        throw base::DataError("dependency without \"/\": " + Quote(q));
+        throw base::DataError("dependency " + Quote(q) +
+                              " is neither <folder>/<name> nor cab-<32 hex digits>");
       std::string rest = q.substr(slash + 1);
       names.push_back(rest.substr(0, rest.find('/')));
     }
   }
   return names;
+}
+
+bool IsCabName(std::string_view name) {
+  constexpr size_t kDigits = 32;
+  if (name.size() != 4 + kDigits) return false;
+  for (size_t i = 0; i < 4; ++i) {
+    const char c = name[i];
+    if ((c | 0x20) != "cab-"[i]) return false;
+  }
+  return std::all_of(name.begin() + 4, name.end(),
+                     [](unsigned char c) { return std::isxdigit(c) != 0; });
 }
 
 std::vector<std::string> PreloadElements(const Lines& info) {

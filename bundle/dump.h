@@ -99,9 +99,13 @@ std::string MainObject(const Lines& info);
 // For the "m_Dependencies" line (one between "m_Container" and the main object's
 // "m_PathID" line is not taken): the count N is the whole number on the next line;
 // each of the N lines after it holds a quoted "folder/name/..."; the name is the
-// part after the first "/" up to the next "/" or the end. Throws when a quoted
-// value has no "/" or the count line is missing or not a number.
+// part after the first "/" up to the next "/" or the end. A quoted value without
+// "/" that is a CAB name (IsCabName) is the name as it stands. Throws when a quoted
+// value is of neither form, or the count line is missing or not a number.
 std::vector<std::string> DependencyNames(const Lines& info);
+// Whether `name` is a CAB name: "cab-" and 32 hexadecimal digits, in any letter
+// case, as current bundles name the serialized file of a bundle they depend on.
+bool IsCabName(std::string_view name);
 // The element references of the info object, in line order.
 std::vector<std::string> PreloadElements(const Lines& info);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -73,7 +74,11 @@ Json PaintingInfo(const std::string& bundle, const ScratchFolder& scratch, bool&
   Json j;
   j["texture_bundles"] = Json::array();
   for (const painting::Dependency& d : dependencies.dependencies) {
-    j["texture_bundles"].push_back({{"name", d.name}, {"present", d.present}});
+    Json dependency = {{"name", d.name}, {"present", d.present}};
+    if (!d.cab.empty()) dependency["cab"] = d.cab;
+    dependency["file"] = d.present ? Json(d.path) : Json(nullptr);
+    if (!d.present && !d.searched.empty()) dependency["looked_in"] = d.searched;
+    j["texture_bundles"].push_back(std::move(dependency));
   }
   if (!a) {
     j["error"] = log.Reason();
@@ -180,7 +185,15 @@ std::string InfoText(const Json& info) {
     out << "texture bundles (" << deps.size() << "):\n";
     for (const Json& d : deps) {
       out << "  " << Padded(d.at("name").get<std::string>(), 28)
-          << (d.at("present").get<bool>() ? "present" : "MISSING") << '\n';
+          << (d.at("present").get<bool>() ? "present" : "MISSING");
+      if (d.contains("cab") && d.at("present").get<bool>()) {
+        out << "  " << d.at("cab").get<std::string>() << ": " << d.at("file").get<std::string>();
+      }
+      if (d.contains("looked_in")) {
+        out << "  looked in:";
+        for (const Json& f : d.at("looked_in")) out << ' ' << f.get<std::string>();
+      }
+      out << '\n';
     }
     if (p.contains("error"))
       out << "painting analysis: " << p.at("error").get<std::string>() << '\n';
@@ -233,7 +246,13 @@ std::string InfoText(const Json& info) {
 }
 
 int RunInfo(const InfoRequest& request, std::ostream& out, std::ostream& err) {
-  const Json info = BundleInfo(request.bundle);
+  Json info;
+  try {
+    info = BundleInfo(request.bundle);
+  } catch (const std::exception& e) {
+    // What cannot be read is still told the way the caller asked for it.
+    info = {{"bundle", request.bundle}, {"error", e.what()}};
+  }
   if (request.json) {
     out << info.dump(2) << '\n';
   } else {

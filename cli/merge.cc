@@ -27,7 +27,7 @@ class MissingDependencies final : public painting::AnalysisObserver {
  public:
   void DependenciesChecked(const std::vector<painting::Dependency>& dependencies) override {
     for (const painting::Dependency& d : dependencies) {
-      if (!d.present) missing += (missing.empty() ? "" : ", ") + d.name;
+      if (!d.present) missing += (missing.empty() ? "" : ", ") + d.Described();
     }
   }
   std::string missing;

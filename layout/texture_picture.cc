@@ -85,14 +85,6 @@ std::optional<bundle::Lines> FindMesh(const std::string& folder, const std::stri
 
 }  // namespace
 
-std::vector<std::string> TextureBundleNames(const bundle::Lines& info) {
-  std::vector<std::string> names;
-  for (std::string& name : bundle::DependencyNames(info)) {
-    if (name.find("_tex") != std::string::npos) names.push_back(std::move(name));
-  }
-  return names;
-}
-
 std::optional<std::string> FirstSprite(const std::string& folder) {
   const bundle::Lines info = bundle::ReadObjectDump(folder, "1");
   for (const std::string& id : bundle::PreloadElements(info)) {

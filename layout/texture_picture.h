@@ -13,10 +13,6 @@
 
 namespace layout {
 
-// The dependency names of a painting bundle's info object that name texture
-// bundles: those holding "_tex".
-std::vector<std::string> TextureBundleNames(const bundle::Lines& info);
-
 // The PathID of the first Sprite among the preload elements of the bundle unpacked
 // into `folder`, or nothing.
 std::optional<std::string> FirstSprite(const std::string& folder);

@@ -21,7 +21,7 @@ ALLOWED = {
     "texture": ["image", "base"],
     "unity/writer": ["unity", "base"],
     "bundle": ["base"],
-    "layout": ["texture", "bundle", "image", "base"],
+    "layout": ["texture", "bundle", "unity", "image", "base"],
     "preview": ["image", "base"],
     "ui": ["preview", "bundle", "image", "base"],
     "painting/core": ["layout", "bundle", "texture", "image", "base"],

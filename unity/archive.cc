@@ -9,6 +9,7 @@
 #include <set>
 
 #include "base/file_io.h"
+#include "base/path_text.h"
 #include "unity/byte_reader.h"
 
 namespace unity {
@@ -23,6 +24,11 @@ constexpr uint64_t kLz4MaxRatio = 255;
 constexpr uint32_t kMaxBlockTable = 64u << 20;
 // Dictionaries are capped by the block's size and by this.
 constexpr size_t kMaxLzmaDictionary = size_t{1} << 30;
+// A header is signature, numbers and two short version texts: a few dozen bytes.
+// Reading the first 4 KiB takes it, and the block table behind it, in one read.
+constexpr size_t kHeaderRead = 4096;
+
+namespace fs = std::filesystem;
 
 std::string CompressionName(uint32_t c) {
   switch (c) {
@@ -160,11 +166,25 @@ bool IsSafeEntryName(const std::string& name) {
   return true;
 }
 
-ArchiveData ReadArchiveData(std::span<const uint8_t> data, const ArchiveLimits& limits) {
-  if (!IsArchive(data)) throw FormatError("not a UnityFS archive (bad signature)");
-  ByteReader r(data, /*big_endian=*/true, "UnityFS header");
+namespace {
+
+// What the header says, and where the block table and the data blocks lie in a file
+// of `file_size` bytes.
+struct Header {
+  Archive archive;
+  uint32_t table_csize = 0;
+  uint32_t table_usize = 0;
+  uint64_t table_pos = 0;
+  uint64_t data_pos = 0;
+};
+
+// The header at the start of `head` (the file's first bytes, or all of it).
+Header ReadHeader(std::span<const uint8_t> head, uint64_t file_size, const ArchiveLimits& limits) {
+  if (!IsArchive(head)) throw FormatError("not a UnityFS archive (bad signature)");
+  ByteReader r(head, /*big_endian=*/true, "UnityFS header");
   r.Skip(sizeof(kSignature));
-  Archive a;
+  Header h;
+  Archive& a = h.archive;
   a.format_version = r.U32();
   if (a.format_version < 6 || a.format_version > 8) {
     throw FormatError("unsupported UnityFS format version " + std::to_string(a.format_version));
@@ -172,36 +192,36 @@ ArchiveData ReadArchiveData(std::span<const uint8_t> data, const ArchiveLimits& 
   a.unity_version = r.CString();
   a.unity_revision = r.CString();
   a.file_size = r.U64();
-  uint32_t table_csize = r.U32();
-  uint32_t table_usize = r.U32();
+  h.table_csize = r.U32();
+  h.table_usize = r.U32();
   a.flags = r.U32();
   if (a.format_version >= 7) r.Align(16);
-  size_t header_end = r.pos();
-
-  // The block table.
-  size_t table_pos;
-  size_t data_pos;
-  if (a.flags & kArchiveBlockTableAtEnd) {
-    if (table_csize > data.size() - header_end) {
-      throw FormatError("block table (" + std::to_string(table_csize) + " bytes) past the end");
-    }
-    table_pos = data.size() - table_csize;
-    data_pos = header_end;
-  } else {
-    table_pos = header_end;
-    if (table_csize > data.size() - header_end) {
-      throw FormatError("block table (" + std::to_string(table_csize) + " bytes) past the end");
-    }
-    data_pos = header_end + table_csize;
-    if (a.flags & kArchiveBlockTablePadding) data_pos = (data_pos + 15) / 16 * 16;
+  const uint64_t header_end = r.pos();
+  if (h.table_csize > file_size - header_end) {
+    throw FormatError("block table (" + std::to_string(h.table_csize) + " bytes) past the end");
   }
-  if (table_usize > kMaxBlockTable) {
-    throw FormatError("block table declares " + std::to_string(table_usize) +
+  if (a.flags & kArchiveBlockTableAtEnd) {
+    h.table_pos = file_size - h.table_csize;
+    h.data_pos = header_end;
+  } else {
+    h.table_pos = header_end;
+    h.data_pos = header_end + h.table_csize;
+    if (a.flags & kArchiveBlockTablePadding) h.data_pos = (h.data_pos + 15) / 16 * 16;
+  }
+  if (h.table_usize > std::min(kMaxBlockTable, limits.max_block_table)) {
+    throw FormatError("block table declares " + std::to_string(h.table_usize) +
                       " bytes, more than any archive needs");
   }
+  return h;
+}
+
+// The blocks and entries of the block table `packed` (as stored), checked against a
+// file of `file_size` bytes.
+Archive ReadBlockTable(Header h, std::span<const uint8_t> packed, uint64_t file_size,
+                       const ArchiveLimits& limits) {
+  Archive& a = h.archive;
   base::LargeBuffer table;
-  Decode(a.flags & kArchiveCompressionMask, data.subspan(table_pos, table_csize), table_usize,
-         table, "block table");
+  Decode(a.flags & kArchiveCompressionMask, packed, h.table_usize, table, "block table");
 
   ByteReader t(table.span(), /*big_endian=*/true, "block table");
   t.Skip(16);  // hash of the uncompressed data
@@ -210,14 +230,14 @@ ArchiveData ReadArchiveData(std::span<const uint8_t> data, const ArchiveLimits& 
     throw FormatError("block table: impossible block count " + std::to_string(block_count));
   }
   uint64_t total = 0;
-  uint64_t packed = 0;
+  uint64_t packed_total = 0;
   for (int32_t i = 0; i < block_count; ++i) {
     ArchiveBlock b;
     b.uncompressed_size = t.U32();
     b.compressed_size = t.U32();
     b.flags = t.U16();
     total += b.uncompressed_size;
-    packed += b.compressed_size;
+    packed_total += b.compressed_size;
     a.blocks.push_back(b);
   }
   if (total > limits.max_total_size) {
@@ -225,10 +245,10 @@ ArchiveData ReadArchiveData(std::span<const uint8_t> data, const ArchiveLimits& 
                       " bytes of data, more than the limit of " +
                       std::to_string(limits.max_total_size));
   }
-  if (data_pos > data.size() || packed > data.size() - data_pos) {
-    throw FormatError("data blocks (" + std::to_string(packed) + " bytes) run past the end");
+  if (h.data_pos > file_size || packed_total > file_size - h.data_pos) {
+    throw FormatError("data blocks (" + std::to_string(packed_total) + " bytes) run past the end");
   }
-  if ((a.flags & kArchiveBlockTableAtEnd) && data_pos + packed > table_pos) {
+  if ((a.flags & kArchiveBlockTableAtEnd) && h.data_pos + packed_total > h.table_pos) {
     throw FormatError("data blocks overlap the block table");
   }
   a.data_size = total;
@@ -254,6 +274,38 @@ ArchiveData ReadArchiveData(std::span<const uint8_t> data, const ArchiveLimits& 
     if (!names.insert(e.name).second) throw FormatError("duplicate entry name '" + e.name + "'");
     a.entries.push_back(std::move(e));
   }
+  return std::move(h.archive);
+}
+
+}  // namespace
+
+Archive ReadArchiveDirectory(const std::filesystem::path& path, const ArchiveLimits& limits) {
+  try {
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    if (ec || !fs::is_regular_file(st)) throw FormatError("'" + base::PathToUtf8(path) + "' is no regular file");
+    const uint64_t file_size = fs::file_size(path, ec);
+    if (ec) throw FormatError("cannot read the size of '" + base::PathToUtf8(path) + "'");
+    const std::vector<uint8_t> head = base::ReadFileRange(path, 0, kHeaderRead);
+    const Header h = ReadHeader(head, file_size, limits);
+    std::vector<uint8_t> table;
+    if (h.table_pos + h.table_csize <= head.size()) {
+      table.assign(head.begin() + static_cast<ptrdiff_t>(h.table_pos),
+                   head.begin() + static_cast<ptrdiff_t>(h.table_pos + h.table_csize));
+    } else {
+      table = base::ReadFileRange(path, h.table_pos, h.table_csize);
+      if (table.size() != h.table_csize) throw FormatError("block table cut short");
+    }
+    return ReadBlockTable(h, table, file_size, limits);
+  } catch (const base::IoError& e) {
+    throw FormatError(e.what());
+  }
+}
+
+ArchiveData ReadArchiveData(std::span<const uint8_t> data, const ArchiveLimits& limits) {
+  const Header h = ReadHeader(data, data.size(), limits);
+  Archive a = ReadBlockTable(h, data.subspan(h.table_pos, h.table_csize), data.size(), limits);
+  const size_t data_pos = static_cast<size_t>(h.data_pos);
 
   // The data blocks, decoded one after the other into one buffer.
   // Reserved once (no copies while it grows), but only as far as the blocks could

@@ -69,6 +69,7 @@ struct Archive {
 
 struct ArchiveLimits {
   uint64_t max_total_size = uint64_t{4} << 30;
+  uint32_t max_block_table = 64u << 20;  // uncompressed; never more than 64 MiB
 };
 
 // True when the bytes begin with the UnityFS signature.
@@ -85,6 +86,14 @@ struct ArchiveData {
   std::span<const uint8_t> EntryBytes(const ArchiveEntry& entry) const;
 };
 ArchiveData ReadArchiveData(std::span<const uint8_t> data, const ArchiveLimits& limits = {});
+
+// The header and block table of the archive file at `path`, read without its data:
+// the blocks and the entries (names, offsets, sizes, flags; `bytes` left empty),
+// checked as ReadArchiveData checks them. Reads the file's first 4 KiB and, when the
+// block table lies elsewhere, that table: never the data blocks. Raises FormatError,
+// also for a file that cannot be read or is no regular file (a folder, a pipe, a
+// device is never opened).
+Archive ReadArchiveDirectory(const std::filesystem::path& path, const ArchiveLimits& limits = {});
 
 // Reads a file whole into memory (base::ReadFile). Raises FormatError when it
 // cannot be read.

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "base/join_path.h"
 #include "base/path_text.h"
+#include "layout/dependencies.h"
 #include "layout/texture_picture.h"
 
 namespace face {
@@ -16,10 +16,14 @@ std::optional<img::Image> MainPaintingFromTextures(const std::string& bundle_pat
                                                    const std::string& texture_cache,
                                                    bundle::LogSink& log) {
   const std::string& sprite = main.SpriteKey.get();
-  const std::string beside = base::PathToUtf8(base::PathFromUtf8(bundle_path).parent_path());
   const bundle::Lines info = bundle::ReadObjectDump(dumps, "1");
-  for (const std::string& name : layout::TextureBundleNames(info)) {
-    const std::string path = base::JoinPath(beside, name);
+  for (const layout::Dependency& d : layout::TextureDependencies(bundle_path, info, log)) {
+    if (!d.present()) {
+      log.AppendLine("Texture bundle not found: " + layout::DescribeMissing(d));
+      continue;
+    }
+    const std::string& name = d.name;
+    const std::string& path = d.path;
     std::error_code ec;
     if (!fs::is_regular_file(base::PathFromUtf8(path), ec)) continue;
     const std::string folder = texture_cache + "/" + name;

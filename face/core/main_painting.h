@@ -12,9 +12,10 @@
 namespace face {
 
 // The picture of the main node `main` as the game shows it
-// (layout/texture_picture.h): read from the texture bundle beside the painting
-// bundle at `bundle_path` (its object dumps in `dumps`), among the ones the bundle
-// depends on, whose first sprite is the main node's sprite. Each texture bundle
+// (layout/texture_picture.h): read from the texture bundle, among the ones the
+// painting bundle at `bundle_path` (its object dumps in `dumps`) depends on and
+// found as layout/dependencies.h finds them, whose first sprite is the main node's
+// sprite; each one not found is named in the log. Each texture bundle
 // tried is unpacked into <texture_cache>/<its name>. Log lines:
 // "\nLoading the main painting from <bundle>..." and then its size
 // ("\nMain painting: <w>x<h>", with ", restored from its mesh" when it was).

@@ -7,6 +7,7 @@
 #include "base/join_path.h"
 #include "base/path_text.h"
 #include "bundle/dump.h"
+#include "layout/dependencies.h"
 #include "layout/painting_bundle.h"
 #include "layout/texture_picture.h"
 #include "painting/core/naming.h"
@@ -26,6 +27,10 @@ LayerGeometry PaintingAnalysis::Geometry(size_t layer) const {
   return {Component(raw, 0, "RawSize"),      Component(raw, 1, "RawSize"),
           Component(stretch, 0, "Size"),     Component(stretch, 1, "Size"),
           Component(scale, 0, "LocalScale"), Component(scale, 1, "LocalScale")};
+}
+
+std::string Dependency::Described() const {
+  return layout::DescribeMissing({cab.empty() ? name : cab, cab, name, path, searched});
 }
 
 namespace {
@@ -103,25 +108,21 @@ std::optional<Layout> FindLayersNode(const std::string& dumps, Node base, bundle
   return l;
 }
 
-// Every texture bundle must lie beside the painting bundle: the observer sees which
-// do. Nothing, after the log line naming the missing ones, when one is missing.
-std::optional<std::vector<TextureBundle>> CheckDependencies(const std::string& bundle_path,
-                                                            const std::vector<std::string>& names,
-                                                            AnalysisObserver& observer,
-                                                            bundle::LogSink& log) {
-  const std::string bundle_folder = base::PathToUtf8(base::PathFromUtf8(bundle_path).parent_path());
+// Every texture bundle must be found (beside the painting bundle, or for a CAB name
+// where layout::DependencyFolders says): the observer sees which are. Nothing, after
+// the log line naming the missing ones, when one is missing.
+std::optional<std::vector<TextureBundle>> CheckDependencies(
+    const std::vector<layout::Dependency>& textures, AnalysisObserver& observer,
+    bundle::LogSink& log) {
   std::vector<Dependency> dependencies;
   std::vector<TextureBundle> found;
   std::string lost;
-  for (const std::string& name : names) {
-    const std::string path = base::JoinPath(bundle_folder, name);
-    std::error_code ec;
-    const bool present = fs::exists(base::PathFromUtf8(path), ec);
-    dependencies.push_back({name, present});
-    if (present) {
-      found.push_back({name, path});
+  for (const layout::Dependency& d : textures) {
+    dependencies.push_back({d.name, d.present(), d.cab, d.path, d.searched});
+    if (d.present()) {
+      found.push_back({d.name, d.path});
     } else {
-      lost += (lost.empty() ? "" : ", ") + name;
+      lost += (lost.empty() ? "" : ", ") + layout::DescribeMissing(d);
     }
   }
   observer.DependenciesChecked(dependencies);
@@ -280,13 +281,14 @@ std::optional<PaintingAnalysis> AnalysePainting(const std::string& bundle_path,
   PaintingAnalysis a;
   a.cache = std::move(bundle->cache);
   const std::string& dumps = a.cache.dumps;
-  const std::vector<std::string> texture_names = layout::TextureBundleNames(bundle->info);
+  const std::vector<layout::Dependency> texture_names =
+      layout::TextureDependencies(bundle_path, bundle->info, log);
   const std::optional<std::string> base_id = BaseNodeId(dumps, bundle->main_object, log);
   if (!base_id) return std::nullopt;
   std::optional<Layout> layout = FindLayersNode(dumps, BuildBaseNode(dumps, *base_id, log), log);
   if (!layout) return std::nullopt;
   const std::optional<std::vector<TextureBundle>> textures =
-      CheckDependencies(bundle_path, texture_names, observer, log);
+      CheckDependencies(texture_names, observer, log);
   if (!textures) return std::nullopt;
   ListLayers(dumps, *layout);
   SizeLayers(*layout, a);

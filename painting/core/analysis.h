@@ -24,7 +24,7 @@ struct Point {
 
 // Where a layer's picture lies: the texture bundle that holds its sprite.
 struct LayerTexture {
-  std::string bundle_name;  // as the painting lists it among its dependencies
+  std::string bundle_name;  // its file name
   std::string dumps;        // its object dumps: <cache>/Dependencies/<bundle name>
   std::string resource;     // its resource file, copied beside the dumps; "" for none
   std::string sprite_id;    // the PathID of its sprite
@@ -53,10 +53,16 @@ struct PaintingAnalysis {
   LayerGeometry Geometry(size_t layer) const;
 };
 
-// A texture bundle the painting depends on, and whether it lies beside the bundle.
+// A texture bundle the painting depends on, and whether it was found: beside the
+// bundle, or for a CAB name wherever layout::DependencyFolders looks.
 struct Dependency {
-  std::string name;
+  std::string name;  // its file name; for a CAB name that no file holds, the CAB name
   bool present = false;
+  std::string cab;   // the CAB name the painting lists it by; "" when listed by name
+  std::string path;  // the file found (UTF-8); "" when missing
+  std::vector<std::string> searched;  // where a CAB name was looked for, in order
+  // How a missing one is named to the user: layout::DescribeMissing.
+  std::string Described() const;
   bool operator==(const Dependency&) const = default;
 };
 

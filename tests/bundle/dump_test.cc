@@ -219,6 +219,33 @@ TEST(BundleInfo, EdgeCases) {
       base::DataError);
 }
 
+// Current bundles name a dependency by the CAB name of its serialized file; old and
+// new forms may meet in one list, and a value of neither form is refused by name.
+TEST(BundleInfo, DependenciesByCabNameAndByFolderMeetInOneList) {
+  const std::string cab = "cab-ba1228d4ce809b6c1273a9150f3f0fdd";
+  EXPECT_EQ(bundle::DependencyNames(InfoObject("\tm_Dependencies  (vector)\n"
+                                               "\t\tsize 3 (int)\n"
+                                               "\t\tdata \"" + cab + "\" (string)\n"
+                                               "\t\tdata \"painting/hero_tex\" (string)\n"
+                                               "\t\tdata \"CAB-BA1228D4CE809B6C1273A9150F3F0FDE\" (string)\n")),
+            (std::vector<std::string>{cab, "hero_tex", "CAB-BA1228D4CE809B6C1273A9150F3F0FDE"}));
+  for (const char* bad : {"cab-ba1228d4ce809b6c1273a9150f3f0fd", "cab-ba1228d4ce809b6c1273a9150f3f0fddd",
+                          "cab-ba1228d4ce809b6c1273a9150f3f0fdg", "cabba1228d4ce809b6c1273a9150f3f0fdd0",
+                          "hero_tex", ""}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(bundle::IsCabName(bad));
+    try {
+      bundle::DependencyNames(InfoObject(std::string("\tm_Dependencies  (vector)\n\t\tsize 1 (int)\n"
+                                                     "\t\tdata \"") + bad + "\" (string)\n"));
+      ADD_FAILURE() << "accepted";
+    } catch (const base::DataError& e) {
+      EXPECT_NE(std::string(e.what()).find(std::string("\"") + bad + "\""), std::string::npos)
+          << e.what();
+    }
+  }
+  EXPECT_TRUE(bundle::IsCabName("Cab-0123456789ABCDEFabcdef0123456789"));
+}
+
 TEST(BundleInfo, PreloadElementsTakeEachLineAtItsFirstPosition) {
   // A line text seen first outside an element counts nowhere, and one seen first in
   // an element counts wherever it appears again.

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "base/file_io.h"
 #include "tests/support/test_support.h"
 #include "tests/unity/dump_tree.h"
 #include "tests/unity/hostile.h"
@@ -135,17 +136,22 @@ TEST(UnityArchive, ReadFileReadsFilesAndPipesWhole) {
   EXPECT_THROW(unity::ReadFile(tmp.path()), unity::FormatError);
 }
 
-TEST(UnityArchive, RefusesHostileArchives) {
+struct HostileArchive {
+  const char* what;
+  std::vector<uint8_t> bytes;
+  const char* message;
+  // The fault lies in the header or the block table, which a directory read sees
+  // too; the others lie in the data blocks only.
+  bool in_directory = true;
+};
+
+// Archives that must be refused, with a part of the message that says why.
+std::vector<HostileArchive> HostileArchives() {
   auto good = [] { return synth::Archive({{"CAB-1", synth::SerializedFile()}}); };
   auto put32 = [](std::vector<uint8_t>& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
   };
-  struct Case {
-    const char* what;
-    std::vector<uint8_t> bytes;
-    const char* message;
-  };
-  std::vector<Case> cases;
+  std::vector<HostileArchive> cases;
   cases.push_back({"empty file", {}, "not a UnityFS archive"});
   {
     auto b = good();
@@ -179,36 +185,40 @@ TEST(UnityArchive, RefusesHostileArchives) {
   {
     synth::ArchiveOptions o;
     o.lie_uncompressed = 5000;
-    cases.push_back(
-        {"LZ4 size that lies", synth::Archive({{"CAB-1", synth::SerializedFile()}}, o), "LZ4"});
+    cases.push_back({"LZ4 size that lies", synth::Archive({{"CAB-1", synth::SerializedFile()}}, o),
+                     "LZ4", false});
   }
   {
     synth::ArchiveOptions o;
     o.block_compression = 1;
     o.lie_uncompressed = 100000;
-    cases.push_back(
-        {"LZMA size that lies", synth::Archive({{"CAB-1", synth::SerializedFile()}}, o), "LZMA"});
+    cases.push_back({"LZMA size that lies",
+                     synth::Archive({{"CAB-1", synth::SerializedFile()}}, o), "LZMA", false});
   }
   {
     synth::ArchiveOptions o;
     o.lie_uncompressed = 0xfffffff0u;
     cases.push_back({"absurd size", synth::Archive({{"CAB-1", synth::SerializedFile()}}, o),
-                     "LZ4 block claims"});
+                     "LZ4 block claims", false});
   }
   {
     auto b = good();
     b[b.size() - 20] ^= 0xff;
     b[b.size() - 40] ^= 0xff;
     b[b.size() - 60] ^= 0xff;
-    cases.push_back({"corrupt LZ4 data", b, ""});
+    cases.push_back({"corrupt LZ4 data", b, "", false});
   }
   for (const char* name : {"../x", "..", ".", "/etc/passwd", "a/b", "a\\b", "C:x", ""}) {
     cases.push_back({name, synth::Archive({{name, {1, 2, 3}}}), "refused entry name"});
   }
   cases.push_back({"duplicate names", synth::Archive({{"a", {1}}, {"a", {2}}}), "duplicate"});
   cases.push_back({"LZMA longer than declared", hostile::LzmaLongerThanDeclared(),
-                   "LZMA data goes on past its"});
-  for (const Case& c : cases) {
+                   "LZMA data goes on past its", false});
+  return cases;
+}
+
+TEST(UnityArchive, RefusesHostileArchives) {
+  for (const HostileArchive& c : HostileArchives()) {
     SCOPED_TRACE(c.what);
     try {
       unity::ReadArchive(c.bytes);
@@ -217,6 +227,70 @@ TEST(UnityArchive, RefusesHostileArchives) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
   }
+}
+
+// The directory read from a file alone gives the entries the whole read gives, for
+// every layout of header and block table, and refuses every archive whose header or
+// block table is at fault; a folder or a pipe is refused without being opened.
+TEST(UnityArchive, DirectoryFromTheFileMatchesTheWholeRead) {
+  testsupport::TempDir tmp;
+  const std::vector<synth::Entry> entries = {
+      {"CAB-0123456789abcdef0123456789abcdef", synth::SerializedFile()},
+      {"CAB-0123456789abcdef0123456789abcdef.resS", std::vector<uint8_t>(70000, 7), 0}};
+  for (uint32_t format : {6u, 7u, 8u}) {
+    for (bool at_end : {false, true}) {
+      for (uint32_t table : {0u, 1u, 2u, 3u}) {
+        SCOPED_TRACE(testing::Message() << "format " << format << ", table at end " << at_end
+                                        << ", table compression " << table);
+        synth::ArchiveOptions o;
+        o.format_version = format;
+        o.table_at_end = at_end;
+        o.table_compression = table;
+        o.padding = format >= 7 && !at_end;
+        const std::vector<uint8_t> bytes = synth::Archive(entries, o);
+        const auto path = tmp.path() / "bundle";
+        base::WriteFile(path, bytes);
+        const unity::Archive whole = unity::ReadArchiveData(bytes).archive;
+        const unity::Archive dir = unity::ReadArchiveDirectory(path);
+        ASSERT_EQ(dir.entries.size(), whole.entries.size());
+        for (size_t i = 0; i < dir.entries.size(); ++i) {
+          EXPECT_EQ(dir.entries[i].name, whole.entries[i].name);
+          EXPECT_EQ(dir.entries[i].offset, whole.entries[i].offset);
+          EXPECT_EQ(dir.entries[i].size, whole.entries[i].size);
+          EXPECT_EQ(dir.entries[i].flags, whole.entries[i].flags);
+          EXPECT_TRUE(dir.entries[i].bytes.empty());
+        }
+        EXPECT_EQ(dir.data_size, whole.data_size);
+        EXPECT_EQ(dir.unity_revision, whole.unity_revision);
+      }
+    }
+  }
+  for (const HostileArchive& c : HostileArchives()) {
+    if (!c.in_directory) continue;
+    SCOPED_TRACE(c.what);
+    const auto path = tmp.path() / "hostile";
+    base::WriteFile(path, c.bytes);
+    try {
+      unity::ReadArchiveDirectory(path);
+      ADD_FAILURE() << "accepted";
+    } catch (const unity::FormatError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+  {
+    // No real header is longer than a few dozen bytes; the directory read takes 4 KiB.
+    synth::ArchiveOptions o;
+    o.unity_revision = std::string(5000, 'r');
+    base::WriteFile(tmp.path() / "long", synth::Archive({{"CAB-1", {1}}}, o));
+    EXPECT_THROW(unity::ReadArchiveDirectory(tmp.path() / "long"), unity::FormatError);
+  }
+  EXPECT_THROW(unity::ReadArchiveDirectory(tmp.path()), unity::FormatError);
+  EXPECT_THROW(unity::ReadArchiveDirectory(tmp.path() / "missing"), unity::FormatError);
+#ifndef _WIN32
+  const auto fifo = tmp.path() / "pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_THROW(unity::ReadArchiveDirectory(fifo), unity::FormatError);  // no writer: would hang
+#endif
 }
 
 TEST(UnitySerializedFile, EveryVersionAndByteOrderDumpsTheSameFields) {

@@ -378,6 +378,7 @@ struct ArchiveOptions {
   std::optional<uint32_t> lie_uncompressed;  // written for the first block instead
   // Bytes packed into the last block beyond its declared size.
   size_t undeclared_tail = 0;
+  std::string unity_revision = "2022.1.20f1";
 };
 
 struct Entry {
@@ -425,7 +426,7 @@ inline std::vector<uint8_t> Archive(const std::vector<Entry>& entries,
   w.Str("UnityFS");
   w.Put<uint32_t>(o.format_version);
   w.Str("5.x.x");
-  w.Str("2022.1.20f1");
+  w.Str(o.unity_revision);
   size_t size_at = w.size();
   w.Put<uint64_t>(0);
   w.Put<uint32_t>(static_cast<uint32_t>(ctable.size()));

@@ -35,12 +35,19 @@ class StringLog : public bundle::LogSink {
 
 class Recorder : public painting::AnalysisObserver {
  public:
+  // Names, presence and CAB names in `deps`; the files found in `paths`.
   void DependenciesChecked(const std::vector<Dependency>& d) override {
     ++calls;
-    deps = d;
+    deps.clear();
+    paths.clear();
+    for (const Dependency& x : d) {
+      deps.push_back({x.name, x.present, x.cab, ""});
+      paths.push_back(x.path);
+    }
   }
   int calls = 0;
   std::vector<Dependency> deps;
+  std::vector<std::string> paths;
 };
 
 // Exact decimals from their texts, compared by value (301.0 equals 301).
@@ -109,6 +116,7 @@ TEST_P(AnalysisTest, LayersPaintingGivesKeysSizesPointsAndMargins) {
   EXPECT_EQ(observer_.deps,
             (std::vector<Dependency>{
                 {"hero_tex", true}, {"face_texture_tex", true}, {"hair_tex", true}}));
+  EXPECT_EQ(observer_.paths[2], (bundles() / "hair_tex").string());
   EXPECT_EQ(a.cache.ab_basename, "hero");
   EXPECT_EQ(a.cache.dumps, cache() + "/Main/hero");
   EXPECT_TRUE(fs::exists(a.cache.dumps + "/1.txt"));
