@@ -240,6 +240,57 @@ TEST_P(AnalysisTest, MissingTextureBundlesAreListedAndLogged) {
                 {"mei_tex", true}, {"mei_face_tex", false}, {"mei_hat_tex", false}}));
 }
 
+// Current bundles name their texture bundles by CAB name: each is found by its archive,
+// beside the painting or in the game's neighbouring folder, and then known by its
+// file name; one that no file holds is named by its CAB name with where it was
+// looked for.
+TEST_P(AnalysisTest, CabNamedTextureBundlesAreFoundByTheirArchives) {
+  if (GetParam() == Tools::kStandIn) GTEST_SKIP() << "stand-in tools write no archives";
+  auto cab = [](const std::string& bundle_name) {
+    std::string c = unity::writer::CabNameFor(bundle_name);
+    for (char& ch : c) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return c;
+  };
+  const fs::path game = bundles() / "AssetBundles";
+  fs::create_directories(game / "painting");
+  fs::create_directories(game / "paintingface");
+  PaintingBundle p;
+  p.dependencies = {cab("painting/mei_tex"), "painting/mei_hat_tex", cab("painting/mei_face_tex")};
+  p.root = Sprite({.name = "mei", .size_delta = {400, 600}}, 9001, 400, 600);
+  PaintingNode layers{.name = "layers", .anchor_min = {0, 0}, .anchor_max = {1, 1}};
+  layers.children.push_back(Sprite({.name = "hat", .size_delta = {10, 10}}, 9002, 10, 10));
+  layers.children.push_back(Sprite({.name = "face", .size_delta = {10, 10}}, 9003, 10, 10));
+  p.root.children.push_back(layers);
+  maker_->Painting(p, game / "painting" / "mei", Broken::kNone);
+  maker_->Textures("painting/mei_tex", {9001}, game / "painting" / "mei_tex");
+  maker_->Textures("painting/mei_hat_tex", {9002}, game / "painting" / "mei_hat_tex");
+  maker_->Textures("painting/mei_face_tex", {9003}, game / "paintingface" / "mei_face_tex");
+  const auto analyse = [&] {
+    return painting::AnalysePainting((game / "painting" / "mei").string(), log_, "/out", observer_,
+                                     cache());
+  };
+  std::optional<painting::PaintingAnalysis> out = analyse();
+  ASSERT_TRUE(out.has_value()) << log_.text;
+  EXPECT_EQ(observer_.deps,
+            (std::vector<Dependency>{{"mei_tex", true, cab("painting/mei_tex")},
+                                     {"mei_hat_tex", true},
+                                     {"mei_face_tex", true, cab("painting/mei_face_tex")}}));
+  EXPECT_EQ(fs::path(observer_.paths[2]), game / "paintingface" / "mei_face_tex");
+  EXPECT_EQ(out->display_names, (std::vector<std::string>{"mei", "mei_hat", "mei_face"}));
+  EXPECT_EQ(out->textures.at("face_3").bundle_name, "mei_face_tex");
+
+  fs::remove(game / "paintingface" / "mei_face_tex");
+  out = analyse();
+  EXPECT_FALSE(out.has_value());
+  const std::string painting_folder = (game / "painting").string();
+  EXPECT_EQ(log_.text, std::string(kUnpackLog) + "Building RectTransform Object...\n" +
+                           "\nDependenciesNotFound: " + cab("painting/mei_face_tex") +
+                           " (looked in " + painting_folder + ", " + game.string() +
+                           " and its 1 other sub-folder)");
+  EXPECT_EQ(observer_.deps.back(),
+            (Dependency{cab("painting/mei_face_tex"), false, cab("painting/mei_face_tex")}));
+}
+
 TEST_P(AnalysisTest, ExpectedFailuresGoToTheLog) {
   PaintingBundle no_layers;
   no_layers.dependencies = {"painting/x_tex"};  // missing, but never checked
