@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "tests/support/test_support.h"
+#include "unity/writer/painting_bundles.h"
 
 namespace {
 
@@ -231,6 +232,25 @@ TEST_F(CliRun, InfoTellsWhatTheAnalysesFind) {
   EXPECT_EQ(no_bundle.status, 1) << no_bundle.out;
   EXPECT_NE(no_bundle.out.find("neither a painting nor a face bundle"), std::string::npos)
       << no_bundle.out;
+  EXPECT_TRUE(fs::is_empty(temp_)) << "cache folders left behind";
+}
+
+// A bundle whose analysis cannot go on (a dependency of neither known form) is still
+// answered in JSON when JSON was asked for: an error object that names the value.
+TEST_F(CliRun, InfoAnswersInJsonWhenTheAnalysisFails) {
+  unity::writer::PaintingBundle p;
+  p.dependencies = {"flat_tex"};
+  p.root = {.name = "flat", .size_delta = {4, 4}, .sprite = 5, .raw_sprite_size = {4, 4}};
+  unity::writer::WriteBundle(unity::writer::DescribePainting(p).desc, work_ / "painting" / "flat");
+  const Result r = Run("info --json painting/flat");
+  EXPECT_EQ(r.status, 1) << r.out;
+  // The JSON object, then the error line on standard error.
+  const size_t end = r.out.find("\n}\n");
+  ASSERT_NE(end, std::string::npos) << r.out;
+  const nlohmann::json j = nlohmann::json::parse(r.out.substr(0, end + 3), nullptr, false);
+  ASSERT_TRUE(j.is_object()) << r.out;
+  EXPECT_EQ(j["bundle"], "painting/flat");
+  EXPECT_NE(j["error"].get<std::string>().find("\"flat_tex\""), std::string::npos) << r.out;
   EXPECT_TRUE(fs::is_empty(temp_)) << "cache folders left behind";
 }
 
