@@ -30,9 +30,9 @@ int WholePixels(const base::Decimal& size) {
 
 }  // namespace
 
-std::optional<FaceAnalysis> AnalyseFace(const std::string& bundle_path, bundle::LogSink& log,
-                                        FaceAnalysisObserver& observer,
-                                        const std::string& cache_root) {
+std::optional<FaceAnalysis> AnalyseMainNode(const std::string& bundle_path, bundle::LogSink& log,
+                                            FaceAnalysisObserver& observer,
+                                            const std::string& cache_root) {
   std::optional<layout::OpenedBundle> bundle =
       layout::OpenBundle(bundle_path, cache_root, "TextAsset", "Texture2D", log);
   if (!bundle) return std::nullopt;
@@ -55,11 +55,10 @@ std::optional<FaceAnalysis> AnalyseFace(const std::string& bundle_path, bundle::
   a.main->CalculateRectSize();
   a.main->LocalScale = layout::Vec{1, 1, 1};
 
-  std::string children;
   for (const std::string& child : a.main->ChildrenPathID) {
     auto node = std::make_unique<RectTransform>(dumps, child);
     const std::string& name = node->name.get();
-    children += (children.empty() ? "\"" : ", \"") + name + "\"";
+    a.child_names.push_back(name);
     if (name == "face") {
       node->Continue();
       a.face = std::move(node);
@@ -67,17 +66,28 @@ std::optional<FaceAnalysis> AnalyseFace(const std::string& bundle_path, bundle::
       a.grouped = true;
     }
   }
-  if (!a.face) {
-    log.AppendText("\nERROR: Useless Unity web file.\n");
-    log.AppendText("Its main node \"" + a.main->name.get() + "\" has " +
-                   (children.empty() ? std::string("no child nodes") : "the child nodes " + children) +
-                   " but none named \"face\": this tab needs a painting with a \"face\" node" +
-                   (a.grouped ? " (paintings of layers are merged in the tab 立绘合并).\n" : ".\n"));
-    return std::nullopt;
+  if (a.face) {
+    a.face->SetFatherRectObject(a.main.get());
+    a.face->CalculateRectSize();
   }
-  a.face->SetFatherRectObject(a.main.get());
-  a.face->CalculateRectSize();
   return a;
+}
+
+std::optional<FaceAnalysis> AnalyseFace(const std::string& bundle_path, bundle::LogSink& log,
+                                        FaceAnalysisObserver& observer,
+                                        const std::string& cache_root) {
+  std::optional<FaceAnalysis> a = AnalyseMainNode(bundle_path, log, observer, cache_root);
+  if (!a || a->face) return a;
+  std::string children;
+  for (const std::string& name : a->child_names) {
+    children += (children.empty() ? "\"" : ", \"") + name + "\"";
+  }
+  log.AppendText("\nERROR: Useless Unity web file.\n");
+  log.AppendText("Its main node \"" + a->main->name.get() + "\" has " +
+                 (children.empty() ? std::string("no child nodes") : "the child nodes " + children) +
+                 " but none named \"face\": this tab needs a painting with a \"face\" node" +
+                 (a->grouped ? " (paintings of layers are merged in the tab 立绘合并).\n" : ".\n"));
+  return std::nullopt;
 }
 
 Point FacePastePoint(const RectTransform& main, const RectTransform& face,

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bundle/unpacker.h"
 #include "face/core/face_compose.h"
@@ -29,6 +30,8 @@ struct FaceAnalysis {
   std::unique_ptr<layout::RectTransform> face;
   // A child named "layers" or "paint": the painting must be merged first.
   bool grouped = false;
+  // The names of the main node's children, in their order.
+  std::vector<std::string> child_names;
 };
 
 // Told about the analysis's progress where the tab shows it.
@@ -38,6 +41,13 @@ class FaceAnalysisObserver {
   // The analysis starts building nodes: the tab's earlier nodes and faces are dropped.
   virtual void BuildingNodes() = 0;
 };
+
+// The first half of AnalyseFace: the main node and, when it has one, its child
+// "face" (else `face` stays empty), with the same cache, log lines and errors,
+// except that a painting without a "face" node is no failure.
+std::optional<FaceAnalysis> AnalyseMainNode(const std::string& bundle_path, bundle::LogSink& log,
+                                            FaceAnalysisObserver& observer,
+                                            const std::string& cache_root = kFaceCache);
 
 // Analyses the painting bundle at bundle_path (UTF-8). Empties TextAsset and
 // Texture2D below cache_root (creating what is missing), unpacks the bundle into
