@@ -6,11 +6,13 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/parallel_for.h"
+#include "batch/whole_picture.h"
 #include "base/path_text.h"
 #include "cli/discover.h"
 #include "cli/kept_log.h"
@@ -32,20 +34,6 @@ namespace {
 class IgnoreNodes final : public face::FaceAnalysisObserver {
  public:
   void BuildingNodes() override {}
-};
-
-// Keeps the faces of a face bundle, with their names, as the tab does.
-class KeepFaces final : public face::FaceImportObserver {
- public:
-  void DumpFolder(const std::string&) override {}
-  void FaceNames(const std::vector<std::string>& n) override {
-    names = n;
-    faces.clear();
-  }
-  void FaceBuilt(img::Image face) override { faces.push_back(img::FromImage(std::move(face))); }
-
-  std::vector<std::string> names;
-  std::vector<img::Picture> faces;
 };
 
 std::string Join(const std::vector<std::string>& names) {
@@ -93,7 +81,7 @@ int RunFaces(const FacesRequest& request, std::ostream& out, std::ostream& err, 
     return 1;
   };
   if (!analysis) return stop(log.Reason());
-  if (analysis->grouped) {
+  if (analysis->grouped && !request.main_from_bundles) {
     out << "note: " << request.bundle
         << " has layers; --main should be its merged picture (vren-cli merge)\n";
   }
@@ -102,7 +90,16 @@ int RunFaces(const FacesRequest& request, std::ostream& out, std::ostream& err, 
   // The main painting is read and decoded on a thread of its own while the faces are
   // unpacked and decoded: neither needs the other until they are composed.
   const std::launch policy = base::MaxThreads() > 1 ? std::launch::async : std::launch::deferred;
-  std::future<img::Image> canvas_ready = std::async(policy, [&request, &analysis] {
+  std::future<img::Image> canvas_ready = std::async(policy, [&request, &analysis, &scratch] {
+    if (request.main_from_bundles) {
+      // As the window's one-click main painting: from the texture bundles, merged
+      // first for a painting with layers.
+      batch::Problem problem;
+      std::optional<batch::WholePicture> whole =
+          batch::MakeWholePicture(request.bundle, scratch.Sub("whole"), problem);
+      if (!whole) throw std::runtime_error("the main painting: " + problem.message);
+      return std::move(whole->canvas);
+    }
     return face::MainPaintingCanvas(img::LoadPicture(base::PathFromUtf8(request.main)),
                                     *analysis->main);
   });
@@ -121,15 +118,15 @@ int RunFaces(const FacesRequest& request, std::ostream& out, std::ostream& err, 
           img::LoadPicture(base::PathFromUtf8(request.face_image)), scale));
       names.push_back(base::PathToUtf8(base::PathFromUtf8(request.face_image).filename()));
     } else {
-      KeepFaces keep;
+      face::KeepFaces keep;
       const face::FaceBundleRequest faces_request{request.face_bundle, analysis->cache.other_root,
                                                   analysis->cache.ab_basename, scale};
       if (!face::BuildFaces(faces_request, log, keep)) {
         main_first();
         return stop(request.face_bundle + ": " + log.Reason());
       }
-      names = std::move(keep.names);
-      faces = std::move(keep.faces);
+      names = std::move(keep.names());
+      faces = std::move(keep.faces());
     }
   } catch (...) {
     main_first();
@@ -145,7 +142,9 @@ int RunFaces(const FacesRequest& request, std::ostream& out, std::ostream& err, 
   const std::vector<size_t>& chosen = *chosen_or;
   std::vector<img::Picture> chosen_faces;
   std::vector<std::string> chosen_names, files;
-  const std::string folder = request.output.empty() ? FolderOf(request.main) : request.output;
+  const std::string folder =
+      !request.output.empty() ? request.output
+                              : FolderOf(request.main_from_bundles ? request.bundle : request.main);
   const std::string& ab_basename = analysis->cache.ab_basename;
   for (const size_t i : chosen) {
     chosen_faces.push_back(std::move(faces[i]));

@@ -12,6 +12,7 @@
 #endif
 
 #include "base/path_text.h"
+#include "cli/export.h"
 #include "cli/faces.h"
 #include "cli/info.h"
 #include "cli/merge.h"
@@ -41,6 +42,9 @@ int main(int argc, char** argv) {
     }
     if (const auto* faces = std::get_if<cli::FacesRequest>(&command.request)) {
       return cli::RunFaces(*faces, std::cout, std::cerr, bar, columns);
+    }
+    if (const auto* exported = std::get_if<cli::ExportRequest>(&command.request)) {
+      return cli::RunExport(*exported, std::cout, std::cerr, bar, columns);
     }
     if (const auto* info = std::get_if<cli::InfoRequest>(&command.request)) {
       return cli::RunInfo(*info, std::cout, std::cerr);

@@ -22,17 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Keeps the texture bundles that are missing.
-class MissingDependencies final : public painting::AnalysisObserver {
- public:
-  void DependenciesChecked(const std::vector<painting::Dependency>& dependencies) override {
-    for (const painting::Dependency& d : dependencies) {
-      if (!d.present) missing += (missing.empty() ? "" : ", ") + d.Described();
-    }
-  }
-  std::string missing;
-};
-
 // The layers loaded from the texture bundles need no telling: the job keeps them.
 class IgnoreLoads final : public painting::BundleLoadObserver {
  public:
@@ -44,7 +33,7 @@ class IgnoreLoads final : public painting::BundleLoadObserver {
 Outcome MergeBundle(const MergeJob& job) {
   ScratchFolder scratch;
   KeptLog log;
-  MissingDependencies missing;
+  painting::MissingDependencies missing;
   std::optional<painting::PaintingAnalysis> analysis =
       painting::AnalysePainting(job.bundle, log, job.output, missing, scratch.Sub("painting"));
   if (!analysis) {
@@ -53,8 +42,8 @@ Outcome MergeBundle(const MergeJob& job) {
       return job.from_folder ? Outcome::Skipped(std::move(reason))
                              : Outcome::Failed(std::move(reason));
     };
-    if (!missing.missing.empty())
-      return skip_or_fail("texture bundles missing: " + missing.missing);
+    if (!missing.missing().empty())
+      return skip_or_fail("texture bundles missing: " + missing.missing());
     if (log.Holds(painting::kNothingToMerge)) return skip_or_fail("no layers to merge");
     if (log.Holds(layout::kInvalidBundle)) return skip_or_fail("not a painting bundle");
     return Outcome::Failed(log.Reason());

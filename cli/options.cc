@@ -43,6 +43,8 @@ constexpr const char* kFacesHelp =
     "bundle by default, each written as <bundle>_exp_<face>.png; a single face (a\n"
     "picture, or one --face N) as <bundle>_exp.png, the name the window saves under.\n\n"
     "Without --face-bundle, --face PNG (or --face-image PNG) is one face as a picture.\n"
+    "With --main-from-bundles the main painting is taken from the texture bundles, as\n"
+    "the window's 一键导入主立绘 takes it (for a painting with layers: its layers merged).\n"
     "A painting whose layers are still apart must be merged first (vren-cli merge):\n"
     "its merged picture is the main painting.";
 
@@ -57,6 +59,29 @@ constexpr const char* kFacesExamples =
     "  vren-cli faces demo/painting/cedar --main demo/images/cedar.png \\\n"
     "      --face demo/faces/cedar_blush.png --extra 3,-2\n"
     "      writes demo/images/cedar_exp.png\n";
+
+constexpr const char* kExportHelp =
+    "Writes every painting's whole picture, and every face spliced onto it, straight\n"
+    "from the bundles: what the two tabs of the window save with their one-click\n"
+    "buttons, byte for byte.\n\n"
+    "PATH is a painting bundle, a folder of them, or the game's AssetBundles folder (its\n"
+    "painting/ and paintingface/ inside). A painting with layers is written as\n"
+    "<bundle>_group.png (its layers merged), one without as <bundle>.png (its main\n"
+    "painting on the main node's canvas). When a face bundle of the same name lies in the\n"
+    "paintingface/ folder beside the painting's folder (or in --faces DIR), each face is\n"
+    "written as <bundle>_exp_<face>.png. A folder keeps its sub-folder layout under -o.\n\n"
+    "Pictures already written by an earlier export and newer than every bundle they come\n"
+    "from are up to date and left alone (--force writes them again), so a second run\n"
+    "after a game update does only what changed.";
+
+constexpr const char* kExportExamples =
+    "Examples:\n"
+    "  vren-cli export AssetBundles -o pictures\n"
+    "      every painting of the game, with its faces, into pictures/painting/\n"
+    "  vren-cli export demo/painting/cedar -o out --correction none\n"
+    "      cedar.png and cedar_exp_1.png ... into out/\n"
+    "  vren-cli export AssetBundles --names names.json --dry-run\n"
+    "      lists what would be written, named \"<display name> (<bundle>).png\"\n";
 
 constexpr const char* kInfoHelp =
     "Shows what the analysis finds in a bundle. For a painting bundle: its texture\n"
@@ -88,6 +113,16 @@ std::optional<std::pair<int, int>> ReadPair(const std::string& text) {
   const auto y = whole(std::string_view(text).substr(comma + 1));
   if (!x || !y) return std::nullopt;
   return std::pair{*x, *y};
+}
+
+// The correction boxes a --correction list ticks (an empty list keeps the default).
+void ApplyCorrections(const std::vector<std::string>& names, face::Corrections& corrections) {
+  if (names.empty()) return;
+  corrections.general = false;
+  for (const std::string& name : names) {
+    if (name == "general") corrections.general = true;
+    if (name == "merge") corrections.group = true;
+  }
 }
 
 CLI::Option* AddWorkers(CLI::App& app, int& workers) {
@@ -138,9 +173,14 @@ Command ParseCommandLine(int argc, const char* const* argv, int cores, std::ostr
   faces_app->footer(Footer(kFacesExamples));
   faces_app->add_option("BUNDLE", faces.bundle, "the painting bundle with a \"face\" node")
       ->required();
-  faces_app->add_option("--main", faces.main, "the main painting (merged first if it has layers)")
-      ->required()
-      ->type_name("PNG");
+  CLI::Option* main_picture =
+      faces_app->add_option("--main", faces.main, "the main painting (merged first if it has layers)")
+          ->type_name("PNG");
+  CLI::Option* main_from_bundles =
+      faces_app->add_flag("--main-from-bundles", faces.main_from_bundles,
+                          "take the main painting from the texture bundles");
+  main_picture->excludes(main_from_bundles);
+  main_from_bundles->excludes(main_picture);
   CLI::Option* face_bundle =
       faces_app->add_option("--face-bundle", faces.face_bundle, "the faces from a face bundle")
           ->type_name("FILE");
@@ -173,6 +213,36 @@ Command ParseCommandLine(int argc, const char* const* argv, int cores, std::ostr
       ->type_name("DIR");
   AddWorkers(*faces_app, faces.workers);
 
+  ExportRequest exported{.corrections = {.general = true}, .workers = cores};
+  std::vector<std::string> export_corrections;
+  CLI::App* export_app =
+      app.add_subcommand("export", "every painting's whole picture and its faces, from the bundles");
+  export_app->description(kExportHelp);
+  export_app->footer(Footer(kExportExamples));
+  export_app->add_option("PATH", exported.inputs, "painting bundles, folders, the AssetBundles folder")
+      ->required()
+      ->type_name("PATH");
+  export_app->add_option("-o,--output", exported.output, "folder the pictures go to (default: export)")
+      ->type_name("DIR");
+  export_app
+      ->add_option("--faces", exported.faces,
+                   "folder of the face bundles (default: paintingface/ beside each painting's folder)")
+      ->type_name("DIR");
+  export_app
+      ->add_option("--correction", export_corrections,
+                   "the corrections ticked, of general and merge, or none (default: general)")
+      ->type_name("LIST")
+      ->delimiter(',')
+      ->check(CLI::IsMember({"general", "merge", "none"}));
+  export_app
+      ->add_option("--names", exported.names,
+                   "JSON object of bundle name -> display name: files named\n"
+                   "\"<display name> (<bundle>)...\"")
+      ->type_name("FILE");
+  export_app->add_flag("--force", exported.force, "write again what is up to date");
+  export_app->add_flag("--dry-run", exported.dry_run, "list what would be written, write nothing");
+  AddWorkers(*export_app, exported.workers);
+
   InfoRequest info;
   CLI::App* info_app = app.add_subcommand("info", "show what the analysis finds in a bundle");
   info_app->description(kInfoHelp);
@@ -182,6 +252,9 @@ Command ParseCommandLine(int argc, const char* const* argv, int cores, std::ostr
 
   try {
     app.parse(argc, argv);
+    if (faces_app->parsed() && faces.main.empty() && !faces.main_from_bundles) {
+      throw CLI::RequiredError("--main PNG or --main-from-bundles");
+    }
     if (faces_app->parsed() && faces.face_bundle.empty()) {
       // Without a face bundle, --face names the face picture.
       if (faces.face_image.empty() && faces.faces.size() == 1) {
@@ -203,14 +276,12 @@ Command ParseCommandLine(int argc, const char* const* argv, int cores, std::ostr
   }
 
   if (merge_app->parsed()) return {.request = std::move(merge)};
+  if (export_app->parsed()) {
+    ApplyCorrections(export_corrections, exported.corrections);
+    return {.request = std::move(exported)};
+  }
   if (faces_app->parsed()) {
-    if (!correction_names.empty()) {
-      faces.corrections.general = false;
-      for (const std::string& name : correction_names) {
-        if (name == "general") faces.corrections.general = true;
-        if (name == "merge") faces.corrections.group = true;
-      }
-    }
+    ApplyCorrections(correction_names, faces.corrections);
     if (const auto pair = ReadPair(extra)) {
       faces.corrections.extra = true;
       faces.corrections.extra_x = pair->first;

@@ -25,12 +25,26 @@ struct MergeRequest {
 //  [--correction LIST] [--extra X,Y] [-o DIR] [-j N]`
 struct FacesRequest {
   std::string bundle;              // the painting bundle with a "face" node
-  std::string main;                // the main painting
+  std::string main;                // the main painting, or
+  bool main_from_bundles = false;  // the main painting from the texture bundles
   std::string face_bundle;         // the faces from a face bundle, or
   std::string face_image;          // one face from a picture
   std::vector<std::string> faces;  // the faces of the bundle to write; empty = all
   face::Corrections corrections;   // general correction on unless told otherwise
   std::string output;              // "" = the folder of the main painting
+  int workers = 1;
+};
+
+// `export PATH... [-o DIR] [--faces DIR] [--correction LIST] [--names FILE] [--force]
+//  [--dry-run] [-j N]`
+struct ExportRequest {
+  std::vector<std::string> inputs;  // painting bundles, folders, the AssetBundles folder
+  std::string output = "export";    // where the pictures go
+  std::string faces;                // folder of face bundles; "" = paintingface/ beside
+  face::Corrections corrections;    // general correction on unless told otherwise
+  std::string names;                // JSON file of display names; "" = none
+  bool force = false;
+  bool dry_run = false;
   int workers = 1;
 };
 
@@ -43,7 +57,7 @@ struct InfoRequest {
 // What the command line asks for, or the exit status when it asks for nothing more:
 // 0 after help was shown, 2 after a usage error was reported.
 struct Command {
-  std::variant<std::monostate, MergeRequest, FacesRequest, InfoRequest> request;
+  std::variant<std::monostate, MergeRequest, FacesRequest, InfoRequest, ExportRequest> request;
   int exit_status = 0;
 };
 

@@ -11,13 +11,15 @@ namespace cli {
 // How one job ended. `detail` is what was written (done) or why not (skipped,
 // failed), one line.
 struct Outcome {
-  enum class Status { kDone, kSkipped, kFailed };
+  // kUpToDate: nothing to do, what an earlier run wrote still holds.
+  enum class Status { kDone, kSkipped, kFailed, kUpToDate };
   Status status = Status::kDone;
   std::string detail;
 
   static Outcome Done(std::string written) { return {Status::kDone, std::move(written)}; }
   static Outcome Skipped(std::string reason) { return {Status::kSkipped, std::move(reason)}; }
   static Outcome Failed(std::string reason) { return {Status::kFailed, std::move(reason)}; }
+  static Outcome UpToDate(std::string kept) { return {Status::kUpToDate, std::move(kept)}; }
   bool operator==(const Outcome&) const = default;
 };
 

@@ -17,6 +17,8 @@ const char* StatusWord(Outcome::Status status) {
       return "skipped";
     case Outcome::Status::kFailed:
       return "failed";
+    case Outcome::Status::kUpToDate:
+      return "up to date";
   }
   return "";
 }
@@ -91,10 +93,13 @@ std::string BarLine(const BarState& state, int columns) {
 
 std::string Summary(const std::vector<std::string>& names, const std::vector<Outcome>& outcomes,
                     double seconds, const std::string& noun) {
-  size_t counts[3] = {0, 0, 0};
+  size_t counts[4] = {0, 0, 0, 0};
   for (const Outcome& o : outcomes) ++counts[static_cast<int>(o.status)];
-  std::string text = std::to_string(counts[0]) + " done, " + std::to_string(counts[1]) +
-                     " skipped, " + std::to_string(counts[2]) + " failed (" +
+  const std::string up_to_date =
+      counts[3] > 0 ? std::to_string(counts[3]) + " up to date, " : std::string();
+  std::string text = std::to_string(counts[0]) + " done, " + up_to_date +
+                     std::to_string(counts[1]) + " skipped, " + std::to_string(counts[2]) +
+                     " failed (" +
                      std::to_string(outcomes.size()) + " " + noun + " in " + Fixed(seconds, 1) +
                      " s";
   if (seconds > 0 && !outcomes.empty()) {

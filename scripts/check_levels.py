@@ -28,9 +28,11 @@ ALLOWED = {
     "face/core": ["layout", "bundle", "texture", "image", "base"],
     "painting": ["painting/core", "ui", "preview", "layout", "bundle", "texture", "image", "base"],
     "face": ["face/core", "ui", "preview", "layout", "bundle", "texture", "image", "base"],
-    "app": ["painting", "face", "ui", "preview", "painting/core", "face/core", "layout", "bundle",
+    "batch": ["painting/core", "face/core", "layout", "bundle", "texture", "unity", "image", "base"],
+    "app": ["batch", "painting", "face", "ui", "preview", "painting/core", "face/core", "layout", "bundle",
             "texture", "image", "base"],
-    "cli": ["painting/core", "face/core", "layout", "bundle", "texture", "unity", "image", "base"],
+    "cli": ["batch", "painting/core", "face/core", "layout", "bundle", "texture", "unity", "image",
+            "base"],
     "demo": ["unity/writer", "unity", "texture", "image", "base"],
 }
 # Tests, benchmarks and fuzz targets sit on top of everything.

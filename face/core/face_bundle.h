@@ -7,6 +7,7 @@
 #include <istream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/decimal.h"
@@ -107,5 +108,23 @@ struct FaceImport {
 // does not read.
 std::optional<FaceImport> BuildFaces(const FaceBundleRequest& request, bundle::LogSink& log,
                                      FaceImportObserver& observer);
+
+// Keeps the faces of an import with their names, as the tab lists them.
+class KeepFaces final : public FaceImportObserver {
+ public:
+  void DumpFolder(const std::string&) override {}
+  void FaceNames(const std::vector<std::string>& names) override {
+    names_ = names;
+    faces_.clear();
+  }
+  void FaceBuilt(img::Image face) override { faces_.push_back(img::FromImage(std::move(face))); }
+
+  std::vector<std::string>& names() { return names_; }
+  std::vector<img::Picture>& faces() { return faces_; }
+
+ private:
+  std::vector<std::string> names_;
+  std::vector<img::Picture> faces_;
+};
 
 }  // namespace face

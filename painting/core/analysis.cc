@@ -33,6 +33,12 @@ std::string Dependency::Described() const {
   return layout::DescribeMissing({cab.empty() ? name : cab, cab, name, path, searched});
 }
 
+void MissingDependencies::DependenciesChecked(const std::vector<Dependency>& dependencies) {
+  for (const Dependency& d : dependencies) {
+    if (!d.present) missing_ += (missing_.empty() ? "" : ", ") + d.Described();
+  }
+}
+
 namespace {
 
 // A node of the layout as the analysis builds it, with the key it is listed under.

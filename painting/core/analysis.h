@@ -74,6 +74,17 @@ class AnalysisObserver {
   virtual void DependenciesChecked(const std::vector<Dependency>& dependencies) = 0;
 };
 
+// Keeps the texture bundles that are missing, named as the user is told them
+// (Dependency::Described), joined by ", "; "" when none is.
+class MissingDependencies final : public AnalysisObserver {
+ public:
+  void DependenciesChecked(const std::vector<Dependency>& dependencies) override;
+  const std::string& missing() const { return missing_; }
+
+ private:
+  std::string missing_;
+};
+
 // What the log says when the main node has no "layers" or "paint" node: nothing to
 // merge.
 inline constexpr const char* kNothingToMerge = "\nERROR: No needed or unable to analyze.";

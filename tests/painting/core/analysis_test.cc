@@ -244,8 +244,10 @@ TEST_P(AnalysisTest, MissingTextureBundlesAreListedAndLogged) {
 // beside the painting or in the game's neighbouring folder, and then known by its
 // file name; one that no file holds is named by its CAB name with where it was
 // looked for.
-TEST_P(AnalysisTest, CabNamedTextureBundlesAreFoundByTheirArchives) {
-  if (GetParam() == Tools::kStandIn) GTEST_SKIP() << "stand-in tools write no archives";
+// Stand-in tools write no archives: these cases run on real bundles only.
+class RealBundleAnalysisTest : public AnalysisTest {};
+
+TEST_P(RealBundleAnalysisTest, CabNamedTextureBundlesAreFoundByTheirArchives) {
   auto cab = [](const std::string& bundle_name) {
     std::string c = unity::writer::CabNameFor(bundle_name);
     for (char& ch : c) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -374,5 +376,7 @@ INSTANTIATE_TEST_SUITE_P(Bundles, AnalysisTest, ::testing::Values(Tools::kStandI
                          [](const ::testing::TestParamInfo<Tools>& p) {
                            return p.param == Tools::kStandIn ? "StandInTools" : "RealTools";
                          });
+INSTANTIATE_TEST_SUITE_P(Bundles, RealBundleAnalysisTest, ::testing::Values(Tools::kReal),
+                         [](const ::testing::TestParamInfo<Tools>&) { return "RealTools"; });
 
 }  // namespace

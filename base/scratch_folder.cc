@@ -1,9 +1,9 @@
-#include "cli/scratch.h"
+#include "base/scratch_folder.h"
 
 #include <random>
 #include <system_error>
 
-namespace cli {
+namespace base {
 
 namespace fs = std::filesystem;
 
@@ -28,4 +28,4 @@ ScratchFolder::~ScratchFolder() {
   fs::remove_all(path_, ec);
 }
 
-}  // namespace cli
+}  // namespace base

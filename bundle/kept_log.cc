@@ -1,10 +1,10 @@
-#include "cli/kept_log.h"
+#include "bundle/kept_log.h"
 
 #include <string_view>
 
 #include "base/text.h"
 
-namespace cli {
+namespace bundle {
 
 bool KeptLog::Holds(const std::string& line) const {
   const std::string_view want = base::TrimBlanks(line);
@@ -25,4 +25,4 @@ std::string KeptLog::Reason() const {
   return std::string(last_error.empty() ? last : last_error);
 }
 
-}  // namespace cli
+}  // namespace bundle

@@ -1,0 +1,34 @@
+// A folder of one job's own, for its cache, removed when the job ends.
+//
+// Thread safety: each ScratchFolder belongs to the thread that made it; any number
+// may exist at once, each with its own random name.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "base/path_text.h"
+
+namespace base {
+
+class ScratchFolder {
+ public:
+  // Creates a new empty folder "vren-cli-<random>" in the system's temporary folder.
+  // Throws std::filesystem::filesystem_error when none can be made.
+  ScratchFolder();
+  // Removes the folder with everything in it; errors are ignored.
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  // `name` inside the folder, as text.
+  std::string Sub(const std::string& name) const {
+    return PathToUtf8(path_ / PathFromUtf8(name));
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace base

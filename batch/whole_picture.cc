@@ -1,0 +1,190 @@
+#include "batch/whole_picture.h"
+
+#include <filesystem>
+#include <utility>
+
+#include "base/data_error.h"
+#include "base/file_io.h"
+#include "base/path_text.h"
+#include "bundle/kept_log.h"
+#include "face/core/face_bundle.h"
+#include "face/core/face_compose.h"
+#include "face/core/main_painting.h"
+#include "layout/dependencies.h"
+#include "layout/painting_bundle.h"
+#include "bundle/dump.h"
+#include "painting/core/analysis.h"
+#include "painting/core/bundle_layers.h"
+#include "painting/core/layer_set.h"
+#include "unity/error.h"
+
+namespace batch {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class IgnoreNodes final : public face::FaceAnalysisObserver {
+ public:
+  void BuildingNodes() override {}
+};
+
+class IgnoreLoads final : public painting::BundleLoadObserver {
+ public:
+  void LayerLoaded(size_t, const std::string&) override {}
+};
+
+std::string FileName(const std::string& path) {
+  return base::PathToUtf8(base::PathFromUtf8(path).filename());
+}
+
+// The main node (and face node) of the painting; nothing when the bundle has none.
+std::optional<face::FaceAnalysis> MainNode(const std::string& bundle_path,
+                                           const std::string& cache_root, bundle::LogSink& log) {
+  IgnoreNodes ignore;
+  return face::AnalyseMainNode(bundle_path, log, ignore, cache_root + "/paintigface");
+}
+
+// The merged picture of a painting with layers, every layer from its texture bundle.
+std::optional<WholePicture> MergedPicture(painting::PaintingAnalysis analysis,
+                                          const std::string& bundle_path,
+                                          const std::string& cache_root, Problem& problem) {
+  bundle::KeptLog log;
+  painting::LayerSet layers(std::move(analysis));
+  IgnoreLoads loads;
+  painting::LoadLayersFromBundles(layers, /*replace_loaded=*/false, log, loads);
+  if (!layers.complete()) {
+    problem = {Fault::kNoPicture, log.Reason()};
+    return std::nullopt;
+  }
+  WholePicture whole;
+  whole.bundle_name = FileName(bundle_path);
+  whole.merged = true;
+  whole.picture = *layers.Compose();
+  bundle::KeptLog face_log;
+  std::optional<face::FaceAnalysis> node = MainNode(bundle_path, cache_root, face_log);
+  if (node && node->face) {
+    whole.canvas = face::MainPaintingCanvas(img::FromImage(img::Image(whole.picture)), *node->main);
+    whole.face = std::move(node);
+  }
+  return whole;
+}
+
+// The main painting of a painting without layers, on the main node's canvas.
+std::optional<WholePicture> MainPicture(const std::string& bundle_path,
+                                        const std::string& cache_root, Problem& problem) {
+  bundle::KeptLog log;
+  std::optional<face::FaceAnalysis> node = MainNode(bundle_path, cache_root, log);
+  if (!node) {
+    problem = {Fault::kNotAPainting, "not a painting bundle: " + log.Reason()};
+    return std::nullopt;
+  }
+  // The texture bundles first: one that is missing is the reason to tell.
+  std::string missing;
+  for (const layout::Dependency& d : layout::TextureDependencies(
+           bundle_path, bundle::ReadObjectDump(node->cache.dumps, "1"), log)) {
+    if (!d.present()) missing += (missing.empty() ? "" : ", ") + layout::DescribeMissing(d);
+  }
+  if (!missing.empty()) {
+    problem = {Fault::kMissingTextures, "texture bundles missing: " + missing};
+    return std::nullopt;
+  }
+  std::optional<img::Image> picture = face::MainPaintingFromTextures(
+      bundle_path, node->cache.dumps, *node->main, node->cache.other_root, log);
+  if (!picture) {
+    problem = {Fault::kNoPicture, log.Reason()};
+    return std::nullopt;
+  }
+  WholePicture whole;
+  whole.bundle_name = FileName(bundle_path);
+  whole.canvas = face::MainPaintingCanvas(img::FromImage(std::move(*picture)), *node->main);
+  whole.picture = img::FlipTopBottom(whole.canvas);
+  if (node->face) whole.face = std::move(node);
+  return whole;
+}
+
+}  // namespace
+
+const char* FaultName(Fault fault) {
+  switch (fault) {
+    case Fault::kNotAPainting:
+      return "not a painting";
+    case Fault::kMissingTextures:
+      return "missing texture bundles";
+    case Fault::kNoPicture:
+      return "texture not readable";
+    case Fault::kNoFaces:
+      return "no faces";
+    case Fault::kWriteFailed:
+      return "not written";
+    case Fault::kCancelled:
+      return "cancelled";
+  }
+  return "unknown";
+}
+
+std::string WholePictureFileName(const std::string& stem, bool merged) {
+  return stem + (merged ? "_group.png" : ".png");
+}
+
+std::optional<WholePicture> MakeWholePicture(const std::string& bundle_path,
+                                             const std::string& cache_root, Problem& problem) {
+  try {
+    bundle::KeptLog log;
+    painting::MissingDependencies missing;
+    std::optional<painting::PaintingAnalysis> analysis =
+        painting::AnalysePainting(bundle_path, log, ".", missing, cache_root + "/painting");
+    if (analysis) return MergedPicture(std::move(*analysis), bundle_path, cache_root, problem);
+    if (!missing.missing().empty()) {
+      problem = {Fault::kMissingTextures, "texture bundles missing: " + missing.missing()};
+      return std::nullopt;
+    }
+    if (log.Holds(painting::kNothingToMerge)) return MainPicture(bundle_path, cache_root, problem);
+    problem = {Fault::kNotAPainting, "not a painting bundle: " + log.Reason()};
+    return std::nullopt;
+  } catch (const base::DataError& e) {
+    problem = {Fault::kNoPicture, e.what()};
+  } catch (const img::ImageError& e) {
+    problem = {Fault::kNoPicture, e.what()};
+  } catch (const unity::FormatError& e) {
+    problem = {Fault::kNoPicture, e.what()};
+  }
+  return std::nullopt;
+}
+
+std::optional<std::vector<SplicedFace>> SpliceFaces(const WholePicture& whole,
+                                                    const std::string& face_bundle,
+                                                    const face::Corrections& corrections,
+                                                    Problem& problem) {
+  if (!whole.face || !whole.face->face) {
+    problem = {Fault::kNoFaces, whole.bundle_name + " has no \"face\" node"};
+    return std::nullopt;
+  }
+  try {
+    const face::FaceAnalysis& a = *whole.face;
+    const face::Point at = face::FacePastePoint(*a.main, *a.face, corrections);
+    const face::FaceBundleRequest request{face_bundle, a.cache.other_root, a.cache.ab_basename,
+                                          face::FaceNodeScale(*a.face)};
+    bundle::KeptLog log;
+    face::KeepFaces keep;
+    if (!face::BuildFaces(request, log, keep) || keep.faces().empty()) {
+      problem = {Fault::kNoFaces, FileName(face_bundle) + ": " + log.Reason()};
+      return std::nullopt;
+    }
+    std::vector<face::Composition> compositions = face::ComposeFaces(whole.canvas, keep.faces(), at);
+    std::vector<SplicedFace> out;
+    for (size_t i = 0; i < compositions.size() && i < keep.names().size(); ++i) {
+      out.push_back({keep.names()[i], std::move(compositions[i])});
+    }
+    return out;
+  } catch (const base::DataError& e) {
+    problem = {Fault::kNoFaces, FileName(face_bundle) + ": " + e.what()};
+  } catch (const img::ImageError& e) {
+    problem = {Fault::kNoFaces, FileName(face_bundle) + ": " + e.what()};
+  } catch (const unity::FormatError& e) {
+    problem = {Fault::kNoFaces, FileName(face_bundle) + ": " + e.what()};
+  }
+  return std::nullopt;
+}
+
+}  // namespace batch
