@@ -91,9 +91,10 @@ std::string CabName(const BundleDesc& d) {
 }
 
 std::vector<uint8_t> BuildArchive(const std::vector<ArchiveFile>& entries, uint32_t format,
-                                  const std::string& revision, Compression compression) {
-  if (format != 6 && format != 7)
-    throw WriterError("unsupported archive format " + std::to_string(format) + " (6 or 7)");
+                                  const std::string& revision, Compression compression,
+                                  bool pad_block_info) {
+  if (format < 6 || format > 8)
+    throw WriterError("unsupported archive format " + std::to_string(format) + " (6, 7 or 8)");
   std::vector<uint8_t> data;
   ByteWriter table(true);
   table.Zeros(16);  // hash of the uncompressed data, unused by readers
@@ -163,9 +164,11 @@ std::vector<uint8_t> BuildArchive(const std::vector<ArchiveFile>& entries, uint3
   out.I64(0);
   out.U32(static_cast<uint32_t>(stored_table.size()));
   out.U32(static_cast<uint32_t>(table_bytes.size()));
-  out.U32(0x40 | static_cast<uint32_t>(table_comp));  // blocks and files in one table
+  // 0x40: blocks and files in one table; 0x200: data aligned after it.
+  out.U32((pad_block_info ? 0x200u : 0u) | 0x40u | static_cast<uint32_t>(table_comp));
   if (format >= 7) out.Align(16);
   out.Append(stored_table);
+  if (pad_block_info) out.Align(16);
   out.Append(payload);
   out.PatchU64(size_pos, out.size());
   return out.take();
@@ -184,8 +187,10 @@ std::vector<uint8_t> BuildBundle(const BundleDesc& d) {
   std::string revision = !d.unity_revision.empty()       ? d.unity_revision
                          : !d.file.unity_version.empty() ? d.file.unity_version
                                                          : DefaultUnityVersion(d.file.version);
-  return BuildArchive(entries, d.format, revision, d.compression);
+  return BuildArchive(entries, d.format, revision, d.compression, PadsBlockInfo(d));
 }
+
+bool PadsBlockInfo(const BundleDesc& d) { return d.pad_block_info.value_or(d.format >= 8); }
 
 void WriteBundle(const BundleDesc& desc, const std::filesystem::path& path) {
   const std::vector<uint8_t> bytes = BuildBundle(desc);

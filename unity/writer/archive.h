@@ -2,14 +2,16 @@
 //
 // The archive holds the CAB file (flag 4) and any files beside it such as a
 // `.resS` (flag 0), concatenated in one data stream that is cut into blocks:
-// none, LZ4 (128 KiB blocks, like Unity) or LZMA (one block). The block and
-// file table follows the header, LZ4-compressed unless the data is stored
-// uncompressed; format 7 pads the header to 16 bytes.
+// none, LZ4 or LZ4HC (128 KiB blocks, like Unity) or LZMA (one block). The block
+// and file table follows the header, LZ4HC-compressed unless the data is stored
+// uncompressed; formats 7 and 8 pad the header to 16 bytes, and with the archive
+// flag 0x200 the data blocks start at a multiple of 16 after the table too.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,7 +27,10 @@ struct ExtraFile {
 };
 
 struct BundleDesc {
-  uint32_t format = 6;         // 6 or 7
+  uint32_t format = 6;         // 6, 7 or 8
+  // Archive flag 0x200: the data blocks start at a multiple of 16 bytes after the
+  // block table. Unset: set from format 8 on, as Unity writes those.
+  std::optional<bool> pad_block_info;
   std::string unity_revision;  // "" : the SerializedFile's Unity version
   Compression compression = Compression::kLz4;
   std::string cab_name;                // "" : "CAB-" and 32 hex digits derived from bundle_name
@@ -53,6 +58,10 @@ struct ArchiveFile {
   std::shared_ptr<const std::vector<uint8_t>> bytes;
 };
 std::vector<uint8_t> BuildArchive(const std::vector<ArchiveFile>& entries, uint32_t format,
-                                  const std::string& unity_revision, Compression compression);
+                                  const std::string& unity_revision, Compression compression,
+                                  bool pad_block_info = false);
+
+// Whether desc's archive gets the flag 0x200 (pad_block_info or its default).
+bool PadsBlockInfo(const BundleDesc& desc);
 
 }  // namespace unity::writer

@@ -54,9 +54,31 @@ BundleDesc Skeleton(const std::string& name, const BundleOptions& opt) {
   BundleDesc d;
   d.format = opt.format;
   d.compression = opt.compression;
+  d.pad_block_info = opt.pad_block_info;
+  d.cab_name = opt.cab_name;
   d.bundle_name = name;
   d.file.version = opt.file_version;
+  d.file.unity_version = opt.unity_version;
   return d;
+}
+
+bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// The 32 hex digits of "cab-<hex>" or "CAB-<hex>" (any case), lower-cased; "" for
+// any other text.
+std::string CabDigits(const std::string& name) {
+  if (name.size() != 36 || Lower(name.substr(0, 4)) != "cab-") return "";
+  for (size_t i = 4; i < name.size(); ++i)
+    if (!IsHexDigit(name[i])) return "";
+  return Lower(name.substr(4));
 }
 
 struct PaintingBuilder {
@@ -307,6 +329,22 @@ Value MeshObject(const MeshSpec& m, uint32_t v, Value stream) {
 
 }  // namespace
 
+BundleOptions OptionsFor(BundleForm form) {
+  if (form == BundleForm::kOld) return {};
+  return {.format = 8,
+          .file_version = 22,
+          .compression = Compression::kLz4Hc,
+          .unity_version = "2020.3.48f1",
+          .pad_block_info = true,
+          .cab_name = ""};
+}
+
+std::string CabDependency(const std::string& cab_name) {
+  const std::string digits = CabDigits(cab_name);
+  if (digits.empty()) throw WriterError("'" + cab_name + "' is not a CAB name (CAB-<32 hex>)");
+  return "cab-" + digits;
+}
+
 int Uv0Channel(uint32_t file_version) { return file_version >= 22 ? 4 : 3; }
 int ChannelCount(uint32_t file_version) { return file_version >= 22 ? 14 : 8; }
 
@@ -372,7 +410,8 @@ BuiltPainting DescribePainting(const PaintingBundle& p) {
   b.out.desc = Skeleton(p.name, p.options);
   b.Add(p.root, p.root.name, 0);
   for (const auto& dep : p.dependencies) {
-    std::string cab = CabNameFor(dep);
+    const std::string digits = CabDigits(dep);
+    const std::string cab = digits.empty() ? CabNameFor(dep) : "CAB-" + digits;
     b.out.desc.file.externals.push_back({ArchivePath(cab, cab), {}, 0});
   }
   std::vector<int64_t> preload;
@@ -391,6 +430,7 @@ BuiltTextures DescribeTextureBundle(const TextureBundle& t) {
   BuiltTextures out;
   out.desc = Skeleton(t.name, t.options);
   const std::string cab = CabName(out.desc);
+  out.cab_name = cab;
   const std::string ress = cab + ".resS";
   IdSource ids(t.name);
   for (const auto& s : t.sprites) {

@@ -35,10 +35,26 @@ struct Rect {
 };
 
 struct BundleOptions {
-  uint32_t format = 6;         // UnityFS format, 6 or 7
+  uint32_t format = 6;         // UnityFS format, 6, 7 or 8
   uint32_t file_version = 17;  // SerializedFile version, 17 or 22
   Compression compression = Compression::kLz4;
+  std::string unity_version;            // "": DefaultUnityVersion(file_version)
+  std::optional<bool> pad_block_info;   // as BundleDesc::pad_block_info
+  std::string cab_name;                 // "": CabNameFor(the bundle's name)
 };
+
+// The two forms in which the game has shipped its bundles.
+//   kOld:     UnityFS format 6, LZ4 blocks, SerializedFile 17 (Unity 2017.4), the
+//             8-channel mesh layout; dependencies named "painting/<name>_tex".
+//   kCurrent: UnityFS format 8, LZ4HC blocks, block info padded (flags 0x243),
+//             SerializedFile 22 (Unity 2020.3.48f1), the 14-channel mesh layout;
+//             dependencies named by their CAB file, "cab-<32 hex digits>".
+enum class BundleForm { kOld, kCurrent };
+BundleOptions OptionsFor(BundleForm form);
+
+// The dependency name the current form gives a bundle whose CAB file is cab_name
+// ("CAB-<hex>"): "cab-" and the hex digits in lower case.
+std::string CabDependency(const std::string& cab_name);
 
 // One RectTransform node of a painting with its GameObject and, when it shows a
 // sprite, a PaintingLayer MonoBehaviour holding m_Sprite and mRawSpriteSize.
@@ -59,7 +75,11 @@ struct PaintingNode {
 struct PaintingBundle {
   std::string name = "painting/painting";  // the AssetBundle's name
   PaintingNode root;                       // the main object's node
-  std::vector<std::string> dependencies;   // e.g. "painting/hero_tex"
+  // e.g. "painting/hero_tex", or "cab-<32 hex>" (CabDependency) for a texture
+  // bundle named by its CAB file. Each has its external reference, in order:
+  // "archive:/CAB-<hex>/CAB-<hex>", the hex digits those of the CAB name, or of
+  // CabNameFor(the dependency) for a dependency of the first kind.
+  std::vector<std::string> dependencies;
   BundleOptions options;
 };
 
@@ -170,6 +190,7 @@ struct TextureBundle {
 
 struct BuiltTextures {
   BundleDesc desc;
+  std::string cab_name;              // the CAB file's name: CabName(desc)
   std::vector<int64_t> texture_ids;  // parallel to TextureBundle::textures
   std::vector<int64_t> sprite_ids;   // parallel to TextureBundle::sprites
   std::vector<int64_t> mesh_ids;     // parallel to TextureBundle::meshes

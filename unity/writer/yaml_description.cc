@@ -126,7 +126,8 @@ Compression ParseCompression(const std::string& s, const std::string& where) {
 BundleDesc ParseDescription(const YAML::Node& root, const std::filesystem::path& base_dir) {
   CheckKeys(root,
             {"format", "compression", "serialized_file_version", "unity_version", "unity_revision",
-             "target_platform", "bundle_name", "cab_name", "externals", "files", "objects"},
+             "target_platform", "bundle_name", "cab_name", "block_info_padding", "externals",
+             "files", "objects"},
             "top level");
   BundleDesc d;
   d.format = Get<uint32_t>(root, "format", 6, "top level");
@@ -138,6 +139,8 @@ BundleDesc ParseDescription(const YAML::Node& root, const std::filesystem::path&
   d.file.target_platform = Get<int32_t>(root, "target_platform", 13, "top level");
   d.bundle_name = Get<std::string>(root, "bundle_name", "bundle", "top level");
   d.cab_name = Get<std::string>(root, "cab_name", "", "top level");
+  if (root["block_info_padding"])
+    d.pad_block_info = Get<bool>(root, "block_info_padding", false, "top level");
   Context ctx{base_dir, CabName(d)};
 
   if (const auto& ex = root["externals"]) {

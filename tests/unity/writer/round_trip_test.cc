@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Case{17, uw::Compression::kNone, 6}, Case{17, uw::Compression::kLz4, 6},
                     Case{17, uw::Compression::kLz4Hc, 7}, Case{17, uw::Compression::kLzma, 6},
                     Case{22, uw::Compression::kNone, 7}, Case{22, uw::Compression::kLz4, 7},
-                    Case{22, uw::Compression::kLzma, 7}),
+                    Case{22, uw::Compression::kLzma, 7}, Case{22, uw::Compression::kLz4Hc, 8}),
     Name);
 
 // Readers look objects up by a binary search on the object table: it is sorted by

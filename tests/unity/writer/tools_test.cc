@@ -310,6 +310,37 @@ objects:
   EXPECT_TRUE(HasRun(objs[1], {"\t\t\tfirst \"assets/hero/1.png\" (string)"})) << Joined(objs[1]);
 }
 
+// The archive flags as written: format 8 pads the block info (flag 0x200) unless
+// told not to, older formats only when told to.
+TEST(MakeBundleTool, BlockInfoPaddingFollowsFormatAndKey) {
+  SKIP_WITHOUT_POSIX_SHELL();
+  struct Case {
+    const char* top;
+    uint32_t format, flags;
+  };
+  const Case cases[] = {{"format: 8\n", 8, 0x243},
+                        {"format: 8\nblock_info_padding: false\n", 8, 0x43},
+                        {"format: 7\nblock_info_padding: true\n", 7, 0x243},
+                        {"format: 6\n", 6, 0x43},
+                        {"format: 8\ncompression: none\n", 8, 0x240}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.top);
+    testsupport::TempDir tmp;
+    std::ofstream(tmp.path() / "d.yml")
+        << c.top << "serialized_file_version: 22\nbundle_name: painting/hero\n"
+        << "objects:\n  - {class: AssetBundle, path_id: 1, fields: {m_Name: painting/hero, "
+        << "m_Dependencies: [cab-ba1228d4ce809b6c1273a9150f3f0fdd]}}\n";
+    const fs::path out = tmp.path() / "hero";
+    ToolRun r = Exec("makebundle", {(tmp.path() / "d.yml").string(), out.string()});
+    ASSERT_EQ(r.status, 0) << r.out;
+    const unity::Archive a = unity::ReadArchive(unity::ReadFile(out).span());
+    EXPECT_EQ(a.format_version, c.format);
+    EXPECT_EQ(a.flags, c.flags);
+    ASSERT_EQ(a.entries.size(), 1u);
+    EXPECT_EQ(a.entries[0].name, uw::CabNameFor("painting/hero"));
+  }
+}
+
 TEST(MakeBundleTool, BadDescriptionsFailWithoutWritingABundle) {
   SKIP_WITHOUT_POSIX_SHELL();
   struct Bad {
@@ -328,6 +359,8 @@ TEST(MakeBundleTool, BadDescriptionsFailWithoutWritingABundle) {
       {"value out of range",
        "objects:\n  - {class: GameObject, path_id: 3, fields: {m_Tag: 70000}}\n", "m_Tag"},
       {"not YAML", "objects: [\n", "face.yml"},
+      {"unknown archive format", "format: 9\nobjects: []\n", "format 9"},
+      {"padding not a boolean", "block_info_padding: maybe\nobjects: []\n", "block_info_padding"},
   };
   for (const auto& c : cases) {
     testsupport::TempDir tmp;

@@ -50,6 +50,9 @@ std::string Sha256(const std::vector<uint8_t>& bytes, const fs::path& scratch) {
 struct Listing {
   std::map<int64_t, std::map<std::string, std::string>> objects;
   std::vector<std::string> unread;  // objects not read to their last byte
+  // The archive as the oracle reads it: its "header", "block", "node" and
+  // "external" lines, each without its first field.
+  std::map<std::string, std::vector<std::string>> archive;
 };
 
 Listing ReadWithUnity(const fs::path& shared, const fs::path& bundle) {
@@ -67,7 +70,10 @@ Listing ReadWithUnity(const fs::path& shared, const fs::path& bundle) {
     } else if (line.rfind("end_object\t", 0) == 0) {
       if (line.find("\tok") == std::string::npos) l.unread.push_back(line);
       cur = nullptr;
-    } else if (cur) {
+    } else if (!cur) {
+      const size_t tab = line.find('\t');
+      if (tab != std::string::npos) l.archive[line.substr(0, tab)].push_back(line.substr(tab + 1));
+    } else {
       const size_t tab = line.find('\t');
       if (tab != std::string::npos) (*cur)[line.substr(0, tab)] = line.substr(tab + 1);
     }
@@ -318,6 +324,124 @@ objects:
   const fs::path made = tmp.path() / "made";
   ASSERT_TRUE(MakeBundle(yaml, made));
   ExpectToolsAgreeWithUnity(shared, made);
+}
+
+// The current form, as the game's client writes it: UnityFS format 8 with its
+// block info LZ4HC-compressed and padded (flags 0x243), LZ4HC data, SerializedFile
+// 22; a painting whose dependency is named by its texture bundle's CAB file, the
+// texture bundle under that chosen name with its pixels in the .resS and a mesh in
+// the 14-channel layout, and a face bundle under a CAB name of its own. Unity reads
+// each as written, our WebExtract and binary2text agree with it, and our reader sees
+// the archive as Unity does.
+TEST(WriterReadByUnity, CurrentFormBundlesReadAsWritten) {
+  SKIP_WITHOUT_LINUX_REFERENCE();
+  REQUIRE_SHARED_DIR(shared);
+  testsupport::TempDir tmp;
+  const std::string tex_cab = "CAB-ba1228d4ce809b6c1273a9150f3f0fdd";
+
+  uw::TextureBundle t;
+  t.name = "painting/hero_tex";
+  t.options = uw::OptionsFor(uw::BundleForm::kCurrent);
+  t.options.cab_name = tex_cab;
+  std::vector<uint8_t> pixels(8 * 4 * 4);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7 + 3);
+  t.textures.push_back({"hero", 8, 4, uw::TextureFormat::kRGBA32,
+                        std::make_shared<const std::vector<uint8_t>>(pixels), true});
+  t.sprites.push_back({"hero", {0, 0, 8, 4}, {0, 0, 8, 4}, 0});
+  const std::vector<uw::Vec2> pos = {{0, 0}, {7, 0}, {7, 4}, {0, 4}};
+  const std::vector<uw::Vec2> uv = {{0, 0}, {0.875f, 0}, {0.875f, 1}, {0, 1}};
+  t.meshes.push_back(uw::SpriteMesh("hero-mesh", pos, uv, {0, 1, 2, 0, 2, 3}, 22));
+  const uw::BuiltTextures tex = uw::DescribeTextureBundle(t);
+  EXPECT_EQ(tex.cab_name, tex_cab);
+
+  uw::PaintingBundle p;
+  p.name = "painting/hero";
+  p.options = uw::OptionsFor(uw::BundleForm::kCurrent);
+  p.dependencies = {uw::CabDependency(tex.cab_name)};
+  p.root = {.name = "hero", .size_delta = {8, 4}, .sprite = tex.sprite_ids[0],
+            .raw_sprite_size = {8, 4}};
+  p.root.children.push_back({.name = "face", .size_delta = {4, 4}});
+
+  uw::TextureBundle f;
+  f.name = "paintingface/hero";
+  f.options = uw::OptionsFor(uw::BundleForm::kCurrent);
+  f.textures.push_back({"hero_1", 4, 4, uw::TextureFormat::kETC2_RGBA8,
+                        std::make_shared<const std::vector<uint8_t>>(16, uint8_t{0x5a}), true});
+  f.sprites.push_back({"1", {0, 0, 4, 4}, {0, 0, 4, 4}, 0});
+  const uw::BuiltTextures face = uw::DescribeTextureBundle(f);
+
+  struct Written {
+    const char* file;
+    uw::BundleDesc desc;
+    std::string cab;
+    bool resS;
+  };
+  const Written bundles[] = {{"hero", uw::DescribePainting(p).desc, "", false},
+                             {"hero_tex", tex.desc, tex_cab, true},
+                             {"hero_face", face.desc, face.cab_name, true}};
+  std::map<std::string, Listing> read;
+  for (const Written& w : bundles) {
+    SCOPED_TRACE(w.file);
+    const fs::path file = tmp.path() / w.file;
+    uw::WriteBundle(w.desc, file);
+    Listing l = ReadWithUnity(shared, file);
+    EXPECT_TRUE(l.unread.empty()) << l.unread.front();
+    ASSERT_EQ(l.archive.count("header"), 1u);
+    const std::string& header = l.archive.at("header")[0];
+    EXPECT_NE(header.find("format_version=8 "), std::string::npos) << header;
+    EXPECT_NE(header.find("unity_revision=2020.3.48f1 "), std::string::npos) << header;
+    EXPECT_NE(header.find("flags=0x243 "), std::string::npos) << header;
+    EXPECT_NE(header.find("block_info_padding_at_start=True"), std::string::npos) << header;
+    ASSERT_EQ(l.archive["block"].size(), 1u);
+    EXPECT_NE(l.archive["block"][0].find("compression=LZ4HC "), std::string::npos);
+    EXPECT_EQ(l.archive["sf"].size(), 1u);
+    for (const std::string& sf : l.archive["sf"])
+      EXPECT_NE(sf.find("version=22 "), std::string::npos) << sf;
+
+    // Our reader sees the same header, block and entries.
+    const unity::Archive a = unity::ReadArchive(unity::ReadFile(file).span());
+    EXPECT_EQ(a.format_version, 8u);
+    EXPECT_EQ(a.flags, 0x243u);
+    ASSERT_EQ(a.blocks.size(), 1u);
+    EXPECT_EQ(a.blocks[0].flags & 0x3f, 3);
+    ASSERT_EQ(a.entries.size(), w.resS ? 2u : 1u);
+    if (!w.cab.empty()) {
+      EXPECT_EQ(a.entries[0].name, w.cab);
+      EXPECT_EQ(a.entries[1].name, w.cab + ".resS");
+    }
+    ExpectToolsAgreeWithUnity(shared, file);
+    read[w.file] = l;
+  }
+
+  const auto& info = read["hero"].objects.at(1);
+  EXPECT_EQ(Value(info, "m_Dependencies.Array"), "1");
+  EXPECT_EQ(Value(info, "m_Dependencies.Array[0]"), "\"cab-ba1228d4ce809b6c1273a9150f3f0fdd\"");
+  ASSERT_EQ(read["hero"].archive["external"].size(), 1u);
+  EXPECT_EQ(read["hero"].archive["external"][0].rfind(
+                "1\t\"archive:/" + tex_cab + "/" + tex_cab + "\"\t", 0),
+            0u)
+      << read["hero"].archive["external"][0];
+
+  EXPECT_EQ(Value(read["hero_tex"].objects.at(1), "m_Name"), "\"painting/hero_tex\"");
+  const auto& mesh = read["hero_tex"].objects.at(tex.mesh_ids[0]);
+  EXPECT_EQ(Value(mesh, "m_Name"), "\"hero-mesh\"");
+  EXPECT_EQ(Value(mesh, "m_IndexFormat"), "0");
+  EXPECT_EQ(Value(mesh, "m_SubMeshes.Array"), "1");
+  const std::string ch = "m_VertexData.m_Channels.Array[";
+  EXPECT_EQ(Value(mesh, "m_VertexData.m_Channels.Array"), "14");
+  EXPECT_EQ(Value(mesh, ch + "0].dimension"), "3");
+  EXPECT_EQ(Value(mesh, ch + "4].offset"), "12");
+  EXPECT_EQ(Value(mesh, ch + "4].dimension"), "2");
+  // Stride 20, inline.
+  EXPECT_EQ(Value(mesh, "m_VertexData.m_DataSize").substr(0, 3), "80 ");
+  const auto& texture = read["hero_tex"].objects.at(tex.texture_ids[0]);
+  EXPECT_EQ(Value(texture, "m_TextureFormat"), "4");
+  EXPECT_EQ(Value(texture, "m_StreamData.size"), "128");
+  EXPECT_EQ(Value(texture, "m_StreamData.path"),
+            "\"archive:/" + tex_cab + "/" + tex_cab + ".resS\"");
+
+  EXPECT_EQ(Value(read["hero_face"].objects.at(1), "m_Name"), "\"paintingface/hero\"");
+  EXPECT_NE(face.cab_name, tex_cab);
 }
 
 // Unity's real scene bundles (their empty arrays of structured elements among them)
