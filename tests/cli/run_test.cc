@@ -254,9 +254,56 @@ TEST_F(CliRun, InfoAnswersInJsonWhenTheAnalysisFails) {
   EXPECT_TRUE(fs::is_empty(temp_)) << "cache folders left behind";
 }
 
+// The whole game folder in one step: every painting's picture and faces, the same
+// bytes as the commands that take the pictures by hand; a second run does nothing;
+// a dry run lists; a painting that fails is named and sets the exit status.
+TEST_F(CliRun, ExportWritesEveryPaintingAndItsFacesOnce) {
+  const Result first = Run("export . -o out -j 2");
+  EXPECT_EQ(first.status, 0) << first.out;
+  EXPECT_NE(first.out.find("3 paintings, 1 with a face bundle"), std::string::npos) << first.out;
+  EXPECT_NE(first.out.find("3 done, 0 skipped, 0 failed"), std::string::npos) << first.out;
+  EXPECT_EQ(Names(work_ / "out" / "painting"),
+            (std::set<std::string>{"aurora_group.png", "bramble_group.png", "cedar.png",
+                                   "cedar_exp_1.png", "cedar_exp_2.png", "cedar_exp_3.png"}));
+  ASSERT_EQ(Run("merge painting --images images -o by_hand").status, 0);
+  ASSERT_EQ(Run("faces painting/cedar --main images/cedar.png --face-bundle paintingface/cedar "
+                "-o by_hand").status,
+            0);
+  for (const char* f : {"aurora_group.png", "bramble_group.png", "cedar_exp_1.png",
+                        "cedar_exp_2.png", "cedar_exp_3.png"}) {
+    EXPECT_EQ(ReadFile(work_ / "out" / "painting" / f), ReadFile(work_ / "by_hand" / f)) << f;
+  }
+  // The main painting from its bundle, then every face on it, as --main-from-bundles.
+  ASSERT_EQ(Run("faces painting/cedar --main-from-bundles --face-bundle paintingface/cedar "
+                "-o from_bundles").status,
+            0);
+  EXPECT_EQ(ReadFile(work_ / "out" / "painting" / "cedar_exp_2.png"),
+            ReadFile(work_ / "from_bundles" / "cedar_exp_2.png"));
+
+  const Result second = Run("export . -o out");
+  EXPECT_EQ(second.status, 0) << second.out;
+  EXPECT_NE(second.out.find("0 done, 3 up to date, 0 skipped, 0 failed"), std::string::npos)
+      << second.out;
+
+  const Result dry = Run("export painting/cedar -o elsewhere --dry-run");
+  EXPECT_EQ(dry.status, 0) << dry.out;
+  EXPECT_NE(dry.out.find("elsewhere/cedar_exp_3.png\n"), std::string::npos) << dry.out;
+  EXPECT_FALSE(fs::exists(work_ / "elsewhere"));
+
+  fs::remove(work_ / "painting" / "bramble_leaves_tex");
+  const Result failed = Run("export . -o out2");
+  EXPECT_EQ(failed.status, 1) << failed.out;
+  EXPECT_NE(failed.out.find("bramble_leaves_tex"), std::string::npos) << failed.out;
+  EXPECT_NE(failed.out.find("2 done, 0 skipped, 1 failed"), std::string::npos) << failed.out;
+  EXPECT_TRUE(fs::is_empty(temp_)) << "cache folders left behind";
+}
+
 TEST_F(CliRun, UsageErrorsExitWithTwo) {
   for (const std::string args : {"", "merge", "frobnicate", "merge painting --from-bundles --images images",
-                                 "faces painting/cedar --face-bundle paintingface/cedar"}) {
+                                 "faces painting/cedar --face-bundle paintingface/cedar",
+                                 "faces painting/cedar --main images/cedar.png --main-from-bundles "
+                                 "--face-bundle paintingface/cedar",
+                                 "export"}) {
     SCOPED_TRACE(args);
     const Result r = Run(args);
     EXPECT_EQ(r.status, 2) << r.out;
