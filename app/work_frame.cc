@@ -26,6 +26,7 @@ namespace app {
 namespace {
 
 constexpr int kOpenFolderId = wxID_HIGHEST + 1;
+constexpr int kSaveMainPaintingId = wxID_HIGHEST + 2;
 
 // The window's size, remembered beside the settings in a file of its own (the
 // settings file keeps exactly its two sections).
@@ -125,6 +126,7 @@ void WorkFrame::BuildMenuBar() {
   file->Append(wxID_OPEN, ui::U8("导入文件...\tCtrl+O"));
   file->Append(wxID_SAVE, ui::U8("保存\tCtrl+S"));
   file->Append(wxID_SAVEAS, ui::U8("另存为...\tCtrl+Shift+S"));
+  file->Append(kSaveMainPaintingId, ui::U8("保存主立绘"));
   file->Append(kOpenFolderId, ui::U8("打开文件夹\tCtrl+Shift+O"));
   file->AppendSeparator();
   file->Append(wxID_EXIT, ui::U8("退出\tCtrl+Q"));
@@ -147,6 +149,10 @@ void WorkFrame::BuildMenuBar() {
   on(wxID_OPEN, "Open", [this] { PressInCurrentTab(&TabButtons::open); });
   on(wxID_SAVE, "Save", [this] { PressInCurrentTab(&TabButtons::save); });
   on(wxID_SAVEAS, "SaveAs", [this] { RunSaveAs(); });
+  on(kSaveMainPaintingId, "SaveMainPainting", [this] {
+    // The face tab's main painting, whichever tab is in front.
+    PaintingfacePanel->RunSaveMainPainting();
+  });
   on(kOpenFolderId, "OpenFolder", [this] { PressInCurrentTab(&TabButtons::folder); });
   on(wxID_EXIT, "Quit", [this] { Close(); });
   on(wxID_ZOOM_FIT, "ZoomToFit", [this] { CurrentPreview().ZoomToFit(); });

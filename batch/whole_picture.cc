@@ -16,6 +16,7 @@
 #include "painting/core/analysis.h"
 #include "painting/core/bundle_layers.h"
 #include "painting/core/layer_set.h"
+#include "painting/core/naming.h"
 #include "unity/error.h"
 
 namespace batch {
@@ -124,7 +125,7 @@ const char* FaultName(Fault fault) {
 }
 
 std::string WholePictureFileName(const std::string& stem, bool merged) {
-  return stem + (merged ? "_group.png" : ".png");
+  return merged ? painting::GroupFileName("", stem) : face::MainPaintingFileName("", stem);
 }
 
 std::optional<WholePicture> MakeWholePicture(const std::string& bundle_path,

@@ -185,6 +185,23 @@ int PaintingfaceFrame::RunSaveAs() {
   return 0;
 }
 
+int PaintingfaceFrame::RunSaveMainPainting() {
+  ui::RunReported(
+      "RunSaveMainPainting", feedback_, [this]() -> bundle::LogSink& { return FaceLog(); },
+      "Save failed", true, [this] {
+        if (!HasMainPainting()) {
+          FaceLog().AppendLine("Load the main painting first (导入主立绘 or 一键导入主立绘).");
+          return;
+        }
+        const std::string folder = ui::FolderOf(FileName.value_or(ExpFileName("", ABBasename)));
+        wxBusyCursor busy;
+        ui::SavePicture(img::FlipTopBottom(MainPainting),
+                        MainPaintingFileName(folder, ABBasename),
+                        feedback_, FaceLog());
+      });
+  return 0;
+}
+
 int PaintingfaceFrame::SaveAs() {
   if (!SaveButton->IsEnabled()) {
     throw base::DataError("load the main painting and the faces before saving");

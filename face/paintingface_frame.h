@@ -89,6 +89,12 @@ class PaintingfaceFrame : public wxPanel {
   // Save As (for the menu): asks where, then saves the selected face's composition
   // there, and that path becomes FileName. Errors are reported as the buttons'.
   int RunSaveAs();
+  // 文件 > 保存主立绘: the main painting alone, on its canvas as the faces are composed
+  // onto it, saved as <bundle>.png beside where 保存 writes, with the replace question.
+  // Does nothing (but log why) while no main painting is loaded.
+  int RunSaveMainPainting();
+  // Whether a main painting is loaded (the menu item is enabled then).
+  bool HasMainPainting() const { return !CheckList.empty() && CheckList[0]; }
   // "全部保存": writes every face's composition as <bundle>_exp_<face>.png beside
   // FileName, asking once before replacing files.
   int SaveAllFaces(wxCommandEvent& event);

@@ -58,11 +58,20 @@ std::string DescribeInvalidBundle(const std::string& dumps, const std::string& m
     line += "; its main object is a " + main_class;
   }
   const bool pictures = classes.contains("Texture2D") || classes.contains("Sprite");
-  line += pictures && !classes.contains("GameObject")
-              ? ": it looks like a texture bundle (\"_tex\"). Choose the painting bundle, whose "
-                "main object is a GameObject with a RectTransform layout.\n"
-              : ". A painting bundle's main object is a GameObject with a RectTransform "
-                "layout.\n";
+  const auto sprites = classes.find("Sprite");
+  if (pictures && !classes.contains("GameObject") && sprites != classes.end() &&
+      sprites->second > 1) {
+    line += ": it looks like a face bundle (one picture per face). The tab 差分接头 takes it "
+            "with 导入差分 - 文件, after its painting bundle is imported there.\n";
+  } else if (pictures && !classes.contains("GameObject")) {
+    line += ": it looks like a texture bundle (\"_tex\"). Choose the painting bundle, whose "
+            "main object is a GameObject with a RectTransform layout (its name is usually this "
+            "one's without \"_tex\"); 从贴图包导入 then reads the pictures of its layers from "
+            "texture bundles like this one.\n";
+  } else {
+    line += ". A painting bundle's main object is a GameObject with a RectTransform "
+            "layout.\n";
+  }
   return line;
 }
 

@@ -100,6 +100,10 @@ Point FacePastePoint(const RectTransform& main, const RectTransform& face,
           Pixels(Component(corner, 1, "corner offset").RoundHalfEven() + boxes + ey)};
 }
 
+std::string MainPaintingFileName(std::string_view painting_path, std::string_view ab_basename) {
+  return base::JoinPath(painting_path, std::string(ab_basename) + ".png");
+}
+
 std::string ExpFileName(std::string_view painting_path, std::string_view ab_basename) {
   return base::JoinPath(painting_path, std::string(ab_basename) + "_exp.png");
 }

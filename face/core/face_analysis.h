@@ -84,6 +84,10 @@ Point FacePastePoint(const layout::RectTransform& main, const layout::RectTransf
 // beyond the int range is taken as the nearest int, which no canvas can have).
 img::Image MainPaintingCanvas(const img::Picture& picture, const layout::RectTransform& main);
 
+// Where the main painting alone is saved: the painting folder and the bundle's file
+// name followed by ".png", joined by base::JoinPath.
+std::string MainPaintingFileName(std::string_view painting_path, std::string_view ab_basename);
+
 // Where the spliced picture is saved: the painting folder and the bundle's file name
 // followed by "_exp.png", joined by base::JoinPath.
 std::string ExpFileName(std::string_view painting_path, std::string_view ab_basename);

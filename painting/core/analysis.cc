@@ -106,6 +106,7 @@ std::optional<Layout> FindLayersNode(const std::string& dumps, Node base, bundle
   if (!l.layers_case) layers_node = std::move(paint_node);
   if (!layers_node) {
     log.AppendText(kNothingToMerge);
+    log.AppendText(std::string("\n") + kNoLayersHint);
     return std::nullopt;
   }
   layers_node->Continue();

@@ -88,6 +88,11 @@ class MissingDependencies final : public AnalysisObserver {
 // What the log says when the main node has no "layers" or "paint" node: nothing to
 // merge.
 inline constexpr const char* kNothingToMerge = "\nERROR: No needed or unable to analyze.";
+// The line after it: where such a painting's whole picture comes from.
+inline constexpr const char* kNoLayersHint =
+    "This painting has no layers to merge: its whole picture is its main node's sprite. "
+    "The tab 差分接头 takes it with 一键导入主立绘 (and saves it alone with 文件 > 保存主立绘); "
+    "批量导出 in the menu 文件, or vren-cli export, writes it for every painting at once.\n";
 
 // Where the tab keeps its cache: the folders Main and Dependencies go below it.
 inline constexpr const char* kPaintingCache = "./cache/painting";

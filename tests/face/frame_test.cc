@@ -376,6 +376,39 @@ TEST_F(FaceTab, MainPaintingInOneClick) {
   EXPECT_EQ(t.MainPainting, merged);
 }
 
+// 保存主立绘: the main painting alone, as it lies on its canvas under the faces, beside
+// where 保存 writes; asked first before it replaces a file; nothing before a main
+// painting is loaded.
+TEST_F(FaceTab, TheMainPaintingIsSavedAlone) {
+  face::PaintingfaceFrame& t = *tab_;
+  const fs::path demo = dir_.path() / "demo";
+  demo::WriteDemo(demo);
+  Click(t.LoadFileButton, demo / demo::kPaintingDir / demo::kFaced);
+  ASSERT_FALSE(t.HasMainPainting());
+  t.RunSaveMainPainting();
+  EXPECT_TRUE(Str(t.FaceProcessInfo->GetValue()).find("Load the main painting first") !=
+                  std::string::npos ||
+              Str(t.ProcessInfo->GetValue()).find("Load the main painting first") !=
+                  std::string::npos);
+
+  const fs::path pictures = dir_.path() / "pictures";
+  fs::create_directories(pictures);
+  fs::copy_file(demo / demo::kImagesDir / "cedar.png", pictures / "cedar_main.png");
+  Click(t.LoadPaintingButton, pictures / "cedar_main.png");
+  ASSERT_TRUE(t.HasMainPainting());
+  t.RunSaveMainPainting();
+  ASSERT_TRUE(fs::exists(pictures / "cedar.png"));
+  EXPECT_EQ(img::LoadRgba(pictures / "cedar.png"), img::FlipTopBottom(t.MainPainting));
+  EXPECT_EQ(img::LoadRgba(pictures / "cedar.png"), img::LoadRgba(pictures / "cedar_main.png"));
+
+  // Saving again asks; "no" keeps the file as it was.
+  const auto before = fs::last_write_time(pictures / "cedar.png");
+  chooser_.replies = {false};
+  t.RunSaveMainPainting();
+  ASSERT_FALSE(chooser_.questions.empty());
+  EXPECT_EQ(fs::last_write_time(pictures / "cedar.png"), before);
+}
+
 TEST_F(FaceTab, CorrectionNumbersHaveRoomForTheirWholeRange) {
   face::PaintingfaceFrame& t = *tab_;
   const fs::path bundles = dir_.path() / "bundles";

@@ -304,11 +304,12 @@ TEST_P(AnalysisTest, ExpectedFailuresGoToTheLog) {
     const char* what;
     const PaintingBundle& painting;
     Broken broken;
-    const char* log_tail;
+    std::string log_tail;
   };
   const Case cases[] = {
       {"neither layers nor paint", no_layers, Broken::kNone,
-       "Building RectTransform Object...\n\nERROR: No needed or unable to analyze."},
+       std::string("Building RectTransform Object...\n\nERROR: No needed or unable to analyze.\n") +
+           painting::kNoLayersHint},
       // The specified line, then what the bundle holds and what a painting holds.
       {"main object no GameObject", plain, Broken::kMainNotGameObject,
        "\nERROR: Invalid Unity web file.\nThis bundle holds 1 GameObject, 1 MonoBehaviour, 1 "
@@ -333,9 +334,18 @@ TEST_P(AnalysisTest, ExpectedFailuresGoToTheLog) {
   EXPECT_FALSE(Analyse("x_tex").has_value());
   EXPECT_NE(log_.text.find("\nERROR: Invalid Unity web file.\nThis bundle holds "), std::string::npos)
       << log_.text;
-  EXPECT_TRUE(log_.text.ends_with(": it looks like a texture bundle (\"_tex\"). Choose the painting "
-                                  "bundle, whose main object is a GameObject with a RectTransform "
-                                  "layout.\n"))
+  EXPECT_TRUE(log_.text.ends_with(
+      ": it looks like a texture bundle (\"_tex\"). Choose the painting bundle, whose main "
+      "object is a GameObject with a RectTransform layout (its name is usually this one's "
+      "without \"_tex\"); 从贴图包导入 then reads the pictures of its layers from texture bundles "
+      "like this one.\n"))
+      << log_.text;
+  // A face bundle (numbered sprites) is named as such, with the button that takes it.
+  Textures("x_faces", {9001, 9002, 9003});
+  EXPECT_FALSE(Analyse("x_faces").has_value());
+  EXPECT_TRUE(log_.text.ends_with(": it looks like a face bundle (one picture per face). The tab "
+                                  "差分接头 takes it with 导入差分 - 文件, after its painting bundle "
+                                  "is imported there.\n"))
       << log_.text;
   std::ofstream(bundles() / "p", std::ios::trunc) << "not a bundle\n";
   EXPECT_FALSE(Analyse("p").has_value());
