@@ -75,8 +75,8 @@ TEST_F(ExportTest, TheGameFolderGivesWhatTheTabsSave) {
   const std::vector<batch::ItemResult> results = Run({game().string()});
   std::set<std::string> bundles;
   for (const batch::ExportItem& i : plan_.items) bundles.insert(fs::path(i.bundle).filename().string());
-  EXPECT_EQ(bundles, (std::set<std::string>{"aurora", "bramble", "cedar"}));
-  EXPECT_EQ(plan_.face_bundles(), 1u);
+  EXPECT_EQ(bundles, (std::set<std::string>{"aurora", "bramble", "cedar", "dahlia", "elder"}));
+  EXPECT_EQ(plan_.face_bundles(), 2u);
   for (const batch::ItemResult& r : results) EXPECT_EQ(r.state, State::kDone) << r.problem.message;
 
   const fs::path pictures = out() / "painting";
@@ -166,7 +166,7 @@ TEST_F(ExportTest, FailuresKeepTheRest) {
   fs::remove(game() / "painting" / "aurora_halo_tex");
   std::ofstream(game() / "painting" / "readme") << "not a bundle";
   const std::vector<batch::ItemResult> results = Run({game().string()});
-  ASSERT_EQ(plan_.items.size(), 3u);
+  ASSERT_EQ(plan_.items.size(), 5u);
   const batch::ItemResult& aurora = Of(results, "aurora");
   EXPECT_EQ(aurora.state, State::kFailed);
   EXPECT_EQ(aurora.problem.fault, batch::Fault::kMissingTextures);

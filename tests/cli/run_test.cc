@@ -82,11 +82,14 @@ TEST_F(CliRun, FolderOnTwoWorkersSurvivesABrokenBundle) {
   const Result r = Run("merge painting --images images -o out -j 2");
   EXPECT_EQ(r.status, 1) << r.out;
   // The good ones are written, the broken one leaves nothing, nothing else is left.
-  EXPECT_EQ(Names(work_ / "out"), (std::set<std::string>{"aurora_group.png", "bramble_group.png"}));
+  EXPECT_EQ(Names(work_ / "out"),
+            (std::set<std::string>{"aurora_group.png", "bramble_group.png", "dahlia_group.png"}));
   EXPECT_EQ(Names(work_ / "painting"), painting_before);
   EXPECT_TRUE(fs::is_empty(temp_)) << "cache folders left behind";
-  EXPECT_NE(r.out.find("2 done, 1 skipped, 1 failed (4 bundles in "), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("skipped:\n  painting/cedar: no layers to merge\n"), std::string::npos)
+  EXPECT_NE(r.out.find("3 done, 2 skipped, 1 failed (6 bundles in "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("skipped:\n  painting/cedar: no layers to merge\n"
+                       "  painting/elder: no layers to merge\n"),
+            std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("failed:\n  painting/broken: "), std::string::npos) << r.out;
   // Not a terminal: a plain line per bundle, no bar.
@@ -95,9 +98,10 @@ TEST_F(CliRun, FolderOnTwoWorkersSurvivesABrokenBundle) {
   EXPECT_EQ(r.out.find('\r'), std::string::npos);
 
   // One worker writes the very same files.
-  const Result one = Run("merge painting/aurora painting/bramble --images images -o out1 -j 1");
+  const Result one =
+      Run("merge painting/aurora painting/bramble painting/dahlia --images images -o out1 -j 1");
   EXPECT_EQ(one.status, 0) << one.out;
-  for (const char* name : {"aurora_group.png", "bramble_group.png"}) {
+  for (const char* name : {"aurora_group.png", "bramble_group.png", "dahlia_group.png"}) {
     EXPECT_EQ(ReadFile(work_ / "out1" / name), ReadFile(work_ / "out" / name)) << name;
   }
 }
@@ -260,11 +264,13 @@ TEST_F(CliRun, InfoAnswersInJsonWhenTheAnalysisFails) {
 TEST_F(CliRun, ExportWritesEveryPaintingAndItsFacesOnce) {
   const Result first = Run("export . -o out -j 2");
   EXPECT_EQ(first.status, 0) << first.out;
-  EXPECT_NE(first.out.find("3 paintings, 1 with a face bundle"), std::string::npos) << first.out;
-  EXPECT_NE(first.out.find("3 done, 0 skipped, 0 failed"), std::string::npos) << first.out;
+  EXPECT_NE(first.out.find("5 paintings, 2 with a face bundle"), std::string::npos) << first.out;
+  EXPECT_NE(first.out.find("5 done, 0 skipped, 0 failed"), std::string::npos) << first.out;
   EXPECT_EQ(Names(work_ / "out" / "painting"),
             (std::set<std::string>{"aurora_group.png", "bramble_group.png", "cedar.png",
-                                   "cedar_exp_1.png", "cedar_exp_2.png", "cedar_exp_3.png"}));
+                                   "cedar_exp_1.png", "cedar_exp_2.png", "cedar_exp_3.png",
+                                   "dahlia_group.png", "elder.png", "elder_exp_1.png",
+                                   "elder_exp_2.png", "elder_exp_3.png", "elder_exp_4.png"}));
   ASSERT_EQ(Run("merge painting --images images -o by_hand").status, 0);
   ASSERT_EQ(Run("faces painting/cedar --main images/cedar.png --face-bundle paintingface/cedar "
                 "-o by_hand").status,
@@ -282,7 +288,7 @@ TEST_F(CliRun, ExportWritesEveryPaintingAndItsFacesOnce) {
 
   const Result second = Run("export . -o out");
   EXPECT_EQ(second.status, 0) << second.out;
-  EXPECT_NE(second.out.find("0 done, 3 up to date, 0 skipped, 0 failed"), std::string::npos)
+  EXPECT_NE(second.out.find("0 done, 5 up to date, 0 skipped, 0 failed"), std::string::npos)
       << second.out;
 
   const Result dry = Run("export painting/cedar -o elsewhere --dry-run");
@@ -294,7 +300,7 @@ TEST_F(CliRun, ExportWritesEveryPaintingAndItsFacesOnce) {
   const Result failed = Run("export . -o out2");
   EXPECT_EQ(failed.status, 1) << failed.out;
   EXPECT_NE(failed.out.find("bramble_leaves_tex"), std::string::npos) << failed.out;
-  EXPECT_NE(failed.out.find("2 done, 0 skipped, 1 failed"), std::string::npos) << failed.out;
+  EXPECT_NE(failed.out.find("4 done, 0 skipped, 1 failed"), std::string::npos) << failed.out;
   EXPECT_TRUE(fs::is_empty(temp_)) << "cache folders left behind";
 }
 

@@ -27,7 +27,7 @@ struct ExtraFile {
 };
 
 struct BundleDesc {
-  uint32_t format = 6;         // 6, 7 or 8
+  uint32_t format = 6;  // 6, 7 or 8
   // Archive flag 0x200: the data blocks start at a multiple of 16 bytes after the
   // block table. Unset: set from format 8 on, as Unity writes those.
   std::optional<bool> pad_block_info;

@@ -38,9 +38,9 @@ struct BundleOptions {
   uint32_t format = 6;         // UnityFS format, 6, 7 or 8
   uint32_t file_version = 17;  // SerializedFile version, 17 or 22
   Compression compression = Compression::kLz4;
-  std::string unity_version;            // "": DefaultUnityVersion(file_version)
-  std::optional<bool> pad_block_info;   // as BundleDesc::pad_block_info
-  std::string cab_name;                 // "": CabNameFor(the bundle's name)
+  std::string unity_version;           // "": DefaultUnityVersion(file_version)
+  std::optional<bool> pad_block_info;  // as BundleDesc::pad_block_info
+  std::string cab_name;                // "": CabNameFor(the bundle's name)
 };
 
 // The two forms in which the game has shipped its bundles.

@@ -358,8 +358,8 @@ TEST(WriterReadByUnity, CurrentFormBundlesReadAsWritten) {
   p.name = "painting/hero";
   p.options = uw::OptionsFor(uw::BundleForm::kCurrent);
   p.dependencies = {uw::CabDependency(tex.cab_name)};
-  p.root = {.name = "hero", .size_delta = {8, 4}, .sprite = tex.sprite_ids[0],
-            .raw_sprite_size = {8, 4}};
+  p.root = {
+      .name = "hero", .size_delta = {8, 4}, .sprite = tex.sprite_ids[0], .raw_sprite_size = {8, 4}};
   p.root.children.push_back({.name = "face", .size_delta = {4, 4}});
 
   uw::TextureBundle f;
