@@ -5,9 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
-#ifdef VREN_DEMO_ASTC
 #include "demo/astc_encode.h"
-#endif
 #include "demo/draw.h"
 #include "demo/etc2_encode.h"
 #include "demo/pack.h"
@@ -254,32 +252,17 @@ void WriteCedar(const fs::path& out) {
 
 }  // namespace
 
-bool HasAstc() {
-#ifdef VREN_DEMO_ASTC
-  return true;
-#else
-  return false;
-#endif
+int FaceFormat(int number) {
+  return static_cast<int>(number == kFaceCount ? texture::TextureFormat::kASTC_RGBA_6x6
+                                               : texture::TextureFormat::kETC2_RGBA8);
 }
 
-int FaceFormat(int number, bool astc) {
-  if (astc && HasAstc() && number == kFaceCount) {
-    return static_cast<int>(texture::TextureFormat::kASTC_RGBA_6x6);
-  }
-  return static_cast<int>(texture::TextureFormat::kETC2_RGBA8);
-}
-
-std::vector<uint8_t> EncodeFace(int number, bool astc) {
+std::vector<uint8_t> EncodeFace(int number) {
   const img::Image bottom_up = img::FlipTopBottom(DrawFace(number));
-  if (FaceFormat(number, astc) == static_cast<int>(texture::TextureFormat::kASTC_RGBA_6x6)) {
-#ifdef VREN_DEMO_ASTC
-    return EncodeAstc(bottom_up, 6);
-#endif
-  }
-  return EncodeEtc2Rgba8(bottom_up);
+  return number == kFaceCount ? EncodeAstc(bottom_up, 6) : EncodeEtc2Rgba8(bottom_up);
 }
 
-void WriteFaceBundle(const fs::path& file, bool astc) {
+void WriteFaceBundle(const fs::path& file) {
   uw::TextureBundle faces;
   faces.name = std::string("paintingface/") + kFaced;
   for (int n = 1; n <= kFaceCount; ++n) {
@@ -287,8 +270,8 @@ void WriteFaceBundle(const fs::path& file, bool astc) {
         {.name = std::string(kFaced) + "_" + std::to_string(n),
          .width = kFaceSize,
          .height = kFaceSize,
-         .format = static_cast<uw::TextureFormat>(FaceFormat(n, astc)),
-         .bytes = std::make_shared<const std::vector<uint8_t>>(EncodeFace(n, astc)),
+         .format = static_cast<uw::TextureFormat>(FaceFormat(n)),
+         .bytes = std::make_shared<const std::vector<uint8_t>>(EncodeFace(n)),
          .streamed = true});
     faces.sprites.push_back({.name = std::to_string(n),
                              .rect = {0, 0, kFaceSize, kFaceSize},

@@ -51,6 +51,7 @@ SOURCES=(
   freetype=2.12.1+dfsg-5+deb12u4
   yaml-cpp=0.7.0+dfsg-8
   googletest=1.12.1-0.2
+  astc-encoder=4.2.0+ds-2
   wxwidgets3.2=3.2.2+dfsg-2
 )
 # A library's recipe number: raise it when the way that library is built changes,
@@ -244,6 +245,25 @@ if ! built yaml-cpp; then
     -DYAML_CPP_BUILD_CONTRIB=OFF -DYAML_BUILD_SHARED_LIBS=OFF
   licence yaml-cpp
   mark yaml-cpp
+fi
+
+# The ASTC library, its encoder too (make_demo compresses the demo's ASTC face with
+# it): the library's sources compiled as Debian compiles them for x86-64, -O2 with
+# the compiler's baseline instruction set (SSE2) and floating point left invariant,
+# so that both builds decode and encode every block to the same bytes. No CMake
+# package file: cmake/astcenc.cmake finds the library and its header.
+if ! built astc-encoder; then
+  s=$(srcdir astc-encoder)
+  mkdir -p "$s/_build"
+  (cd "$s/Source" && ls astcenc_*.cpp | "${NICE[@]}" xargs -P "$JOBS" -I{} \
+    $CXX -std=c++14 -O2 -DNDEBUG -fno-strict-aliasing -DASTCENC_NEON=0 -c {} -o ../_build/{}.o >&2)
+  rm -f "$prefix/lib/libastcenc.a"
+  $AR rcs "$prefix/lib/libastcenc.a" "$s"/_build/astcenc_*.cpp.o
+  cp "$s/Source/astcenc.h" "$prefix/include/"
+  licence astc-encoder
+  # Its copyright file points to Debian's copy of the Apache licence: the text itself.
+  cp "$s/LICENSE.txt" "$prefix/share/licenses/astc-encoder/LICENSE.txt"
+  mark astc-encoder
 fi
 
 # GoogleTest and GoogleMock
