@@ -175,7 +175,13 @@ std::optional<std::vector<SplicedFace>> SpliceFaces(const WholePicture& whole,
     std::vector<face::Composition> compositions = face::ComposeFaces(whole.canvas, keep.faces(), at);
     std::vector<SplicedFace> out;
     for (size_t i = 0; i < compositions.size() && i < keep.names().size(); ++i) {
+      if (!keep.skipped()[i].empty()) continue;  // a face that cannot be decoded
       out.push_back({keep.names()[i], std::move(compositions[i])});
+    }
+    if (out.empty()) {
+      problem = {Fault::kNoFaces, FileName(face_bundle) + ": no face can be decoded: face " +
+                                      keep.names().front() + ": " + keep.skipped().front()};
+      return std::nullopt;
     }
     return out;
   } catch (const base::DataError& e) {
