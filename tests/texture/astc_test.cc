@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "tests/texture/gl_oracle.h"
@@ -125,6 +126,38 @@ TEST(Astc, CompressedPicturesDecodeAsTheLibraryDecodesThem) {
         EXPECT_LE(worst, 1) << differing << " of " << want.size() << " bytes differ";
       }
     }
+  }
+}
+
+// FNV-1a, 64 bits.
+uint64_t Fingerprint(std::span<const uint8_t> bytes) {
+  uint64_t h = 14695981039346656037ull;
+  for (const uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
+  return h;
+}
+
+// Every build (Linux with Debian's library, Windows with the library built from
+// Debian's source) compresses this picture to the same blocks and decodes them to
+// the same pixels, at every block size: one table for both.
+TEST(Astc, EveryBlockSizeGivesTheSameBytesOnEveryBuild) {
+  struct Want {
+    uint64_t blocks, pixels;
+  };
+  const Want want[] = {
+      {0xd05a52fa0ac0bb95ull, 0x00051396bc48b600ull},  // 4x4
+      {0xc8c8da8d0e0f95b7ull, 0xd2f54ef05656011aull},  // 5x5
+      {0x9c63d574e773190bull, 0xefdaa68627db88a4ull},  // 6x6
+      {0x8771a7bcb2ff7ec4ull, 0x65205b2d6fb339c6ull},  // 8x8
+      {0xcd4f42b1cc98ea25ull, 0xbc72731d330aa02bull},  // 10x10
+      {0x608cc4398758a5afull, 0x0b993abdf80f5028ull},  // 12x12
+  };
+  for (size_t i = 0; i < std::size(kBlockSizes); ++i) {
+    const BlockSize& b = kBlockSizes[i];
+    SCOPED_TRACE(std::to_string(b.w) + "x" + std::to_string(b.h));
+    const std::vector<uint8_t> data = Compress(b, Picture(97, 61, 5), 97, 61);
+    const img::Image got = texture::DecodeTexture(b.rgba, 97, 61, data);
+    EXPECT_EQ(Fingerprint(data), want[i].blocks) << std::hex << Fingerprint(data);
+    EXPECT_EQ(Fingerprint(got.px), want[i].pixels) << std::hex << Fingerprint(got.px);
   }
 }
 
