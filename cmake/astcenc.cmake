@@ -17,3 +17,32 @@ if(WIN32)
 else()
   find_package(astcenc CONFIG REQUIRED)
 endif()
+
+# Faster code paths, chosen at run time by the processor (texture/astc_paths.cc):
+# the library's own sources, from Debian's source package (scripts/astc-source.sh),
+# compiled again for SSE4.1 and for AVX2 into namespaces of their own
+# (texture/CMakeLists.txt). Without the sources (no network at the first
+# configure, another processor, another compiler) the library's baseline build
+# above is the one code path.
+option(VREN_ASTC_PATHS "Build the ASTC library's SSE4.1 and AVX2 code paths too" ON)
+set(VREN_ASTCENC_SOURCE "" CACHE PATH
+    "The ASTC library's Source folder, 4.2.0 (default: fetched by scripts/astc-source.sh)")
+set(VREN_ASTC_FAST_PATHS "")
+if(VREN_ASTC_PATHS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND
+   CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+  if(NOT EXISTS "${VREN_ASTCENC_SOURCE}/astcenc_entry.cpp")
+    execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/astc-source.sh
+                    OUTPUT_VARIABLE _vren_astc_source ERROR_VARIABLE _vren_astc_error
+                    RESULT_VARIABLE _vren_astc_rc OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(_vren_astc_rc EQUAL 0 AND EXISTS "${_vren_astc_source}/astcenc_entry.cpp")
+      set(VREN_ASTCENC_SOURCE ${_vren_astc_source} CACHE PATH "" FORCE)
+    else()
+      string(STRIP "${_vren_astc_error}" _vren_astc_error)
+      message(STATUS "ASTC: no library sources (${_vren_astc_error}); baseline code path only")
+    endif()
+  endif()
+  if(EXISTS "${VREN_ASTCENC_SOURCE}/astcenc_entry.cpp")
+    set(VREN_ASTC_FAST_PATHS sse41 avx2)
+    message(STATUS "ASTC: code paths baseline, SSE4.1, AVX2 from ${VREN_ASTCENC_SOURCE}")
+  endif()
+endif()

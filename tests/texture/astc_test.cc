@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/texture/gl_oracle.h"
+#include "texture/astc_paths.h"
 #include "texture/texture.h"
 
 namespace {
@@ -159,6 +160,46 @@ TEST(Astc, EveryBlockSizeGivesTheSameBytesOnEveryBuild) {
     EXPECT_EQ(Fingerprint(data), want[i].blocks) << std::hex << Fingerprint(data);
     EXPECT_EQ(Fingerprint(got.px), want[i].pixels) << std::hex << Fingerprint(got.px);
   }
+}
+
+// Each code path of the build that this processor runs decodes every block as the
+// baseline does: random blocks (every mode, error and constant-colour blocks among
+// them) and compressed pictures, at every block size, on one thread and on two.
+TEST(Astc, EveryCodePathDecodesAsTheBaseline) {
+  using texture::detail::AstcPath;
+  const std::span<const AstcPath* const> paths = texture::detail::AstcPaths();
+  ASSERT_FALSE(paths.empty());
+  const AstcPath& baseline = *paths.back();
+  EXPECT_STREQ(baseline.name, "baseline");
+  std::mt19937 rng(3);
+  for (const BlockSize& b : kBlockSizes) {
+    for (const int side : {37, 300}) {
+      SCOPED_TRACE(std::to_string(b.w) + "x" + std::to_string(b.h) + " blocks, " +
+                   std::to_string(side) + " pixels a side");
+      std::vector<uint8_t> random(texture::TextureByteCount(b.rgba, side, side));
+      for (uint8_t& v : random) v = static_cast<uint8_t>(rng());
+      std::vector<uint8_t> picture = Compress(b, Picture(side, side, 11), side, side);
+      for (const std::vector<uint8_t>* data : {&random, &picture}) {
+        img::Image want = img::Create(side, side);
+        ASSERT_TRUE(baseline.decode(b.w, b.h, *data, want));
+        for (const AstcPath* path : paths) {
+          if (!path->usable()) continue;
+          img::Image got = img::Create(side, side);
+          ASSERT_TRUE(path->decode(b.w, b.h, *data, got)) << path->name;
+          EXPECT_TRUE(got.px == want.px) << path->name;
+        }
+      }
+    }
+  }
+  // DecodeTexture takes the fastest path that this processor runs.
+  const AstcPath* fastest = paths.back();
+  for (const AstcPath* path : paths) {
+    if (path->usable()) {
+      fastest = path;
+      break;
+    }
+  }
+  EXPECT_EQ(&texture::detail::ChosenAstcPath(), fastest);
 }
 
 // Hand-made 4x4 blocks: a constant-colour ("void extent") block gives its 16-bit
