@@ -361,7 +361,7 @@ ItemResult ExportPainting(const ExportItem& item, const ExportOptions& options,
   r.inputs = Inputs(item, cache_root);
   std::optional<std::vector<SplicedFace>> faces;
   if (!item.face_bundle.empty() && whole->face) {
-    faces = SpliceFaces(*whole, item.face_bundle, options.corrections, problem);
+    faces = SpliceFaces(*whole, item.face_bundle, options.corrections, r.skipped_faces, problem);
     if (!faces) {
       r.state = ItemResult::State::kFailed;
       r.problem = std::move(problem);

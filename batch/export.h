@@ -93,6 +93,7 @@ struct ItemResult {
   std::vector<std::string> inputs;   // the files its pictures come from
   Problem problem;                   // why not, for kSkipped, kFailed and kCancelled
   size_t faces = 0;                  // faces spliced
+  std::vector<std::string> skipped_faces;  // faces that cannot be decoded: "<face>: <why>"
 };
 
 // Exports one painting: its whole picture, then its faces; with `dry_run`, works out

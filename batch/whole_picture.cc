@@ -156,6 +156,7 @@ std::optional<WholePicture> MakeWholePicture(const std::string& bundle_path,
 std::optional<std::vector<SplicedFace>> SpliceFaces(const WholePicture& whole,
                                                     const std::string& face_bundle,
                                                     const face::Corrections& corrections,
+                                                    std::vector<std::string>& skipped,
                                                     Problem& problem) {
   if (!whole.face || !whole.face->face) {
     problem = {Fault::kNoFaces, whole.bundle_name + " has no \"face\" node"};
@@ -175,7 +176,16 @@ std::optional<std::vector<SplicedFace>> SpliceFaces(const WholePicture& whole,
     std::vector<face::Composition> compositions = face::ComposeFaces(whole.canvas, keep.faces(), at);
     std::vector<SplicedFace> out;
     for (size_t i = 0; i < compositions.size() && i < keep.names().size(); ++i) {
+      if (!keep.skipped()[i].empty()) {  // a face that cannot be decoded
+        skipped.push_back(keep.names()[i] + ": " + keep.skipped()[i]);
+        continue;
+      }
       out.push_back({keep.names()[i], std::move(compositions[i])});
+    }
+    if (out.empty()) {
+      problem = {Fault::kNoFaces, FileName(face_bundle) + ": no face can be decoded: face " +
+                                      keep.names().front() + ": " + keep.skipped().front()};
+      return std::nullopt;
     }
     return out;
   } catch (const base::DataError& e) {

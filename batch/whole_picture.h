@@ -77,11 +77,13 @@ struct SplicedFace {
 
 // Every face of the face bundle at `face_bundle` spliced onto `whole` (which must
 // have a face node) with `corrections`, in the order of the face bundle; the faces'
-// dumps go to the cache of the painting's face analysis. On failure `problem` says
-// why and nothing is returned.
+// dumps go to the cache of the painting's face analysis. A face that cannot be
+// decoded is left out and named in `skipped` ("<face>: <why>"). On failure (no face
+// at all) `problem` says why and nothing is returned.
 std::optional<std::vector<SplicedFace>> SpliceFaces(const WholePicture& whole,
                                                     const std::string& face_bundle,
                                                     const face::Corrections& corrections,
+                                                    std::vector<std::string>& skipped,
                                                     Problem& problem);
 
 }  // namespace batch

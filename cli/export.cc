@@ -22,6 +22,7 @@ Outcome OutcomeOf(const batch::ItemResult& r, bool dry_run) {
       what += std::to_string(r.written.size()) + (r.written.size() == 1 ? " picture" : " pictures");
       if (r.faces > 0) what += " (" + std::to_string(r.faces) + " faces)";
       if (!r.written.empty()) what += ": " + r.written.front() + (r.written.size() > 1 ? ", ..." : "");
+      for (const std::string& face : r.skipped_faces) what += "; face " + face + " skipped";
       return Outcome::Done(what);
     }
     case State::kUpToDate:

@@ -111,6 +111,7 @@ int RunFaces(const FacesRequest& request, std::ostream& out, std::ostream& err, 
   face::Point at;
   std::vector<std::string> names;
   std::vector<img::Picture> faces;
+  std::vector<std::string> skipped;
   try {
     at = face::FacePastePoint(*analysis->main, *analysis->face, request.corrections);
     if (!request.face_image.empty()) {
@@ -127,6 +128,7 @@ int RunFaces(const FacesRequest& request, std::ostream& out, std::ostream& err, 
       }
       names = std::move(keep.names());
       faces = std::move(keep.faces());
+      skipped = std::move(keep.skipped());
     }
   } catch (...) {
     main_first();
@@ -140,33 +142,42 @@ int RunFaces(const FacesRequest& request, std::ostream& out, std::ostream& err, 
       ChosenFaces(request.faces, names, request.face_bundle, problem);
   if (!chosen_or) return stop(problem);
   const std::vector<size_t>& chosen = *chosen_or;
+  // A face that was skipped is not written; the others are composed and written.
   std::vector<img::Picture> chosen_faces;
-  std::vector<std::string> chosen_names, files;
+  std::vector<std::string> chosen_names, files, reasons;
+  std::vector<size_t> composition_of;  // per chosen face: its composition
   const std::string folder =
       !request.output.empty() ? request.output
                               : FolderOf(request.main_from_bundles ? request.bundle : request.main);
   const std::string& ab_basename = analysis->cache.ab_basename;
   for (const size_t i : chosen) {
-    chosen_faces.push_back(std::move(faces[i]));
+    const std::string reason = i < skipped.size() ? skipped[i] : std::string();
+    composition_of.push_back(chosen_faces.size());
+    if (reason.empty()) chosen_faces.push_back(std::move(faces[i]));
     chosen_names.push_back(names[i]);
+    reasons.push_back(reason);
     files.push_back(chosen.size() == 1 ? face::ExpFileName(folder, ab_basename)
                                        : face::ExpFileName(folder, ab_basename, names[i]));
   }
   const std::vector<face::Composition> compositions = face::ComposeFaces(canvas, chosen_faces, at);
   if (!request.output.empty()) fs::create_directories(base::PathFromUtf8(request.output));
 
-  const int workers = UseWorkers(request.workers, compositions.size());
+  const int workers = UseWorkers(request.workers, chosen_names.size());
   Progress progress(out, chosen_names, bar, columns);
   const std::vector<Outcome> outcomes = RunJobs(
-      compositions.size(), workers,
+      chosen_names.size(), workers,
       [&](size_t i) {
-        img::SavePng(compositions[i].Render(), base::PathFromUtf8(files[i]));
+        if (!reasons[i].empty()) return Outcome::Skipped(reasons[i]);
+        img::SavePng(compositions[composition_of[i]].Render(), base::PathFromUtf8(files[i]));
         return Outcome::Done(files[i]);
       },
       progress);
   progress.End();
   out << Summary(chosen_names, outcomes, progress.Elapsed(), "faces");
-  return ExitStatus(outcomes);
+  // A face left unwritten because it cannot be decoded is a partial failure.
+  const bool unwritten = std::any_of(reasons.begin(), reasons.end(),
+                                     [](const std::string& r) { return !r.empty(); });
+  return unwritten ? 1 : ExitStatus(outcomes);
 }
 
 }  // namespace cli

@@ -13,7 +13,9 @@ namespace cli {
 // point with the request's corrections, and each picture saved. With one face to
 // write it is <bundle>_exp.png, as the window names it; with more, each is
 // <bundle>_exp_<face>.png. The pictures are written on the request's workers while
-// `out` shows the progress (a bar when `bar`), then the summary. A step before the
+// `out` shows the progress (a bar when `bar`), then the summary. A face of the bundle
+// that cannot be decoded is not written: the summary lists it as skipped with the
+// reason, the others are written, and the exit status is 1. A step before the
 // writing that cannot go on ends the run with the reason on `err`. Returns the exit
 // status.
 int RunFaces(const FacesRequest& request, std::ostream& out, std::ostream& err, bool bar,

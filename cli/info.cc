@@ -47,6 +47,7 @@ class IgnoreFaces final : public face::FaceImportObserver {
   void DumpFolder(const std::string&) override {}
   void FaceNames(const std::vector<std::string>&) override {}
   void FaceBuilt(img::Image) override {}
+  void FaceSkipped(const std::string&, const std::string&) override {}
 };
 
 // A decimal as a JSON number: whole values as whole numbers ("160.0" as 160), others

@@ -5,9 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
-#ifdef VREN_DEMO_ASTC
 #include "demo/astc_encode.h"
-#endif
 #include "demo/draw.h"
 #include "demo/etc2_encode.h"
 #include "demo/pack.h"
@@ -329,28 +327,20 @@ void WritePainting(const fs::path& out, uw::PaintingNode root,
 }
 
 // The texture format of face `number` of `count` (Unity's number): ETC2_RGBA8, the
-// last one ASTC_RGBA_6x6 when `astc` is asked for and the build has the ASTC library.
-int FaceFormatOf(int number, int count, bool astc) {
-  if (astc && HasAstc() && number == count) {
-    return static_cast<int>(texture::TextureFormat::kASTC_RGBA_6x6);
-  }
-  return static_cast<int>(texture::TextureFormat::kETC2_RGBA8);
+// last one ASTC_RGBA_6x6.
+int FaceFormatOf(int number, int count) {
+  return static_cast<int>(number == count ? texture::TextureFormat::kASTC_RGBA_6x6
+                                          : texture::TextureFormat::kETC2_RGBA8);
 }
 
-std::vector<uint8_t> EncodeFaceOf(int number, int count, bool astc) {
+std::vector<uint8_t> EncodeFaceOf(int number, int count) {
   const img::Image bottom_up = img::FlipTopBottom(DrawFace(number));
-  if (FaceFormatOf(number, count, astc) ==
-      static_cast<int>(texture::TextureFormat::kASTC_RGBA_6x6)) {
-#ifdef VREN_DEMO_ASTC
-    return EncodeAstc(bottom_up, 6);
-#endif
-  }
-  return EncodeEtc2Rgba8(bottom_up);
+  return number == count ? EncodeAstc(bottom_up, 6) : EncodeEtc2Rgba8(bottom_up);
 }
 
 // The face bundle "paintingface/<painting>": faces 1..count, one streamed texture
 // each.
-void WriteFaces(const fs::path& file, const std::string& painting, int count, bool astc,
+void WriteFaces(const fs::path& file, const std::string& painting, int count,
                 uw::BundleForm form) {
   uw::TextureBundle faces;
   faces.name = std::string(kFaceBundleDir) + "/" + painting;
@@ -360,8 +350,8 @@ void WriteFaces(const fs::path& file, const std::string& painting, int count, bo
         {.name = painting + "_" + std::to_string(n),
          .width = kFaceSize,
          .height = kFaceSize,
-         .format = static_cast<uw::TextureFormat>(FaceFormatOf(n, count, astc)),
-         .bytes = std::make_shared<const std::vector<uint8_t>>(EncodeFaceOf(n, count, astc)),
+         .format = static_cast<uw::TextureFormat>(FaceFormatOf(n, count)),
+         .bytes = std::make_shared<const std::vector<uint8_t>>(EncodeFaceOf(n, count)),
          .streamed = true});
     faces.sprites.push_back({.name = std::to_string(n),
                              .rect = {0, 0, kFaceSize, kFaceSize},
@@ -411,7 +401,7 @@ void WriteCedar(const fs::path& out, uw::BundleForm form) {
   root.children.push_back(
       {.name = "face", .anchored_position = {0, 96}, .size_delta = {kFaceSize, kFaceSize}});
   WritePainting(out, std::move(root), {}, {{"cedar", DrawCedar()}}, form);
-  WriteFaces(out / kFaceBundleDir / kFaced, kFaced, kFaceCount, HasAstc(), form);
+  WriteFaces(out / kFaceBundleDir / kFaced, kFaced, kFaceCount, form);
   img::SavePng(DrawBlush(), out / kFacesDir / kFacePicture);
 }
 
@@ -465,27 +455,17 @@ void WriteElder(const fs::path& out, uw::BundleForm form) {
                   .game_names = true}},
                 form);
   WriteFaces(out / kFaceBundleDir / kCurrentFaced, kCurrentFaced, FaceCount(kCurrentFaced),
-             HasAstc(), form);
+             form);
 }
 
 }  // namespace
 
-bool HasAstc() {
-#ifdef VREN_DEMO_ASTC
-  return true;
-#else
-  return false;
-#endif
-}
+int FaceFormat(int number) { return FaceFormatOf(number, kFaceCount); }
 
-int FaceFormat(int number, bool astc) { return FaceFormatOf(number, kFaceCount, astc); }
+std::vector<uint8_t> EncodeFace(int number) { return EncodeFaceOf(number, kFaceCount); }
 
-std::vector<uint8_t> EncodeFace(int number, bool astc) {
-  return EncodeFaceOf(number, kFaceCount, astc);
-}
-
-void WriteFaceBundle(const fs::path& file, bool astc) {
-  WriteFaces(file, kFaced, kFaceCount, astc, uw::BundleForm::kOld);
+void WriteFaceBundle(const fs::path& file) {
+  WriteFaces(file, kFaced, kFaceCount, uw::BundleForm::kOld);
 }
 
 std::vector<std::string> Paintings() {

@@ -72,16 +72,13 @@ int FaceCount(const std::string& painting);
 inline constexpr int kFaceSize = 96;
 // Face `number` (1..kFaceCount) as drawn, upright (row 0 at the top).
 img::Image DrawFace(int number);
-// Whether this build has the ASTC library, and so stores the last face in ASTC.
-bool HasAstc();
 // The texture format face `number` is stored in (Unity's number): ETC2_RGBA8, the
-// last one ASTC_RGBA_6x6 when `astc` is asked for and the build has the ASTC library.
-int FaceFormat(int number, bool astc = HasAstc());
+// last one ASTC_RGBA_6x6.
+int FaceFormat(int number);
 // Face `number`'s texture bytes in that format, rows bottom row first.
-std::vector<uint8_t> EncodeFace(int number, bool astc = HasAstc());
-// Writes the face bundle of kFaced, its faces in those formats, to `file`. With
-// `astc` false it is the bundle that a build without the ASTC library makes.
-void WriteFaceBundle(const std::filesystem::path& file, bool astc = HasAstc());
+std::vector<uint8_t> EncodeFace(int number);
+// Writes the face bundle of kFaced, its faces in those formats, to `file`.
+void WriteFaceBundle(const std::filesystem::path& file);
 
 // Writes one demo painting in `form` into `folder`, laid out as above: the painting
 // bundle and its texture bundles, the pictures of its layers, its face bundle and

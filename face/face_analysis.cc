@@ -15,6 +15,7 @@ class DropFaces final : public FaceAnalysisObserver {
   void BuildingNodes() override {
     frame_.RectList.clear();
     frame_.FaceList.clear();
+    frame_.SkippedFaces.clear();
   }
 
  private:

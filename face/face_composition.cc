@@ -117,6 +117,7 @@ int PaintingfaceFrame::LoadPaintingface_2D(wxCommandEvent&) {
   wxBusyCursor busy;
   FaceList.clear();
   FaceNameList.clear();
+  SkippedFaces.clear();
   bundle_faces_ = false;
   const img::Picture picture = img::LoadPicture(base::PathFromUtf8(ui::ToU8(*path)));
   const face::FaceScale scale = FaceScale();
@@ -164,14 +165,22 @@ int PaintingfaceFrame::SwitchPreview() {
   if (it == FaceNamePaintingDict.end()) {
     throw base::DataError("no composition for the face \"" + ui::ToU8(selected) + "\"");
   }
+  // A face that was skipped shows the main painting alone, and why in the face log.
   PaintingWithFace = it->second.Render();
   PreviewImage = PreviewView->Show(PaintingWithFace);
   PreviewPanel->Refresh();
+  if (const auto skipped = SkippedFaces.find(it->first); skipped != SkippedFaces.end()) {
+    FaceLog().AppendLine("Face " + skipped->first + " was skipped: " + skipped->second);
+  }
   return 0;
 }
 
 int PaintingfaceFrame::SaveTo(wxCommandEvent&) {
   SwitchPreview();
+  if (const auto skipped = SkippedFaces.find(ui::ToU8(FaceListBox->GetStringSelection()));
+      skipped != SkippedFaces.end()) {
+    throw base::DataError("face " + skipped->first + " was skipped: " + skipped->second);
+  }
   if (!FileName) throw base::DataError("there is no output file name yet");
   wxBusyCursor busy;
   ui::SavePicture(PaintingWithFace, *FileName, feedback_, FaceLog());
@@ -218,16 +227,26 @@ int PaintingfaceFrame::SaveAs() {
 int PaintingfaceFrame::SaveAllFaces(wxCommandEvent&) {
   if (!FileName) throw base::DataError("there is no output file name yet");
   const std::string folder = ui::FolderOf(ui::U8(*FileName));
+  // Faces that were skipped are not saved; the count says which.
   std::vector<std::string> paths;
-  for (size_t i = 0; i < std::min(FaceNameList.size(), PaintingWithFaceList.size()); ++i) {
+  std::vector<size_t> faces;
+  std::string skipped;
+  const size_t listed = std::min(FaceNameList.size(), PaintingWithFaceList.size());
+  for (size_t i = 0; i < listed; ++i) {
+    if (const auto s = SkippedFaces.find(FaceNameList[i]); s != SkippedFaces.end()) {
+      skipped += (skipped.empty() ? "" : ", ") + s->first + " (" + s->second + ")";
+      continue;
+    }
     paths.push_back(base::JoinPath(folder, FaceFileName(ABBasename, FaceNameList[i])));
+    faces.push_back(i);
   }
   wxBusyCursor busy;
   bundle::LogSink& log = FaceLog();
   const size_t written = ui::SavePictures(
-      paths, [this](size_t i) { return PaintingWithFaceList[i].Render(); }, feedback_, log);
-  log.AppendLine(std::to_string(written) + " of " + std::to_string(paths.size()) +
-                 " faces saved.");
+      paths, [this, &faces](size_t i) { return PaintingWithFaceList[faces[i]].Render(); },
+      feedback_, log);
+  log.AppendLine(std::to_string(written) + " of " + std::to_string(listed) + " faces saved." +
+                 (skipped.empty() ? "" : " Skipped: " + skipped + "."));
   return 0;
 }
 

@@ -28,10 +28,15 @@ class AdoptFaces final : public FaceImportObserver {
   void FaceNames(const std::vector<std::string>& names) override {
     frame_.FaceNameList = names;
     frame_.FaceList.clear();
+    frame_.SkippedFaces.clear();
     replaced_ = true;
   }
   void FaceBuilt(img::Image face) override {
     frame_.FaceList.push_back(img::FromImage(std::move(face)));
+  }
+  void FaceSkipped(const std::string& name, const std::string& reason) override {
+    frame_.FaceList.emplace_back();
+    frame_.SkippedFaces[name] = reason;
   }
   // Whether the faces are now the bundle's (its names have replaced the old ones).
   bool replaced() const { return replaced_; }
@@ -54,13 +59,20 @@ int PaintingfaceFrame::PaintingfaceTexture2D(const std::string& path) {
       if (adopt.replaced()) flag = true;
     }
   } adopted{bundle_faces_, adopt};
-  if (!BuildFaces(request, FaceProcessInfoLog, adopt)) return -1;
+  const std::optional<FaceImport> import = BuildFaces(request, FaceProcessInfoLog, adopt);
+  if (!import) return -1;
 
   std::vector<wxString> items;
   for (const std::string& name : FaceNameList) items.push_back(ui::U8(name));
   FaceListBox->Set(items);
+  for (size_t i = 0; i < FaceNameList.size(); ++i) {
+    if (SkippedFaces.contains(FaceNameList[i])) {
+      FaceListBox->SetItemForegroundColour(static_cast<unsigned>(i), wxColour("#BB0011"));
+    }
+  }
   FaceListBox->SetSelection(0);
-  CheckList.at(1) = true;
+  // Saving needs one face that was built.
+  if (import->skipped.size() < FaceNameList.size()) CheckList.at(1) = true;
   FaceProcessInfoLog.AppendText("\nDone!\n");
   return PasteFace();
 }

@@ -166,6 +166,10 @@ class PaintingfaceFrame : public wxPanel {
   img::Image MainPainting;             // bottom-up raster
   std::vector<img::Picture> FaceList;  // bottom-up raster, scaled
   std::vector<std::string> FaceNameList;
+  // Faces of the face bundle that cannot be decoded, by name: why. Each keeps its
+  // place in the lists with an empty picture, is listed in "#BB0011", shows its
+  // reason when selected and is neither saved nor saved with the others.
+  std::map<std::string, std::string> SkippedFaces;
   // Compositions in normal orientation, each made whole by Render() when shown or
   // saved; copies share their pixels.
   std::vector<face::Composition> PaintingWithFaceList;

@@ -11,6 +11,7 @@ PACKAGES=(
   libosmesa6-dev libglib2.0-dev
   xvfb xauth x11-apps fonts-wqy-microhei fonts-liberation xdg-utils
   python3 python3-pil python3-numpy lz4
+  dpkg-dev xz-utils
 )
 
 missing=()

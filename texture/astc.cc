@@ -1,5 +1,26 @@
-// ASTC through the reference decoder library (astcenc), LDR profile, 8-bit output.
+// ASTC through the reference decoder library (astcenc), LDR profile, 8-bit output:
+// one code path of it (texture/astc_paths.h). Compiled once against the library as
+// linked, the baseline path, and once more for each faster path of the build, with
+// VREN_ASTC_PATH_SSE41 or VREN_ASTC_PATH_AVX2 set, against the library compiled
+// into the namespace vren_astcenc_sse41 or vren_astcenc_avx2 (texture/CMakeLists.txt).
+#if defined(VREN_ASTC_PATH_SSE41) || defined(VREN_ASTC_PATH_AVX2)
+// The library's declarations in its namespace, with the C++ linkage it was built with.
+#undef ASTCENC_DYNAMIC_LIBRARY
+#include "texture/astc_library.h"
+#if defined(VREN_ASTC_PATH_AVX2)
+namespace vren_astcenc_avx2 {
 #include <astcenc.h>
+}
+#define VREN_ASTC_LIBRARY vren_astcenc_avx2
+#else
+namespace vren_astcenc_sse41 {
+#include <astcenc.h>
+}
+#define VREN_ASTC_LIBRARY vren_astcenc_sse41
+#endif
+#else
+#include <astcenc.h>
+#endif
 
 #include <memory>
 #include <mutex>
@@ -8,10 +29,31 @@
 #include <vector>
 
 #include "base/parallel_for.h"
+#include "texture/astc_paths.h"
 #include "texture/families.h"
 
 namespace texture::detail {
 namespace {
+
+#ifdef VREN_ASTC_LIBRARY
+using namespace ::VREN_ASTC_LIBRARY;
+#endif
+
+#if defined(VREN_ASTC_PATH_AVX2)
+constexpr const char* kName = "AVX2";
+bool Usable() {
+  return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("f16c") != 0 &&
+         __builtin_cpu_supports("popcnt") != 0 && __builtin_cpu_supports("sse4.1") != 0;
+}
+#elif defined(VREN_ASTC_PATH_SSE41)
+constexpr const char* kName = "SSE4.1";
+bool Usable() {
+  return __builtin_cpu_supports("sse4.1") != 0 && __builtin_cpu_supports("popcnt") != 0;
+}
+#else
+constexpr const char* kName = "baseline";
+bool Usable() { return true; }
+#endif
 
 struct ContextDeleter {
   void operator()(astcenc_context* context) const { astcenc_context_free(context); }
@@ -35,6 +77,7 @@ struct CachedContext {
 std::mutex cache_mutex;
 std::vector<CachedContext> cache;
 
+// The context, or null when the library refuses this processor.
 astcenc_context* ContextFor(int block_w, int block_h, unsigned threads) {
   for (const CachedContext& c : cache) {
     if (c.block_w == block_w && c.block_h == block_h && c.threads == threads) {
@@ -47,20 +90,21 @@ astcenc_context* ContextFor(int block_w, int block_h, unsigned threads) {
                             ASTCENC_FLG_DECOMPRESS_ONLY, &config),
         "configuration");
   astcenc_context* raw = nullptr;
-  Check(astcenc_context_alloc(&config, threads, &raw), "context");
+  const astcenc_error status = astcenc_context_alloc(&config, threads, &raw);
+  if (status == ASTCENC_ERR_BAD_CPU_ISA) return nullptr;
+  Check(status, "context");
   cache.push_back({block_w, block_h, threads, std::unique_ptr<astcenc_context, ContextDeleter>(raw)});
   return raw;
 }
 
-}  // namespace
-
-void DecodeAstc(int block_w, int block_h, std::span<const uint8_t> bytes, img::Image& out) {
+bool Decode(int block_w, int block_h, std::span<const uint8_t> bytes, img::Image& out) {
   // A second thread pays off only for large textures.
   const int64_t pixels = int64_t{out.width} * out.height;
   const unsigned threads =
       pixels >= 256 * 256 ? static_cast<unsigned>(base::MaxThreads()) : 1;
   const std::lock_guard lock(cache_mutex);
   astcenc_context* const context = ContextFor(block_w, block_h, threads);
+  if (!context) return false;
 
   void* slices[1] = {out.px.data()};
   astcenc_image image{};
@@ -83,6 +127,20 @@ void DecodeAstc(int block_w, int block_h, std::span<const uint8_t> bytes, img::I
   }
   astcenc_decompress_reset(context);
   for (const astcenc_error s : status) Check(s, "decompression");
+  return true;
 }
+
+}  // namespace
+
+#if defined(VREN_ASTC_PATH_AVX2)
+extern const AstcPath kAstcAvx2;
+const AstcPath kAstcAvx2{kName, &Usable, &Decode};
+#elif defined(VREN_ASTC_PATH_SSE41)
+extern const AstcPath kAstcSse41;
+const AstcPath kAstcSse41{kName, &Usable, &Decode};
+#else
+extern const AstcPath kAstcBaseline;
+const AstcPath kAstcBaseline{kName, &Usable, &Decode};
+#endif
 
 }  // namespace texture::detail

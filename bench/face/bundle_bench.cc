@@ -31,6 +31,9 @@ struct FaceCollector final : face::FaceImportObserver {
   void DumpFolder(const std::string&) override {}
   void FaceNames(const std::vector<std::string>&) override { faces.clear(); }
   void FaceBuilt(img::Image face) override { faces.push_back(img::FromImage(std::move(face))); }
+  void FaceSkipped(const std::string& name, const std::string& reason) override {
+    throw std::runtime_error("face " + name + " skipped: " + reason);
+  }
   std::vector<img::Picture> faces;
 };
 

@@ -39,6 +39,7 @@
 #include <memory>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,9 @@ struct FaceCollector final : face::FaceImportObserver {
   void DumpFolder(const std::string&) override {}
   void FaceNames(const std::vector<std::string>&) override { faces.clear(); }
   void FaceBuilt(img::Image face) override { faces.push_back(img::FromImage(std::move(face))); }
+  void FaceSkipped(const std::string& name, const std::string& reason) override {
+    throw std::runtime_error("face " + name + " skipped: " + reason);
+  }
   std::vector<img::Picture> faces;
 };
 

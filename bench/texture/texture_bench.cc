@@ -2,13 +2,23 @@
 // hand-written decoders (every mode occurs), a picture compressed by the library for
 // ASTC (random bytes would be mostly error blocks). One and two threads for ASTC;
 // the others run on one. items/s = pixels per second.
+//
+// BM_AstcPath: each code path of the ASTC decoder that this processor runs, on one
+// thread, the baseline (the library as Debian builds it) being the reference. Run
+// them interleaved, with medians:
+//   texture_bench --benchmark_filter=AstcPath --benchmark_repetitions=9
+//     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+// peak_MiB: the process's peak resident memory so far.
 #include <astcenc.h>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "base/parallel_for.h"
+#include "texture/astc_paths.h"
 #include "texture/texture.h"
 
 namespace {
@@ -70,11 +80,48 @@ void BM_Astc(benchmark::State& state, TextureFormat format, int block) {
   Run(state, format, data);
 }
 
+double PeakMiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void BM_AstcPath(benchmark::State& state, const texture::detail::AstcPath* path, int block) {
+  const std::vector<uint8_t> data = AstcPicture(block);
+  base::SetMaxThreads(1);
+  img::Image image = img::Create(kSize, kSize);
+  for (auto _ : state) {
+    if (!path->decode(block, block, data, image)) state.SkipWithError("refused by the library");
+    benchmark::DoNotOptimize(image.px.data());
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t{kSize} * kSize);
+  state.counters["peak_MiB"] = PeakMiB();
+  base::SetMaxThreads(2);
+}
+
+const bool kPathsRegistered = [] {
+  for (const int block : {4, 6}) {
+    for (const texture::detail::AstcPath* path : texture::detail::AstcPaths()) {
+      if (!path->usable()) continue;
+      const std::string name = "BM_AstcPath/ASTC_" + std::to_string(block) + "x" +
+                               std::to_string(block) + "/" + path->name;
+      benchmark::RegisterBenchmark(name.c_str(), BM_AstcPath, path, block)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+    }
+  }
+  return true;
+}();
+
 BENCHMARK_CAPTURE(BM_Blocks, ETC2_RGBA8, TextureFormat::kETC2_RGBA8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Blocks, ETC2_RGB, TextureFormat::kETC2_RGB)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Blocks, DXT5, TextureFormat::kDXT5)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Blocks, BC7, TextureFormat::kBC7)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Astc, ASTC_4x4, TextureFormat::kASTC_RGBA_4x4, 4)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Astc, ASTC_6x6, TextureFormat::kASTC_RGBA_6x6, 6)
     ->Arg(1)
     ->Arg(2)
     ->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -25,14 +25,20 @@ int Coordinate(int64_t v, const char* what) {
   return static_cast<int>(v);
 }
 
-// Runs `body`; an img::ImageError is written to the log before it goes on.
-template <class Body>
-auto LoggingImageErrors(bundle::LogSink& log, const std::string& what, Body&& body) {
+// A face's pixels, or why they cannot be made: what `make` throws for this one face
+// (an image that cannot be made, a texture dump that is missing or does not read).
+struct Built {
+  std::optional<img::Image> face;
+  std::string reason;
+};
+template <class Make>
+Built Attempt(const std::string& what, Make&& make) {
   try {
-    return body();
+    return {make(), {}};
   } catch (const img::ImageError& e) {
-    log.AppendLine("ERROR: " + what + ": " + e.what());
-    throw;
+    return {std::nullopt, what + ": " + e.what()};
+  } catch (const base::DataError& e) {
+    return {std::nullopt, what + ": " + e.what()};
   }
 }
 
@@ -121,7 +127,6 @@ std::optional<FaceImport> BuildFaces(const FaceBundleRequest& request, bundle::L
   if (!opened) return std::nullopt;
   const std::string& cache = opened->folder;
   const std::vector<FaceSource>& sources = opened->faces;
-  const FaceImport import{.cutting = opened->cutting};
 
   // The resource file is opened once and read by seeking to each texture's bytes.
   std::optional<std::ifstream> resS;
@@ -130,27 +135,41 @@ std::optional<FaceImport> BuildFaces(const FaceBundleRequest& request, bundle::L
     if (!*resS) throw base::DataError("cannot open the resource file " + opened->resource);
   }
   auto decode = [&](const std::string& id) {
-    return LoggingImageErrors(log, "Texture " + id + " cannot be decoded", [&] {
+    return Attempt("texture " + id + " cannot be decoded", [&] {
       return resS ? TextureFromResS(cache, id, *resS, request.scale)
                   : TextureFromDump(cache, id, request.scale);
     });
   };
+  FaceImport import{.cutting = opened->cutting};
+  auto tell = [&](const FaceSource& s, Built built) {
+    if (built.face) {
+      observer.FaceBuilt(std::move(*built.face));
+      return;
+    }
+    log.AppendLine("ERROR: Face " + s.name + " skipped: " + built.reason);
+    import.skipped.push_back({s.name, built.reason});
+    observer.FaceSkipped(s.name, built.reason);
+  };
 
   if (!import.cutting) {
-    for (const FaceSource& s : sources) observer.FaceBuilt(decode(s.texture_id));
+    for (const FaceSource& s : sources) tell(s, decode(s.texture_id));
   } else {
     // Every shared texture is decoded and scaled once; the boxes keep the sprites'
     // unscaled place and size.
-    std::map<std::string, img::Image> textures;
+    std::map<std::string, Built> textures;
     for (const FaceSource& s : sources) {
       if (!textures.contains(s.texture_id)) textures.emplace(s.texture_id, decode(s.texture_id));
     }
     for (const FaceSource& s : sources) {
-      observer.FaceBuilt(LoggingImageErrors(log, "Face " + s.name + " cannot be cut", [&] {
-        return CutFace(textures.at(s.texture_id), Coordinate(s.box.x, "x"),
-                       Coordinate(s.box.y, "y"), Coordinate(s.box.width, "width"),
-                       Coordinate(s.box.height, "height"));
-      }));
+      const Built& texture = textures.at(s.texture_id);
+      if (!texture.face) {
+        tell(s, {std::nullopt, texture.reason});
+        continue;
+      }
+      tell(s, Attempt("cannot be cut", [&] {
+             return CutFace(*texture.face, Coordinate(s.box.x, "x"), Coordinate(s.box.y, "y"),
+                            Coordinate(s.box.width, "width"), Coordinate(s.box.height, "height"));
+           }));
     }
   }
   return import;

@@ -71,6 +71,19 @@ class FaceImportObserver {
   virtual void FaceNames(const std::vector<std::string>& names) = 0;
   // The next face, in the order of the names: bottom-up raster, RGBA, scaled.
   virtual void FaceBuilt(img::Image face) = 0;
+  // The next face cannot be built (told in its place, so that each name gets one
+  // call): its name and why, the text of SkippedFace.
+  virtual void FaceSkipped(const std::string& name, const std::string& reason) = 0;
+};
+
+// A face of the bundle whose pixels cannot be made, and why: its texture refused
+// (a format that cannot be decoded, too few bytes, too large, a texture dump that
+// is missing or does not read) or its box past the face budget. The reason reads
+// "texture 12 cannot be decoded: <what>" or "cannot be cut: <what>".
+struct SkippedFace {
+  std::string name;
+  std::string reason;
+  bool operator==(const SkippedFace&) const = default;
 };
 
 // An unpacked face bundle, its faces found but not yet decoded.
@@ -91,7 +104,8 @@ std::optional<OpenedFaceBundle> OpenFaceBundle(const FaceBundleRequest& request,
 
 // What a successful import tells besides its faces.
 struct FaceImport {
-  bool cutting = false;  // the faces were cut from shared textures
+  bool cutting = false;               // the faces were cut from shared textures
+  std::vector<SkippedFace> skipped;  // in the order of the names
 };
 
 // Imports the face bundle: clears `log`, empties texture2d_path, unpacks the bundle
@@ -101,30 +115,44 @@ struct FaceImport {
 //   "\nERROR: Invalid paintingface AssetBundle.\n" (both unpack attempts gave up),
 //   "\nERROR: Invalid paintingface file.\n" (no sprite name, or a name that is no
 //   whole number).
-// A texture whose pixels cannot be made (too large, a crunched or unknown format
-// whose bytes fit no fallback, too few bytes)
-// is reported in `log` as "\nERROR: ..." and the img::ImageError is rethrown. Throws
-// base::DataError for a name without texture, a missing dump or a field that
-// does not read.
+// A face whose pixels cannot be made does not stop the others: it is skipped (see
+// SkippedFace), told to `observer` in its place, listed in the result and logged as
+// "ERROR: Face <name> skipped: <reason>". A texture shared by several faces is
+// decoded once; when it cannot be, each of its faces is skipped with its reason.
+// Throws base::DataError for a name without texture, a dump of the scan that is
+// missing or a field of it that does not read, and a resource file that cannot
+// be opened.
 std::optional<FaceImport> BuildFaces(const FaceBundleRequest& request, bundle::LogSink& log,
                                      FaceImportObserver& observer);
 
-// Keeps the faces of an import with their names, as the tab lists them.
+// Keeps the faces of an import with their names, as the tab lists them; a face that
+// was skipped keeps its place, with an empty picture and its reason.
 class KeepFaces final : public FaceImportObserver {
  public:
   void DumpFolder(const std::string&) override {}
   void FaceNames(const std::vector<std::string>& names) override {
     names_ = names;
     faces_.clear();
+    skipped_.clear();
   }
-  void FaceBuilt(img::Image face) override { faces_.push_back(img::FromImage(std::move(face))); }
+  void FaceBuilt(img::Image face) override {
+    faces_.push_back(img::FromImage(std::move(face)));
+    skipped_.emplace_back();
+  }
+  void FaceSkipped(const std::string&, const std::string& reason) override {
+    faces_.emplace_back();
+    skipped_.push_back(reason);
+  }
 
   std::vector<std::string>& names() { return names_; }
   std::vector<img::Picture>& faces() { return faces_; }
+  // Per face: why it was skipped, or empty when it was built.
+  std::vector<std::string>& skipped() { return skipped_; }
 
  private:
   std::vector<std::string> names_;
   std::vector<img::Picture> faces_;
+  std::vector<std::string> skipped_;
 };
 
 }  // namespace face

@@ -18,6 +18,7 @@
 # installed packages: apt gets a private deb-src list and index inside the cache.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
+. "$top/scripts/debian-sources.sh"
 
 # ---- Debian packages --------------------------------------------------------
 PACKAGES=(
@@ -51,6 +52,7 @@ SOURCES=(
   freetype=2.12.1+dfsg-5+deb12u4
   yaml-cpp=0.7.0+dfsg-8
   googletest=1.12.1-0.2
+  astc-encoder=4.2.0+ds-2
   wxwidgets3.2=3.2.2+dfsg-2
 )
 # A library's recipe number: raise it when the way that library is built changes,
@@ -66,14 +68,7 @@ export CC=$HOST-gcc-posix CXX=$HOST-g++-posix AR=$HOST-ar RANLIB=$HOST-ranlib
 compiler=$($CXX -dumpversion)-$(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix)
 key=$(printf '%s\n' "layout=$LAYOUT" "compiler=$compiler" | sha256sum | cut -c1-16)
 
-if [ -n "${VREN_MINGW_CACHE:-}" ]; then
-  root=$VREN_MINGW_CACHE
-elif mkdir -p /var/cache/vren-mingw 2>/dev/null && [ -w /var/cache/vren-mingw ]; then
-  root=/var/cache/vren-mingw
-else
-  root=${XDG_CACHE_HOME:-$HOME/.cache}/vren-mingw
-fi
-mkdir -p "$root"
+root=$(cache_root vren-mingw "${VREN_MINGW_CACHE:-}")
 prefix=$root/$key
 
 # One builder at a time; a second caller waits and then finds the cache complete.
@@ -97,24 +92,10 @@ started=$(date +%s)
 # An interrupted build resumes: each library that finished has its mark in the
 # prefix, and the downloaded sources are kept until everything is built.
 work=$root/work-$key
-mkdir -p "$prefix"/{include,lib/pkgconfig,share/licenses} "$work/src" "$work/apt/lists/partial" "$work/apt/parts"
+mkdir -p "$prefix"/{include,lib/pkgconfig,share/licenses} "$work/src"
 
 # ---- Sources, through a private deb-src list ---------------------------------
-# The deb-src entries mirror the archive's own deb entries.
-srclist=$work/apt/parts/vren-src.sources
-: >"$srclist"
-for f in /etc/apt/sources.list.d/*.sources; do
-  [ -f "$f" ] || continue
-  grep -q 'deb.debian.org\|debian' "$f" || continue
-  sed -e 's/^Types:.*/Types: deb-src/' "$f" >>"$srclist"
-  echo >>"$srclist"
-done
-if [ -f /etc/apt/sources.list ]; then
-  grep -E '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' >"$work/apt/parts/vren-src.list" || true
-fi
-APT=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$work/apt/parts"
-     -o "Dir::State::Lists=$work/apt/lists" -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=
-     -o APT::Sandbox::User=root -qq)
+private_apt "$work"
 srcdir() { # the unpacked source folder of a source package: <package>-<upstream version>
   local v
   v=$(version "$1"); v=${v#*:}; v=${v%-*}
@@ -244,6 +225,25 @@ if ! built yaml-cpp; then
     -DYAML_CPP_BUILD_CONTRIB=OFF -DYAML_BUILD_SHARED_LIBS=OFF
   licence yaml-cpp
   mark yaml-cpp
+fi
+
+# The ASTC library, its encoder too (make_demo compresses the demo's ASTC face with
+# it): the library's sources compiled as Debian compiles them for x86-64, -O2 with
+# the compiler's baseline instruction set (SSE2) and floating point left invariant,
+# so that both builds decode and encode every block to the same bytes. No CMake
+# package file: cmake/astcenc.cmake finds the library and its header.
+if ! built astc-encoder; then
+  s=$(srcdir astc-encoder)
+  mkdir -p "$s/_build"
+  (cd "$s/Source" && ls astcenc_*.cpp | "${NICE[@]}" xargs -P "$JOBS" -I{} \
+    $CXX -std=c++14 -O2 -DNDEBUG -fno-strict-aliasing -DASTCENC_NEON=0 -c {} -o ../_build/{}.o >&2)
+  rm -f "$prefix/lib/libastcenc.a"
+  $AR rcs "$prefix/lib/libastcenc.a" "$s"/_build/astcenc_*.cpp.o
+  cp "$s/Source/astcenc.h" "$prefix/include/"
+  licence astc-encoder
+  # Its copyright file points to Debian's copy of the Apache licence: the text itself.
+  cp "$s/LICENSE.txt" "$prefix/share/licenses/astc-encoder/LICENSE.txt"
+  mark astc-encoder
 fi
 
 # GoogleTest and GoogleMock

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -38,6 +39,12 @@ class ExportTest : public ::testing::Test {
     fs::create_directories(game());
     for (const char* d : {"painting", "images", "paintingface"}) {
       fs::copy(fs::path(VREN_DEMO_DIR) / d, game() / d, fs::copy_options::recursive);
+    }
+    // As the game's files are: older than anything written from them. (A copy is as
+    // new as the pictures written right after it, to the file system's resolution.)
+    const auto past = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const auto& e : fs::recursive_directory_iterator(game())) {
+      if (e.is_regular_file()) fs::last_write_time(e.path(), past);
     }
     options_.output = out().string();
   }

@@ -4,12 +4,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <set>
 #include <sstream>
 
 #include "tests/support/test_support.h"
+#include "texture/texture.h"
+#include "unity/writer/archive.h"
 #include "unity/writer/painting_bundles.h"
 
 namespace {
@@ -40,6 +43,11 @@ class CliRun : public ::testing::Test {
     fs::create_directories(temp_);
     for (const char* d : {"painting", "images", "faces", "paintingface"}) {
       fs::copy(fs::path(VREN_DEMO_DIR) / d, work_ / d, fs::copy_options::recursive);
+    }
+    // As a user's files are: older than anything written from them.
+    const auto past = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const auto& e : fs::recursive_directory_iterator(work_)) {
+      if (e.is_regular_file()) fs::last_write_time(e.path(), past);
     }
   }
 
@@ -193,6 +201,51 @@ TEST_F(CliRun, FacesGoBesideTheMainPaintingAndStopWithTheReason) {
   EXPECT_NE(both.out.find("vren-cli: cannot open image "), std::string::npos) << both.out;
   EXPECT_NE(both.out.find("missing.png"), std::string::npos) << both.out;
   EXPECT_TRUE(fs::is_empty(temp_)) << "cache folders left behind";
+}
+
+// A face of the face bundle that cannot be decoded (here a crunched texture) is
+// skipped: the other faces are written, the summary names it with its reason, and
+// the run exits with the status of a partial failure.
+TEST_F(CliRun, AFaceThatCannotBeDecodedIsSkippedAndTheOthersWritten) {
+  namespace uw = unity::writer;
+  uw::TextureBundle faces;
+  faces.name = "paintingface/cedar";
+  for (int n = 1; n <= 3; ++n) {
+    std::vector<uint8_t> bytes(16 * 16 * 4);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * n + 11);
+    faces.textures.push_back(
+        {.name = "cedar_" + std::to_string(n),
+         .width = 16,
+         .height = 16,
+         .format = n == 2 ? static_cast<uw::TextureFormat>(texture::TextureFormat::kDXT5Crunched)
+                          : uw::TextureFormat::kRGBA32,
+         .bytes = std::make_shared<const std::vector<uint8_t>>(std::move(bytes)),
+         .streamed = true});
+    faces.sprites.push_back({.name = std::to_string(n),
+                             .rect = {0, 0, 16, 16},
+                             .texture_rect = {0, 0, 16, 16},
+                             .texture = static_cast<size_t>(n - 1)});
+  }
+  uw::WriteBundle(uw::DescribeTextureBundle(faces).desc, work_ / "broken_faces");
+
+  const std::string cedar = "faces painting/cedar --main images/cedar.png ";
+  const Result r = Run(cedar + "--face-bundle broken_faces -o out -j 2");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_EQ(Names(work_ / "out"), (std::set<std::string>{"cedar_exp_1.png", "cedar_exp_3.png"}));
+  EXPECT_NE(r.out.find("2 done, 1 skipped, 0 failed (3 faces in "), std::string::npos) << r.out;
+  const size_t skipped = r.out.find("skipped:\n  2: texture ");
+  ASSERT_NE(skipped, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("cannot be decoded: ", skipped), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("DXT5Crunched", skipped), std::string::npos) << r.out;
+  EXPECT_TRUE(fs::is_empty(temp_)) << "cache folders left behind";
+
+  // The faces that can be decoded, asked for alone, are a full success; the one
+  // that cannot, alone, writes nothing.
+  EXPECT_EQ(Run(cedar + "--face-bundle broken_faces --face 3 -o three").status, 0);
+  EXPECT_EQ(ReadFile(work_ / "three" / "cedar_exp.png"), ReadFile(work_ / "out" / "cedar_exp_3.png"));
+  const Result two = Run(cedar + "--face-bundle broken_faces --face 2 -o two");
+  EXPECT_EQ(two.status, 1) << two.out;
+  EXPECT_TRUE(!fs::exists(work_ / "two") || fs::is_empty(work_ / "two"));
 }
 
 TEST_F(CliRun, InfoTellsWhatTheAnalysesFind) {

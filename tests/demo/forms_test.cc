@@ -209,8 +209,7 @@ TEST_F(DemoForms, ElderIsOnePackedPictureALittleSmallerThanItsNode) {
   for (auto [it, end] = faces.equal_range("Texture2D"); it != end; ++it)
     formats[it->second.Find("m_Name")->text] = it->second.Find("m_TextureFormat")->scalar.i;
   const auto etc2 = static_cast<int64_t>(texture::TextureFormat::kETC2_RGBA8);
-  const auto astc = static_cast<int64_t>(demo::HasAstc() ? texture::TextureFormat::kASTC_RGBA_6x6
-                                                         : texture::TextureFormat::kETC2_RGBA8);
+  const auto astc = static_cast<int64_t>(texture::TextureFormat::kASTC_RGBA_6x6);
   EXPECT_EQ(formats,
             (std::map<std::string, int64_t>{
                 {"elder_1", etc2}, {"elder_2", etc2}, {"elder_3", etc2}, {"elder_4", astc}}));

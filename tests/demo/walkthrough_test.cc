@@ -93,15 +93,15 @@ Digest DigestOf(const fs::path& file) {
           bytes.size()};
 }
 
-// Each picture the walk-through saves, as every build (Linux and Windows) writes it.
-// The faces of the face bundle are the ETC2 ones, which every build makes alike (a
-// build without the ASTC library stores face 3 in ETC2 as well).
+// Each picture the walk-through saves, as every build (Linux and Windows) writes it:
+// faces 1 and 2 from ETC2, face 3 from ASTC 6x6, which both builds encode and decode
+// alike.
 const std::map<std::string, Digest> kSaved = {
     {"aurora_group.png", {0x3109c7d3, 31287}},
     {"bramble_group.png", {0x5f34a951, 8781}},
     {"cedar_exp_1.png", {0x5cbf54f3, 10893}},
     {"cedar_exp_2.png", {0x42fd3c6c, 10918}},
-    {"cedar_exp_3.png", {0x4c9a1d88, 10508}},
+    {"cedar_exp_3.png", {0x28121026, 10396}},
     {"cedar_exp.png from cedar_blush.png", {0x1486fc1f, 10145}},
 };
 
@@ -487,10 +487,7 @@ TEST_F(Walkthrough, FaceSplicing) {
   Click(f.SaveAllButton);
   for (int n = 1; n <= demo::kFaceCount; ++n) {
     const std::string name = "cedar_exp_" + std::to_string(n) + ".png";
-    EXPECT_TRUE(fs::exists(demo_ / demo::kImagesDir / name));
-    if (demo::FaceFormat(n) == demo::FaceFormat(n, false)) {
-      ExpectSaved(demo_ / demo::kImagesDir / name, name);
-    }
+    ExpectSaved(demo_ / demo::kImagesDir / name, name);
   }
 
   // The face node's box begins 112 pixels from the left and 258 from the bottom of
@@ -537,27 +534,8 @@ TEST_F(Walkthrough, FaceSplicing) {
     Click(f.SaveButton);
     const std::string name = "cedar_exp_" + std::to_string(n + 1) + ".png";
     EXPECT_EQ(ReadFile(cli_all / name), ReadFile(out)) << name;
-    if (demo::FaceFormat(n + 1) == demo::FaceFormat(n + 1, false)) {
-      ExpectSaved(cli_all / name, name);
-    }
+    ExpectSaved(cli_all / name, name);
   }
-
-  // Face 3 as a build without the ASTC library stores it, in ETC2: the same bytes
-  // saved on every build, by the window and by the command line.
-  const fs::path etc2_faces = dir_.path() / "etc2" / demo::kFaced;
-  demo::WriteFaceBundle(etc2_faces, /*astc=*/false);
-  chooser_.answers = {etc2_faces};
-  Click(f.LoadFaceFileButton);
-  ASSERT_EQ(f.FaceListBox->GetCount(), static_cast<unsigned>(demo::kFaceCount))
-      << Str(f.FaceProcessInfo->GetValue());
-  select_face(2);
-  Click(f.SaveButton);
-  ExpectSaved(out, "cedar_exp_3.png");
-  const fs::path cli_etc2 = dir_.path() / "cli_etc2";
-  ASSERT_EQ(RunCli({"faces", U8(painting), "--main", U8(main_painting), "--face-bundle",
-                    U8(etc2_faces), "--face", "3", "-o", U8(cli_etc2)}),
-            0);
-  ExpectSaved(cli_etc2 / "cedar_exp.png", "cedar_exp_3.png");
 
   // One face from a picture instead.
   chooser_.answers = {demo_ / demo::kFacesDir / demo::kFacePicture};

@@ -18,6 +18,7 @@
 #include "demo/demo_data.h"
 #include "face/paintingface_frame.h"
 #include "preview/release_preview.h"
+#include "texture/texture.h"
 #include "tests/face/core/face_makers.h"
 #include "tests/support/test_support.h"
 #include "tests/support/wx_test_support.h"
@@ -159,6 +160,33 @@ class FaceTab : public ::testing::Test {
     return f;
   }
   std::pair<int, int> Point() const { return tab_->FacePastePoint; }
+  // Writes bundles/<name>, a painting of `size` with a face node of `face` at `at`,
+  // and imports it.
+  fs::path ImportFacePainting(const std::string& name, uw::Vec2 size, uw::Vec2 at, uw::Vec2 face) {
+    const fs::path bundles = dir_.path() / "bundles";
+    fs::create_directories(bundles);
+    face_test::WritePainting(face_test::Painting(size, {face_test::CornerFace(at, face)}),
+                             bundles / name);
+    Click(tab_->LoadFileButton, bundles / name);
+    return bundles;
+  }
+  // A face bundle of `count` faces "1", "2", ... for a 40 x 30 face node, each its
+  // whole RGBA texture, their mouths of different colours.
+  static uw::TextureBundle Faces(int count) {
+    uw::TextureBundle faces;
+    faces.name = "paintingface/hero_x";
+    for (int i = 0; i < count; ++i) {
+      const std::string name = std::to_string(i + 1);
+      faces.textures.push_back({.name = "hero_" + name,
+                                .width = 40,
+                                .height = 30,
+                                .bytes = std::make_shared<std::vector<uint8_t>>(
+                                    FaceTexture(40, 30, Px(200, 30 * i, 40))),
+                                .streamed = true});
+      faces.sprites.push_back(face_test::Sprite(name, static_cast<size_t>(i), {0, 0, 40, 30}));
+    }
+    return faces;
+  }
 
   testsupport::TempDir dir_;
   fs::path old_cwd_;
@@ -411,16 +439,11 @@ TEST_F(FaceTab, TheMainPaintingIsSavedAlone) {
 
 TEST_F(FaceTab, CorrectionNumbersHaveRoomForTheirWholeRange) {
   face::PaintingfaceFrame& t = *tab_;
-  const fs::path bundles = dir_.path() / "bundles";
-  fs::create_directories(bundles);
   // The face 12000 pixels from the left of a painting 16000 wide: the extra
   // correction runs from -12001 to 3999, a longer number than the controls are
   // first sized for. GTK needs more room for it; given less, it prints a critical
   // warning, which fails the test.
-  face_test::WritePainting(
-      face_test::Painting({16000, 20}, {face_test::CornerFace({12000, 4}, {8, 8})}),
-      bundles / "wide");
-  Click(t.LoadFileButton, bundles / "wide");
+  ImportFacePainting("wide", {16000, 20}, {12000, 4}, {8, 8});
   ASSERT_TRUE(t.Sub_Painting->IsEnabled()) << Str(t.ProcessInfo->GetValue());
   const int first_width = t.ExtraSpinX->GetSize().x;
   Click(t.LoadPaintingButton, Png("wide.png", img::Create(16000, 20, Px(90, 120, 200))));
@@ -466,19 +489,7 @@ TEST_F(FaceTab, MistakesAreQuestionedAndEveryFaceCanBeSaved) {
   EXPECT_TRUE(chooser_.told[0].starts_with("Dropped files cannot be used: drop the main painting"));
 
   // Two faces from a face bundle.
-  uw::TextureBundle faces;
-  faces.name = "paintingface/hero_x";
-  for (int i = 0; i < 2; ++i) {
-    const std::string name = std::to_string(i + 1);
-    faces.textures.push_back(
-        {.name = "hero_" + name,
-         .width = 40,
-         .height = 30,
-         .bytes = std::make_shared<std::vector<uint8_t>>(FaceTexture(40, 30, Px(200, 30 * i, 40))),
-         .streamed = true});
-    faces.sprites.push_back(face_test::Sprite(name, static_cast<size_t>(i), {0, 0, 40, 30}));
-  }
-  face_test::WriteFaces(faces, bundles / "hero_x");
+  face_test::WriteFaces(Faces(2), bundles / "hero_x");
   Click(t.LoadFaceFileButton, bundles / "hero_x");
   ASSERT_EQ(t.FaceList.size(), 2u) << Str(t.FaceProcessInfo->GetValue());
   EXPECT_TRUE(t.SaveAllButton->IsEnabled());
@@ -517,6 +528,58 @@ TEST_F(FaceTab, MistakesAreQuestionedAndEveryFaceCanBeSaved) {
   EXPECT_EQ(t.FaceList.size(), 1u);
   Click(t.LoadFace2DButton, blush);
   EXPECT_EQ(chooser_.questions.size(), asked + 1);
+}
+
+// A face of the bundle that cannot be decoded (here a crunched texture) keeps its
+// place in the list, in "#BB0011", with its reason in the log; the other faces are
+// composed and saved, it alone is not.
+TEST_F(FaceTab, AFaceThatCannotBeDecodedIsListedAndSkipped) {
+  face::PaintingfaceFrame& t = *tab_;
+  const fs::path bundles = ImportFacePainting("hero_x_y", {400, 300}, {100, 50}, {40, 30});
+  Click(t.LoadPaintingButton, Png("hero.png", MainPicture(400, 300)));
+  ASSERT_TRUE(t.CheckList[0]) << Str(t.FaceProcessInfo->GetValue());
+
+  uw::TextureBundle faces = Faces(3);
+  faces.textures[1].format =
+      static_cast<uw::TextureFormat>(texture::TextureFormat::kETC2_RGBA8Crunched);
+  face_test::WriteFaces(faces, bundles / "hero_x");
+  Click(t.LoadFaceFileButton, bundles / "hero_x");
+
+  const std::string log = Str(t.FaceProcessInfo->GetValue());
+  ASSERT_EQ(t.FaceListBox->GetCount(), 3u) << log;
+  ASSERT_EQ(t.SkippedFaces.size(), 1u) << log;
+  const std::string reason = t.SkippedFaces.at("2");
+  EXPECT_NE(reason.find("ETC2_RGBA8Crunched"), std::string::npos) << reason;
+  EXPECT_NE(log.find("ERROR: Face 2 skipped: " + reason + "\n"), std::string::npos) << log;
+  for (unsigned i = 0; i < 3; ++i) {
+    EXPECT_EQ(t.FaceListBox->GetItemForegroundColour(i) == wxColour("#BB0011"), i == 1) << i;
+  }
+  EXPECT_TRUE(t.SaveButton->IsEnabled());
+  EXPECT_EQ(t.InfoNotebook->GetSelection(), 1);  // the list in front
+
+  // Selected, it shows the main painting alone and says why; 保存 refuses it.
+  Select(1);
+  EXPECT_EQ(t.PaintingWithFace, img::FlipTopBottom(t.MainPainting));
+  EXPECT_TRUE(Str(t.FaceProcessInfo->GetValue()).ends_with("\nFace 2 was skipped: " + reason))
+      << Str(t.FaceProcessInfo->GetValue());
+  const fs::path folder = dir_.path() / "pictures";
+  Click(t.SaveButton, {});
+  ASSERT_FALSE(chooser_.told.empty());
+  EXPECT_EQ(chooser_.told.back(), "Save failed: face 2 was skipped: " + reason);
+  EXPECT_FALSE(fs::exists(folder / "hero_x_y_exp.png"));
+  Select(2);
+  EXPECT_NE(t.PaintingWithFace, img::FlipTopBottom(t.MainPainting));
+
+  // 全部保存 writes the others and names the one it skipped.
+  Click(t.SaveAllButton, {});
+  for (const int n : {1, 3}) {
+    EXPECT_EQ(img::LoadRgba(folder / ("hero_x_y_exp_" + std::to_string(n) + ".png")),
+              t.FaceNamePaintingDict.at(std::to_string(n)).Render());
+  }
+  EXPECT_FALSE(fs::exists(folder / "hero_x_y_exp_2.png"));
+  EXPECT_TRUE(Str(t.FaceProcessInfo->GetValue())
+                  .ends_with("\n2 of 3 faces saved. Skipped: 2 (" + reason + ")."))
+      << Str(t.FaceProcessInfo->GetValue());
 }
 
 TEST_F(FaceTab, FailuresShowInTheLogs) {

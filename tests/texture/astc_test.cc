@@ -10,9 +10,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "tests/texture/gl_oracle.h"
+#include "texture/astc_paths.h"
 #include "texture/texture.h"
 
 namespace {
@@ -126,6 +128,78 @@ TEST(Astc, CompressedPicturesDecodeAsTheLibraryDecodesThem) {
       }
     }
   }
+}
+
+// FNV-1a, 64 bits.
+uint64_t Fingerprint(std::span<const uint8_t> bytes) {
+  uint64_t h = 14695981039346656037ull;
+  for (const uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
+  return h;
+}
+
+// Every build (Linux with Debian's library, Windows with the library built from
+// Debian's source) compresses this picture to the same blocks and decodes them to
+// the same pixels, at every block size: one table for both.
+TEST(Astc, EveryBlockSizeGivesTheSameBytesOnEveryBuild) {
+  struct Want {
+    uint64_t blocks, pixels;
+  };
+  const Want want[] = {
+      {0xd05a52fa0ac0bb95ull, 0x00051396bc48b600ull},  // 4x4
+      {0xc8c8da8d0e0f95b7ull, 0xd2f54ef05656011aull},  // 5x5
+      {0x9c63d574e773190bull, 0xefdaa68627db88a4ull},  // 6x6
+      {0x8771a7bcb2ff7ec4ull, 0x65205b2d6fb339c6ull},  // 8x8
+      {0xcd4f42b1cc98ea25ull, 0xbc72731d330aa02bull},  // 10x10
+      {0x608cc4398758a5afull, 0x0b993abdf80f5028ull},  // 12x12
+  };
+  for (size_t i = 0; i < std::size(kBlockSizes); ++i) {
+    const BlockSize& b = kBlockSizes[i];
+    SCOPED_TRACE(std::to_string(b.w) + "x" + std::to_string(b.h));
+    const std::vector<uint8_t> data = Compress(b, Picture(97, 61, 5), 97, 61);
+    const img::Image got = texture::DecodeTexture(b.rgba, 97, 61, data);
+    EXPECT_EQ(Fingerprint(data), want[i].blocks) << std::hex << Fingerprint(data);
+    EXPECT_EQ(Fingerprint(got.px), want[i].pixels) << std::hex << Fingerprint(got.px);
+  }
+}
+
+// Each code path of the build that this processor runs decodes every block as the
+// baseline does: random blocks (every mode, error and constant-colour blocks among
+// them) and compressed pictures, at every block size, on one thread and on two.
+TEST(Astc, EveryCodePathDecodesAsTheBaseline) {
+  using texture::detail::AstcPath;
+  const std::span<const AstcPath* const> paths = texture::detail::AstcPaths();
+  ASSERT_FALSE(paths.empty());
+  const AstcPath& baseline = *paths.back();
+  EXPECT_STREQ(baseline.name, "baseline");
+  std::mt19937 rng(3);
+  for (const BlockSize& b : kBlockSizes) {
+    for (const int side : {37, 300}) {
+      SCOPED_TRACE(std::to_string(b.w) + "x" + std::to_string(b.h) + " blocks, " +
+                   std::to_string(side) + " pixels a side");
+      std::vector<uint8_t> random(texture::TextureByteCount(b.rgba, side, side));
+      for (uint8_t& v : random) v = static_cast<uint8_t>(rng());
+      std::vector<uint8_t> picture = Compress(b, Picture(side, side, 11), side, side);
+      for (const std::vector<uint8_t>* data : {&random, &picture}) {
+        img::Image want = img::Create(side, side);
+        ASSERT_TRUE(baseline.decode(b.w, b.h, *data, want));
+        for (const AstcPath* path : paths) {
+          if (!path->usable()) continue;
+          img::Image got = img::Create(side, side);
+          ASSERT_TRUE(path->decode(b.w, b.h, *data, got)) << path->name;
+          EXPECT_TRUE(got.px == want.px) << path->name;
+        }
+      }
+    }
+  }
+  // DecodeTexture takes the fastest path that this processor runs.
+  const AstcPath* fastest = paths.back();
+  for (const AstcPath* path : paths) {
+    if (path->usable()) {
+      fastest = path;
+      break;
+    }
+  }
+  EXPECT_EQ(&texture::detail::ChosenAstcPath(), fastest);
 }
 
 // Hand-made 4x4 blocks: a constant-colour ("void extent") block gives its 16-bit

@@ -57,12 +57,18 @@ struct ImportRecord final : face::FaceImportObserver {
     faces.clear();
   }
   void FaceBuilt(img::Image face) override { faces.push_back(std::move(face)); }
+  void FaceSkipped(const std::string& name, const std::string& reason) override {
+    faces.emplace_back();  // its place, without pixels
+    told_skipped.push_back({name, reason});
+  }
 
   std::string cache_path;
   bool replaced = false;
   std::vector<std::string> names;
   std::vector<img::Image> faces;
+  std::vector<face::SkippedFace> told_skipped;
   bool cutting = false;
+  std::vector<face::SkippedFace> skipped;  // as the result lists them
 };
 
 class FaceBundleTest : public ::testing::Test {
@@ -79,7 +85,11 @@ class FaceBundleTest : public ::testing::Test {
     state_ = {};
     const std::optional<face::FaceImport> import =
         face::BuildFaces({file.string(), texture2d_.string(), "hero", scale}, log_, state_);
-    if (import) state_.cutting = import->cutting;
+    if (import) {
+      state_.cutting = import->cutting;
+      state_.skipped = import->skipped;
+      EXPECT_EQ(state_.skipped, state_.told_skipped);
+    }
     return import.has_value();
   }
 
@@ -243,11 +253,8 @@ TEST_F(FaceBundleTest, RawRgbaNeedsEveryByteElseTheBytesAreEtc) {
 
 TEST_F(FaceBundleTest, EachFaceDecodedByItsOwnFormat) {
   using F = texture::TextureFormat;
-  const F formats[] = {F::kRGB565, F::kDXT5, F::kETC2_RGBA1,
-#ifdef VREN_TEST_ASTC
-                       F::kASTC_RGBA_6x6,
-#endif
-                       F::kBC7,    F::kRGBA4444};
+  const F formats[] = {F::kRGB565,       F::kDXT5, F::kETC2_RGBA1,
+                       F::kASTC_RGBA_6x6, F::kBC7,  F::kRGBA4444};
   uw::TextureBundle b;
   b.name = "paintingface/hero";
   for (size_t i = 0; i < std::size(formats); ++i) {
@@ -268,11 +275,6 @@ TEST_F(FaceBundleTest, EachFaceDecodedByItsOwnFormat) {
         << texture::FormatName(static_cast<int>(formats[i]));
   }
 
-  // A crunched face ends the import with a line naming its format.
-  b.textures[2].format = static_cast<uw::TextureFormat>(F::kETC2_RGBA8Crunched);
-  EXPECT_THROW(Import(Write(b, "crunched")), img::ImageError);
-  EXPECT_NE(log_.text.find("\nERROR: Texture "), std::string::npos) << log_.text;
-  EXPECT_NE(log_.text.find("ETC2_RGBA8Crunched"), std::string::npos) << log_.text;
 }
 
 TEST_F(FaceBundleTest, FailuresReportedInTheLog) {
@@ -297,66 +299,103 @@ TEST_F(FaceBundleTest, FailuresReportedInTheLog) {
   EXPECT_EQ(state_.names, (Names{"1", "a"}));  // the names as read
 }
 
-TEST_F(FaceBundleTest, TexturesThatCannotBeMadeAreReportedInTheLog) {
+// A face whose texture cannot be decoded, for any reason, is skipped in its place
+// with the reason, in the result, to the observer and in the log; the faces before
+// and after it are built as ever.
+TEST_F(FaceBundleTest, AFaceThatCannotBeDecodedIsSkippedAndTheOthersKept) {
+  using F = uw::TextureFormat;
   struct Case {
     std::string what;
+    F format;
     int width, height;
     size_t bytes;
+    bool elsewhere;      // the sprite's texture lies in another bundle
+    std::string reason;  // a part of the reason
   };
   const Case cases[] = {
-      {"width x height x 4 beyond any buffer", 65536, 65536, 16},
-      {"too few bytes for ETC as well", 8, 8, 10},
+      {"a crunched format", static_cast<F>(texture::TextureFormat::kETC2_RGBA8Crunched), 8, 8,
+       64, false, "ETC2_RGBA8Crunched"},
+      {"ETC2 data too short", F::kETC2_RGBA8, 8, 8, 20, false, "ETC2"},
+      {"ASTC data too short", static_cast<F>(texture::TextureFormat::kASTC_RGBA_6x6), 12, 12, 48,
+       false, "ASTC"},
+      {"too few bytes for ETC as well", F::kRGBA32, 8, 8, 10, false, ""},
+      {"width x height x 4 beyond any buffer", F::kRGBA32, 65536, 65536, 16, false, ""},
+      {"a texture in another bundle", F::kRGBA32, 4, 4, 64, true, "424242"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     uw::TextureBundle b;
     b.name = "paintingface/hero";
+    b.textures.push_back(Texture("good1", 4, 4, F::kRGBA32, true, 3));
     b.textures.push_back({.name = "bad",
                           .width = c.width,
                           .height = c.height,
+                          .format = c.format,
                           .bytes = std::make_shared<std::vector<uint8_t>>(c.bytes, 7),
                           .streamed = true});
-    b.sprites = {Sprite("1", 0, {0, 0, 4, 4})};
-    EXPECT_THROW(Import(Write(b)), img::ImageError);
-    EXPECT_TRUE(log_.text.starts_with(kBuilt + "ERROR: Texture ")) << log_.text;
-    EXPECT_EQ(log_.text.find('\n', kBuilt.size()), std::string::npos) << log_.text;  // one line
-    EXPECT_TRUE(state_.faces.empty());
-  }
-}
-
-// A small face bundle whose sprites cut 16384 x 16384 boxes out of an 8 x 8 texture
-// (three such faces would take 3 GB): refused before the memory is taken, in the log.
-TEST_F(FaceBundleTest, FacesPastTheFaceBudgetAreReportedInTheLog) {
-  uw::TextureBundle b;
-  b.name = "paintingface/hero";
-  b.textures.push_back(Texture("shared", 8, 8, uw::TextureFormat::kRGBA32, false, 7));
-  b.sprites = {Sprite("1", 0, {0, 0, 16384, 16384}), Sprite("2", 0, {0, 0, 16384, 16384}),
-               Sprite("3", 0, {0, 0, 16384, 16384})};
-  EXPECT_THROW(Import(Write(b)), img::ImageError);
-  EXPECT_EQ(log_.text, kBuilt +
-                           "ERROR: Face 1 cannot be cut: a face of 16384 x 16384 pixels is "
-                           "past the budget of 8192 pixels a side: refused");
-  EXPECT_TRUE(state_.faces.empty());
-}
-
-TEST_F(FaceBundleTest, ATextureInAnotherBundleEndsTheImportAfterTheNamesAreSorted) {
-  uw::TextureBundle b;
-  b.name = "paintingface/hero";
-  b.textures.push_back(Texture("t", 4, 4, uw::TextureFormat::kRGBA32, false, 3));
-  b.sprites = {Sprite("2", 0, {0, 0, 4, 4}), Sprite("1", 0, {0, 0, 4, 4})};
-  uw::BuiltTextures built = uw::DescribeTextureBundle(b);
-  for (uw::ObjectDesc& o : built.desc.file.objects) {
-    if (o.path_id != built.sprite_ids[1]) continue;
-    for (auto& [name, value] : o.fields.fields()) {
-      if (name == "m_RD")
-        value.Set("texture", uw::Value::Record({{"m_FileID", 1}, {"m_PathID", 424242}}));
+    b.textures.push_back(Texture("good3", 4, 4, F::kETC2_RGBA8, false, 5));
+    b.sprites = {Sprite("1", 0, {0, 0, 4, 4}), Sprite("2", 1, {0, 0, 4, 4}),
+                 Sprite("3", 2, {0, 0, 4, 4})};
+    uw::BuiltTextures built = uw::DescribeTextureBundle(b);
+    if (c.elsewhere) {
+      for (uw::ObjectDesc& o : built.desc.file.objects) {
+        if (o.path_id != built.sprite_ids[1]) continue;
+        for (auto& [name, value] : o.fields.fields()) {
+          if (name == "m_RD")
+            value.Set("texture", uw::Value::Record({{"m_FileID", 1}, {"m_PathID", 424242}}));
+        }
+      }
     }
+    const fs::path file = dir_.path() / "hero_face";
+    uw::WriteBundle(built.desc, file);
+    ASSERT_TRUE(Import(file)) << log_.text;
+    EXPECT_EQ(state_.names, (Names{"1", "2", "3"}));
+    ASSERT_EQ(state_.faces.size(), 3u);
+    EXPECT_EQ(state_.faces[0], face_test::Pixels(b.textures[0]));
+    EXPECT_TRUE(state_.faces[1].px.empty());
+    EXPECT_EQ(state_.faces[2], face_test::Pixels(b.textures[2]));
+    ASSERT_EQ(state_.skipped.size(), 1u);
+    const face::SkippedFace& skipped = state_.skipped[0];
+    EXPECT_EQ(skipped.name, "2");
+    EXPECT_TRUE(skipped.reason.starts_with("texture ")) << skipped.reason;
+    EXPECT_NE(skipped.reason.find(" cannot be decoded: "), std::string::npos) << skipped.reason;
+    EXPECT_NE(skipped.reason.find(c.reason), std::string::npos) << skipped.reason;
+    EXPECT_EQ(log_.text, kBuilt + "ERROR: Face 2 skipped: " + skipped.reason);
   }
-  const fs::path file = dir_.path() / "elsewhere";
-  uw::WriteBundle(built.desc, file);
-  EXPECT_THROW(Import(file), base::DataError);
-  EXPECT_EQ(log_.text, kBuilt);
-  EXPECT_EQ(state_.names, (Names{"1", "2"}));
+}
+
+// Cut faces: a shared texture that cannot be decoded skips each face cut from it;
+// a box past the face budget skips that face alone, before the memory is taken
+// (16384 x 16384 boxes out of an 8 x 8 texture would take 1 GB each).
+TEST_F(FaceBundleTest, CutFacesThatCannotBeMadeAreSkipped) {
+  uw::TextureBundle b;
+  b.name = "paintingface/hero";
+  b.textures.push_back({.name = "shared",
+                        .width = 8,
+                        .height = 8,
+                        .format = static_cast<uw::TextureFormat>(
+                            texture::TextureFormat::kDXT5Crunched),
+                        .bytes = std::make_shared<std::vector<uint8_t>>(40, 7),
+                        .streamed = true});
+  b.textures.push_back(Texture("own", 8, 8, uw::TextureFormat::kRGBA32, false, 7));
+  b.sprites = {Sprite("1", 0, {0, 0, 4, 4}), Sprite("2", 1, {0, 0, 16384, 16384}),
+               Sprite("3", 0, {4, 4, 4, 4}), Sprite("4", 1, {2, 2, 4, 4})};
+  ASSERT_TRUE(Import(Write(b))) << log_.text;
+  ASSERT_TRUE(state_.cutting);
+  ASSERT_EQ(state_.skipped.size(), 3u) << log_.text;
+  const std::string undecodable = state_.skipped[0].reason;
+  EXPECT_TRUE(undecodable.starts_with("texture ")) << undecodable;
+  EXPECT_NE(undecodable.find("DXT5Crunched"), std::string::npos) << undecodable;
+  const std::string past_budget =
+      "cannot be cut: a face of 16384 x 16384 pixels is past the budget of 8192 pixels a "
+      "side: refused";
+  EXPECT_EQ(state_.skipped, (std::vector<face::SkippedFace>{
+                                {"1", undecodable}, {"2", past_budget}, {"3", undecodable}}));
+  EXPECT_EQ(log_.text, kBuilt + "ERROR: Face 1 skipped: " + undecodable +
+                           "\nERROR: Face 2 skipped: " + past_budget +
+                           "\nERROR: Face 3 skipped: " + undecodable);
+  ASSERT_EQ(state_.faces.size(), 4u);
+  EXPECT_TRUE(IsBox(state_.faces[3], face_test::Pixels(b.textures[1]), 2, 2, 4, 4));
 }
 
 TEST_F(FaceBundleTest, ASecondImportRemovesTheFirstOnesDumps) {

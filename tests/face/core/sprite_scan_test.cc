@@ -142,11 +142,7 @@ TEST(TextureToImage, ByItsFormat) {
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + 3);
   using F = texture::TextureFormat;
   // 64 bytes would be raw RGBA by the count; the format says otherwise.
-  for (const F f : {F::kRGB565, F::kDXT5, F::kETC2_RGBA1,
-#ifdef VREN_TEST_ASTC
-                    F::kASTC_RGBA_4x4,
-#endif
-                    F::kRGBA32}) {
+  for (const F f : {F::kRGB565, F::kDXT5, F::kETC2_RGBA1, F::kASTC_RGBA_4x4, F::kRGBA32}) {
     SCOPED_TRACE(texture::FormatName(static_cast<int>(f)));
     const std::span<const uint8_t> d = std::span<const uint8_t>(data).first(64);
     EXPECT_EQ(face::TextureToImage(d, 4, 4, static_cast<int>(f)),
