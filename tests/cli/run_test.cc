@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "demo/demo_data.h"
 #include "tests/support/test_support.h"
 #include "texture/texture.h"
 #include "unity/writer/archive.h"
@@ -355,6 +356,56 @@ TEST_F(CliRun, ExportWritesEveryPaintingAndItsFacesOnce) {
   EXPECT_NE(failed.out.find("bramble_leaves_tex"), std::string::npos) << failed.out;
   EXPECT_NE(failed.out.find("4 done, 0 skipped, 1 failed"), std::string::npos) << failed.out;
   EXPECT_TRUE(fs::is_empty(temp_)) << "cache folders left behind";
+}
+
+// The game's current files (dependencies named by CAB, format 8, SerializedFile 22,
+// the 14-channel mesh) give the pictures the same characters give in the old form,
+// through every command that reads texture bundles.
+TEST_F(CliRun, CurrentAndOldFormsGiveTheSamePictures) {
+  for (const auto form : {unity::writer::BundleForm::kOld, unity::writer::BundleForm::kCurrent}) {
+    const fs::path folder = work_ / (form == unity::writer::BundleForm::kOld ? "old" : "current");
+    for (const char* name : {demo::kCurrentLayered, demo::kCurrentFaced}) {
+      demo::WriteCharacter(folder, name, form);
+    }
+  }
+  for (const std::string form : {"old", "current"}) {
+    SCOPED_TRACE(form);
+    const Result merged = Run("merge " + form + "/painting/dahlia --from-bundles -o " + form + "/m");
+    EXPECT_EQ(merged.status, 0) << merged.out;
+    const Result faces = Run("faces " + form + "/painting/elder --main-from-bundles --face-bundle " +
+                             form + "/paintingface/elder -o " + form + "/f");
+    EXPECT_EQ(faces.status, 0) << faces.out;
+    const Result exported = Run("export " + form + " -o " + form + "/e");
+    EXPECT_EQ(exported.status, 0) << exported.out;
+    EXPECT_NE(exported.out.find("2 done, 0 skipped, 0 failed"), std::string::npos) << exported.out;
+  }
+  for (const char* f : {"m/dahlia_group.png", "f/elder_exp_1.png", "f/elder_exp_4.png",
+                        "e/painting/dahlia_group.png", "e/painting/elder.png",
+                        "e/painting/elder_exp_2.png", "e/painting/elder_exp_4.png"}) {
+    ASSERT_TRUE(fs::exists(work_ / "current" / f)) << f;
+    EXPECT_EQ(ReadFile(work_ / "current" / f), ReadFile(work_ / "old" / f)) << f;
+  }
+  EXPECT_EQ(ReadFile(work_ / "current" / "e" / "painting" / "elder.png").empty(), false);
+
+  // info names each dependency's CAB and the file that holds it; a missing one by its
+  // CAB with where it was looked for.
+  const Result info = Run("info --json current/painting/dahlia");
+  EXPECT_EQ(info.status, 0) << info.out;
+  const nlohmann::json j = nlohmann::json::parse(info.out, nullptr, false);
+  ASSERT_TRUE(j.is_object()) << info.out;
+  const nlohmann::json& deps = j["painting"]["texture_bundles"];
+  ASSERT_EQ(deps.size(), 4u) << info.out;
+  EXPECT_EQ(deps[1]["name"], "dahlia_stem_tex");
+  EXPECT_TRUE(deps[1]["cab"].get<std::string>().starts_with("cab-")) << info.out;
+  EXPECT_EQ(fs::path(deps[1]["file"].get<std::string>()),
+            fs::path("current/painting/dahlia_stem_tex"));
+  fs::remove(work_ / "current" / "painting" / "dahlia_bud_tex");
+  const Result missing = Run("merge current/painting/dahlia --from-bundles -o current/m2");
+  EXPECT_EQ(missing.status, 1) << missing.out;
+  EXPECT_NE(missing.out.find("texture bundles missing: cab-"), std::string::npos) << missing.out;
+  EXPECT_NE(missing.out.find("(looked in current/painting, "), std::string::npos) << missing.out;
+  const Result text = Run("info current/painting/dahlia");
+  EXPECT_NE(text.out.find("MISSING  looked in: current/painting "), std::string::npos) << text.out;
 }
 
 TEST_F(CliRun, UsageErrorsExitWithTwo) {
