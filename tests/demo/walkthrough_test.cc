@@ -580,6 +580,52 @@ TEST_F(Walkthrough, FaceSplicing) {
       (dir_.path() / "elsewhere" / "copy of cedar_exp.png").string() + " already exists."));
 }
 
+// The game's current files, as the demo's dahlia and elder are written: both tabs
+// take them in one click each, and save the pictures the same characters give in the
+// older form.
+TEST_F(Walkthrough, CurrentGameFilesInBothTabs) {
+  const fs::path old = dir_.path() / "old";
+  for (const char* name : {demo::kCurrentLayered, demo::kCurrentFaced}) {
+    demo::WriteCharacter(old, name, unity::writer::BundleForm::kOld);
+  }
+  const fs::path by_cli = dir_.path() / "old_pictures";
+  ASSERT_EQ(RunCli({"export", U8(old), "-o", U8(by_cli)}), 0);
+
+  painting::PaintingFrame& t = *frame_->PaintingPanel;
+  chooser_.answers = {demo_ / demo::kPaintingDir / demo::kCurrentLayered};
+  Click(t.LoadFileButton);
+  ASSERT_TRUE(t.Sub_Painting->IsEnabled()) << Str(t.ProcessInfo->GetValue());
+  EXPECT_EQ(t.DependenciesBox->GetCount(), 4u);
+  EXPECT_EQ(Str(t.DependenciesBox->GetString(1)), "dahlia_stem_tex");  // its file, not its CAB
+  Click(t.FromBundlesButton);
+  ASSERT_TRUE(t.SaveButton->IsEnabled()) << Str(t.ProcessInfo->GetValue());
+  Click(t.SaveButton);
+  EXPECT_EQ(ReadFile(demo_ / demo::kImagesDir / "dahlia_group.png"),
+            ReadFile(by_cli / "painting" / "dahlia_group.png"));
+
+  frame_->PanelBook->SetSelection(1);
+  face::PaintingfaceFrame& f = *frame_->PaintingfacePanel;
+  chooser_.answers = {demo_ / demo::kPaintingDir / demo::kCurrentFaced};
+  Click(f.LoadFileButton);
+  ASSERT_TRUE(f.PaintingFromBundleButton->IsEnabled()) << Str(f.ProcessInfo->GetValue());
+  Click(f.PaintingFromBundleButton);
+  ASSERT_TRUE(f.LoadFaceFileButton->IsEnabled()) << Str(f.ProcessInfo->GetValue());
+  f.RunSaveMainPainting();
+  EXPECT_EQ(ReadFile(demo_ / demo::kImagesDir / "elder.png"),
+            ReadFile(by_cli / "painting" / "elder.png"));
+  chooser_.answers = {demo_ / demo::kFaceBundleDir / demo::kCurrentFaced};
+  Click(f.LoadFaceFileButton);
+  ASSERT_EQ(f.FaceListBox->GetCount(), static_cast<unsigned>(demo::FaceCount(demo::kCurrentFaced)))
+      << Str(f.FaceProcessInfo->GetValue());
+  Shot("9-current-files");
+  Click(f.SaveAllButton);
+  for (int n = 1; n <= demo::FaceCount(demo::kCurrentFaced); ++n) {
+    const std::string name = "elder_exp_" + std::to_string(n) + ".png";
+    EXPECT_EQ(ReadFile(demo_ / demo::kImagesDir / name), ReadFile(by_cli / "painting" / name))
+        << name;
+  }
+}
+
 TEST_F(Walkthrough, AMistakeIsToldInTheWindow) {
   // The texture bundle of a layer chosen in place of its painting.
   painting::PaintingFrame& t = *frame_->PaintingPanel;
