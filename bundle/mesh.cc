@@ -1,5 +1,6 @@
 #include "bundle/mesh.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -167,6 +168,18 @@ MeshTriangles DecodeMesh(const MeshFields& m, std::span<const uint8_t> bytes) {
   if (subs.empty()) {
     subs.push_back({0, m.index_bytes.size() / index_size, 0, 0});
   }
+  // Sub-meshes share out one index buffer: together they name no more indices than
+  // it holds, so the triangles made from them stay within the data read.
+  const uint64_t buffer_indices = m.index_bytes.size() / index_size;
+  uint64_t named = 0;
+  for (const SubMesh& s : subs) {
+    named += std::min(s.index_count, buffer_indices + 1);
+    if (named > buffer_indices) {
+      throw base::DataError("the sub-meshes name more indices than the index buffer of " +
+                            std::to_string(m.index_bytes.size()) + " bytes holds");
+    }
+  }
+  t.triangles.reserve(static_cast<size_t>(named + named / 2));  // quads make 6 of 4
   auto index_at = [&](uint64_t byte) {
     uint32_t v = 0;
     for (uint64_t b = 0; b < index_size; ++b) v |= uint32_t{m.index_bytes[byte + b]} << (8 * b);

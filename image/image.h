@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include "image/budget.h"
+
 namespace img {
 
 class ImageError : public std::runtime_error {
@@ -45,11 +47,22 @@ struct PixelAllocator {
   PixelAllocator() = default;
   template <class U>
   PixelAllocator(const PixelAllocator<U>&) {}
+  // Every buffer counts against the pixel bytes held (image/budget.h): one that
+  // would pass the limit throws ImageError before it is allocated.
   T* allocate(size_t n) {
     if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
-    return static_cast<T*>(AllocatePixels(n * sizeof(T)));
+    Hold(n * sizeof(T));
+    try {
+      return static_cast<T*>(AllocatePixels(n * sizeof(T)));
+    } catch (...) {
+      Release(n * sizeof(T));
+      throw;
+    }
   }
-  void deallocate(T* p, size_t) noexcept { FreePixels(p); }
+  void deallocate(T* p, size_t n) noexcept {
+    FreePixels(p);
+    Release(n * sizeof(T));
+  }
   template <class U, class... Args>
   void construct(U* p, Args&&... args) {
     if constexpr (sizeof...(Args) == 0) {

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "image/budget.h"
 
 namespace img {
 namespace {
@@ -179,6 +182,15 @@ class TrianglePainter {
   double shift_x_ = 0, shift_y_ = 0;
 };
 
+// How many rows (or columns) of a picture `size` pixels high (wide) have their
+// centres in [low, high], clipped to the picture: 0 when no centre there can be
+// painted.
+double CentresBetween(double low, double high, int size) {
+  const double first = std::clamp(FirstCentreAtOrAfter(low), 0.0, double(size));
+  const double end = std::clamp(std::floor(high - 0.5) + 1, 0.0, double(size));
+  return std::max(0.0, end - first);
+}
+
 void CheckTriangles(const TextureMesh& mesh) {
   if (mesh.triangles.size() % 3 != 0) {
     throw ImageError("mesh triangle list of " + std::to_string(mesh.triangles.size()) +
@@ -187,6 +199,10 @@ void CheckTriangles(const TextureMesh& mesh) {
 }
 
 }  // namespace
+
+double MeshWorkLimit(int width, int height) {
+  return double(kMeshWorkPerPixel) * std::max(width, 0) * std::max(height, 0) + kMeshWorkFloor;
+}
 
 MeshExtent MeasureMesh(const TextureMesh& mesh) {
   CheckTriangles(mesh);
@@ -211,20 +227,48 @@ MeshExtent MeasureMesh(const TextureMesh& mesh) {
 
 Image RestoreFromMesh(const Image& texture, const TextureMesh& mesh, int width, int height) {
   CheckTriangles(mesh);
-  Image out = Create(width, height);
-  TrianglePainter painter(texture, out);
+  CheckPictureBudget(width, height, "a picture restored from a mesh");
   const double tw = texture.width, th = texture.height;
-  for (size_t k = 0; k + 2 < mesh.triangles.size(); k += 3) {
+  // First the triangles' corners and what painting them costs, before the picture's
+  // memory is taken: a triangle is clipped to the picture by the rows and columns
+  // whose centres its bounding box may hold, and one that holds none (off the
+  // picture, or between two centres) is passed over at once.
+  struct Corners {
     Vec p[3], t[3];
+  };
+  std::vector<Corners> painted;
+  double work = 0;
+  const double limit = MeshWorkLimit(width, height);
+  for (size_t k = 0; k + 2 < mesh.triangles.size(); k += 3) {
+    Corners c;
     for (int i = 0; i < 3; ++i) {
       const uint32_t v = mesh.triangles[k + static_cast<size_t>(i)];
       const Point2& pos = VertexOf(mesh.positions, v, "positions");
       const Point2& uv = VertexOf(mesh.uvs, v, "UVs");
-      p[i] = {pos[0], pos[1]};
-      t[i] = {uv[0] * tw, uv[1] * th};
+      c.p[i] = {pos[0], pos[1]};
+      c.t[i] = {uv[0] * tw, uv[1] * th};
     }
-    painter.Paint(p[0], p[1], p[2], t[0], t[1], t[2]);
+    const double area =
+        std::fabs((c.p[1].x - c.p[0].x) * (c.p[2].y - c.p[0].y) -
+                  (c.p[1].y - c.p[0].y) * (c.p[2].x - c.p[0].x)) / 2;
+    if (!(area > 0) || !std::isfinite(area)) continue;  // degenerate: paints nothing
+    const double rows = CentresBetween(std::min({c.p[0].y, c.p[1].y, c.p[2].y}),
+                                       std::max({c.p[0].y, c.p[1].y, c.p[2].y}), height);
+    const double columns = CentresBetween(std::min({c.p[0].x, c.p[1].x, c.p[2].x}),
+                                          std::max({c.p[0].x, c.p[1].x, c.p[2].x}), width);
+    if (rows == 0 || columns == 0) continue;
+    work += rows + std::min(area, rows * columns);
+    if (work > limit) {
+      throw ImageError("a mesh of " + std::to_string(mesh.triangles.size() / 3) +
+                       " triangles paints its " + std::to_string(width) + " x " +
+                       std::to_string(height) + " picture more than " +
+                       std::to_string(kMeshWorkPerPixel) + " times over: refused");
+    }
+    painted.push_back(c);
   }
+  Image out = Create(width, height);
+  TrianglePainter painter(texture, out);
+  for (const Corners& c : painted) painter.Paint(c.p[0], c.p[1], c.p[2], c.t[0], c.t[1], c.t[2]);
   return out;
 }
 

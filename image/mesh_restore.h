@@ -23,6 +23,13 @@
 //  - Triangles are painted in index order, a later one over an earlier one;
 //    degenerate triangles paint nothing, and pixels no triangle covers stay
 //    transparent (0, 0, 0, 0).
+//  - Work is bounded by the picture: each triangle costs the rows whose centres its
+//    bounding box spans inside the picture plus its area (at most the box's part
+//    inside the picture); a triangle that spans no pixel centre of the picture costs
+//    nothing and is passed over. Together the triangles may cost at most
+//    MeshWorkLimit: 8 times the picture's pixels, plus 4 Mi for small pictures of
+//    many triangles. Pieces that tile a picture cost about its pixels once; a mesh
+//    painting the picture over and over is refused before anything is painted.
 // For the pieces real paintings use (axis-aligned, one texture pixel to one
 // picture pixel, whole-pixel corners) this is an exact copy, and it is done row by
 // row with memory copies.
@@ -55,6 +62,11 @@ struct MeshExtent {
   bool below_origin = false;
 };
 
+inline constexpr int kMeshWorkPerPixel = 8;
+inline constexpr double kMeshWorkFloor = 1 << 22;
+// The most the triangles of a width x height picture may cost (see above).
+double MeshWorkLimit(int width, int height);
+
 // Throws ImageError when a triangle names a vertex that does not exist or the
 // extent leaves the int range.
 MeshExtent MeasureMesh(const TextureMesh& mesh);
@@ -62,8 +74,11 @@ MeshExtent MeasureMesh(const TextureMesh& mesh);
 // The picture of width x height that the mesh paints from `texture`. The texture's
 // rows are stored bottom row first (as Unity stores them); the picture comes out
 // upright, top row first, as a picture read from a file. Throws ImageError for a
-// triangle that names a missing vertex, an empty texture when a triangle needs it,
-// or a size that cannot be allocated.
+// triangle that names a missing vertex or a vertex that is no finite number, an
+// empty texture when a triangle paints from it, a size past the picture budget
+// (image/budget.h), or triangles that cost more than MeshWorkLimit; all of them
+// before the picture's memory is taken. The work done is proportional to the
+// triangles plus the pixels they paint. Thread-safe (no shared state).
 Image RestoreFromMesh(const Image& texture, const TextureMesh& mesh, int width, int height);
 
 }  // namespace img

@@ -13,6 +13,7 @@
 #include "bundle/mesh.h"
 #include "bundle/texture2d.h"
 #include "bundle/unpacker.h"
+#include "image/budget.h"
 #include "image/mesh_restore.h"
 #include "texture/texture.h"
 
@@ -109,7 +110,12 @@ TexturePicture ReadTexturePicture(const std::string& folder, const std::string& 
     if (!*resS) throw base::DataError("cannot open the resource file " + resource_path);
   }
   std::istream* resource = resS ? &*resS : nullptr;
-  const img::Image texture = Decode(bundle::ReadTexture2D(folder, sprite.texture_id, resource));
+  // Every size is checked against the picture budget before its memory is taken:
+  // the texture's before its bytes are read, the picture's before the texture is
+  // decoded.
+  const bundle::TextureFields fields =
+      bundle::ReadTextureFields(bundle::ReadObjectDump(folder, sprite.texture_id));
+  img::CheckPictureBudget(fields.width, fields.height, "the texture of sprite " + sprite.name);
 
   TexturePicture out;
   if (const std::optional<bundle::Lines> dump = FindMesh(folder, sprite.name + "-mesh")) {
@@ -126,6 +132,8 @@ TexturePicture ReadTexturePicture(const std::string& folder, const std::string& 
         bundle::DecodeMesh(mesh, streamed.empty() ? mesh.vertex_bytes : streamed);
     const img::TextureMesh view{t.positions, t.uvs, t.triangles};
     const img::MeshExtent extent = img::MeasureMesh(view);
+    img::CheckPictureBudget(extent.width, extent.height, "the picture of mesh " + mesh.name);
+    const img::Image texture = Decode(bundle::ReadTexture2D(folder, sprite.texture_id, resource));
     out.picture = img::RestoreFromMesh(texture, view, extent.width, extent.height);
     out.from_mesh = true;
     return out;
@@ -135,6 +143,8 @@ TexturePicture ReadTexturePicture(const std::string& folder, const std::string& 
       right > INT_MAX || top > INT_MAX) {
     throw img::ImageError("sprite rectangle out of range");
   }
+  img::CheckPictureBudget(sprite.width, sprite.height, "the rectangle of sprite " + sprite.name);
+  const img::Image texture = Decode(bundle::ReadTexture2D(folder, sprite.texture_id, resource));
   out.picture =
       img::FlipTopBottom(img::Crop(texture, static_cast<int>(sprite.x), static_cast<int>(sprite.y),
                                    static_cast<int>(right), static_cast<int>(top)));

@@ -39,7 +39,10 @@ struct TexturePicture {
 // transparent).
 // Throws base::DataError for dumps or fields that do not read (a missing sprite,
 // texture or resource file), img::ImageError for a texture that cannot be decoded
-// or a mesh that does not hold.
+// or a mesh that does not hold, and for a texture, a mesh's picture or a sprite's
+// rectangle past the picture budget (image/budget.h), each checked before its
+// memory is taken: the texture's size before its bytes are read, the picture's
+// before the texture is decoded.
 TexturePicture ReadTexturePicture(const std::string& folder, const std::string& sprite_id,
                                   const std::string& resource_path);
 

@@ -1,6 +1,7 @@
 #include <new>
 #include <string>
 
+#include "image/budget.h"
 #include "texture/families.h"
 #include "texture/texture.h"
 
@@ -31,9 +32,13 @@ detail::Layout CheckedLayout(TextureFormat format, int width, int height) {
   if (width < 0 || height < 0) {
     throw TextureError(name + " texture with a negative size " + SizeText(width, height));
   }
-  if (int64_t{width} * height > kMaxTexturePixels) {
-    throw TextureError(name + " texture of " + SizeText(width, height) +
-                       " pixels is too large to decode");
+  // The picture budget (image/budget.h), checked on the size before anything is
+  // decoded or allocated.
+  if (!img::WithinPictureBudget(width, height) || int64_t{width} * height > kMaxTexturePixels) {
+    throw TextureError(name + " texture of " + std::to_string(width) + " x " +
+                       std::to_string(height) + " pixels is past the budget of " +
+                       std::to_string(img::kMaxPictureSide) +
+                       " pixels a side and 1 GiB: refused");
   }
   return *layout;
 }

@@ -125,13 +125,13 @@ std::string FormatName(int format);
 bool IsDecodable(int format);
 
 // Bytes of the top mipmap level of a width x height texture in `format`. Throws
-// TextureError for a format DecodeTexture refuses, a negative size or one past
-// kMaxTexturePixels.
+// TextureError for a format DecodeTexture refuses, a negative size or one past the
+// picture budget.
 size_t TextureByteCount(TextureFormat format, int width, int height);
 
 // Decodes the top mipmap level (see above). Throws TextureError when the format is
-// refused, the size is negative or past kMaxTexturePixels, or `data` holds fewer
-// than TextureByteCount bytes.
+// refused, the size is negative or past the picture budget (image/budget.h: checked
+// before anything is allocated), or `data` holds fewer than TextureByteCount bytes.
 img::Image DecodeTexture(TextureFormat format, int width, int height,
                          std::span<const uint8_t> data);
 

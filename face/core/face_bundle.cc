@@ -42,6 +42,34 @@ Built Attempt(const std::string& what, Make&& make) {
   }
 }
 
+// The sizes of the faces to build, from the boxes or the textures' dumps: what the
+// faces budget is checked on before any face is made. A face past the face budget
+// is left out: it is refused on its own when it would be made.
+std::vector<std::pair<int64_t, int64_t>> FaceSizes(const OpenedFaceBundle& opened,
+                                                   const FaceScale& scale) {
+  const auto within = [](int64_t w, int64_t h) {
+    return w >= 0 && h >= 0 && w <= kMaxFaceSide && h <= kMaxFaceSide;
+  };
+  std::vector<std::pair<int64_t, int64_t>> sizes;
+  for (const FaceSource& s : opened.faces) {
+    if (opened.cutting) {
+      if (within(s.box.width, s.box.height)) sizes.emplace_back(s.box.width, s.box.height);
+      continue;
+    }
+    bundle::TextureFields f;
+    try {
+      f = bundle::ReadTextureFields(bundle::ReadObjectDump(opened.folder, s.texture_id));
+    } catch (const base::DataError&) {
+      continue;  // skipped on its own when it would be made
+    }
+    if (!within(f.width, f.height)) continue;
+    const int64_t w = ScaledLength(static_cast<int>(f.width), scale.x);
+    const int64_t h = ScaledLength(static_cast<int>(f.height), scale.y);
+    if (within(w, h)) sizes.emplace_back(w, h);
+  }
+  return sizes;
+}
+
 }  // namespace
 
 img::Image ScaleTexture(img::Image texture, const FaceScale& scale) {
@@ -127,6 +155,14 @@ std::optional<FaceImport> BuildFaces(const FaceBundleRequest& request, bundle::L
   if (!opened) return std::nullopt;
   const std::string& cache = opened->folder;
   const std::vector<FaceSource>& sources = opened->faces;
+  // The faces together, on their sizes before any of them is made: past the
+  // budget, the import ends.
+  try {
+    CheckFacesBudget(FaceSizes(*opened, request.scale));
+  } catch (const img::ImageError& e) {
+    log.AppendLine(std::string("ERROR: The faces cannot be made: ") + e.what());
+    throw;
+  }
 
   // The resource file is opened once and read by seeking to each texture's bytes.
   std::optional<std::ifstream> resS;

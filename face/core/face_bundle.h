@@ -119,9 +119,12 @@ struct FaceImport {
 // SkippedFace), told to `observer` in its place, listed in the result and logged as
 // "ERROR: Face <name> skipped: <reason>". A texture shared by several faces is
 // decoded once; when it cannot be, each of its faces is skipped with its reason.
-// Throws base::DataError for a name without texture, a dump of the scan that is
-// missing or a field of it that does not read, and a resource file that cannot
-// be opened.
+// Faces that together would pass the faces budget (face_compose.h: CheckFacesBudget,
+// on the sizes of the boxes or textures before any face is made) end the import:
+// "ERROR: The faces cannot be made: <why>" in `log`, and the img::ImageError is
+// rethrown. Throws base::DataError for a name without texture, a dump of the scan
+// that is missing or a field of it that does not read, and a resource file that
+// cannot be opened.
 std::optional<FaceImport> BuildFaces(const FaceBundleRequest& request, bundle::LogSink& log,
                                      FaceImportObserver& observer);
 

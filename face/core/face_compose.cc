@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/parallel_for.h"
+#include "image/budget.h"
 
 namespace face {
 namespace {
@@ -29,6 +30,8 @@ img::Image FlippedCopy(const img::Image& src) {
 }  // namespace
 
 img::Image MainPaintingCanvas(const img::Picture& picture, int node_width, int node_height) {
+  img::CheckPictureBudget(std::max(node_width, picture.width), std::max(node_height, picture.height),
+                          "the main painting");
   // Converting each pixel and reversing the rows commute; convert first so that the
   // flip moves RGBA rows whatever the file's mode.
   img::Image flipped = img::FlipTopBottom(img::ToRgba(picture));
@@ -101,6 +104,21 @@ img::Image ComposeFace(const img::Image& main_painting, const img::Image& face_r
   const Patch patch = FacePatch(main_painting, face_rgba, at);
   if (patch.pixels) img::Paste(result, *patch.pixels, patch.x, patch.y);
   return result;
+}
+
+void CheckFacesBudget(std::span<const std::pair<int64_t, int64_t>> sizes) {
+  uint64_t bytes = 0;
+  for (const auto& [width, height] : sizes) {
+    if (!img::WithinPictureBudget(width, height)) continue;  // refused where it is made
+    bytes += static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4;
+    if (bytes > kMaxFacesBytes) {
+      throw img::ImageError(std::to_string(sizes.size()) + " faces of " +
+                            std::to_string((bytes + (1 << 20) - 1) >> 20) +
+                            " MiB or more are past the budget of " +
+                            std::to_string(kMaxFacesBytes >> 20) + " MiB for the faces of one "
+                            "bundle: refused");
+    }
+  }
 }
 
 std::vector<Composition> ComposeFaces(const img::Image& main_painting,

@@ -7,6 +7,7 @@
 // imaging library for the same steps (see image/image.h).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <utility>
@@ -29,7 +30,9 @@ struct Point {
 // row first) flipped and converted to RGBA, pasted at (0, 0) onto a transparent
 // (0,0,0,0) canvas that has, per axis, the larger of the main node's size and the
 // picture's size. The node size comes in whole pixels: the caller drops the
-// fraction of the node's decimal size. Nothing of the picture is cut.
+// fraction of the node's decimal size. Nothing of the picture is cut. Throws
+// img::ImageError, before memory is taken, for a canvas past the picture budget
+// (image/budget.h).
 img::Image MainPaintingCanvas(const img::Picture& picture, int node_width, int node_height);
 
 // A length in pixels times a face node's scale, rounded half to even (50.5 -> 50,
@@ -72,6 +75,15 @@ class Composition {
                                              // null when the face lies off the canvas
   int x_ = 0, y_ = 0;                        // its top-left corner in the picture
 };
+
+// The faces of one bundle together: at most 1 GiB of RGBA, so that the faces and
+// their compositions fit one job's share of memory (image/budget.h).
+inline constexpr uint64_t kMaxFacesBytes = uint64_t{1} << 30;
+// Throws img::ImageError, naming the count and the size, when faces of these sizes
+// (width, height) would pass kMaxFacesBytes together: checked on the sizes before
+// the faces are made. A size past the picture budget is not counted (the face is
+// refused on its own where it would be made).
+void CheckFacesBudget(std::span<const std::pair<int64_t, int64_t>> sizes);
 
 // One composition per face, in the order of `faces`, all at the same point. The main
 // painting is flipped once for all of them; each face costs only its rectangle.

@@ -2,9 +2,12 @@
 
 #include <cstring>
 
+#include "image/budget.h"
+
 namespace painting {
 
 void GroupLayers(const img::Image& base, std::span<const PlacedLayer> layers, img::Image& merged) {
+  img::CheckPictureBudget(base.width, base.height, "the merged picture");
   if (merged.px.size() != base.px.size()) {
     merged.px = img::Bytes();  // given back first, so that its memory may serve the new size
     merged.px = img::Bytes(base.px.size());

@@ -17,7 +17,9 @@ struct PlacedLayer {
 
 // The base image with each layer laid over it in order (Porter-Duff over). The result
 // has the base's size; whatever of a layer falls outside it is cut off. The images
-// are not changed.
+// are not changed. Throws img::ImageError, before memory is taken, for a base past
+// the picture budget (image/budget.h), and when the pictures held would pass their
+// limit.
 img::Image GroupLayers(const img::Image& base, std::span<const PlacedLayer> layers);
 // The same into `merged`, whose memory is reused when it has the base's size.
 void GroupLayers(const img::Image& base, std::span<const PlacedLayer> layers, img::Image& merged);

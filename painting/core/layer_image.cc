@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "image/budget.h"
+
 namespace painting {
 
 namespace {
@@ -16,15 +18,7 @@ int ToPixels(int64_t v) {
 }
 
 // Refuses a picture of w x h pixels past the budget, before it is made.
-void CheckBudget(int64_t w, int64_t h) {
-  if (w > kMaxPictureSide || h > kMaxPictureSide ||
-      (w > 0 && h > 0 &&
-       static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * 4 > kMaxPictureBytes)) {
-    throw img::ImageError("a picture of " + std::to_string(w) + " x " + std::to_string(h) +
-                          " pixels is past the budget of " + std::to_string(kMaxPictureSide) +
-                          " pixels a side and 1 GiB: refused");
-  }
-}
+void CheckBudget(int64_t w, int64_t h) { img::CheckPictureBudget(w, h, "a picture"); }
 
 }  // namespace
 
@@ -39,6 +33,7 @@ int Scaled(int n, const base::Decimal& scale) {
 img::Image NormaliseLayer(img::Image image, const LayerGeometry& g, const Margins* margins) {
   // 1. Bottom-left corner kept: in stored rows (top first) the image goes to the
   //    canvas's bottom rows, so the new rows come above it and new columns right.
+  CheckBudget(image.width, image.height);
   img::Image out;
   const int raw_w = AtLeast(g.raw_w, image.width);
   const int raw_h = AtLeast(g.raw_h, image.height);

@@ -17,13 +17,6 @@ struct LayerGeometry {
   base::Decimal scale_x = 1, scale_y = 1;
 };
 
-// The picture budget: no picture the merge makes (a layer on its way to its size,
-// the merged picture) may pass 16384 pixels a side or 1 GiB of RGBA. A layout that
-// asks for more, such as a layer placed far outside the painting, is refused before
-// the memory is taken.
-inline constexpr int64_t kMaxPictureSide = 16384;
-inline constexpr uint64_t kMaxPictureBytes = uint64_t{1} << 30;
-
 // Margins around the base layer, in the order left, top, right, bottom; each >= 0.
 using Margins = std::array<int, 4>;
 
@@ -39,8 +32,11 @@ int Scaled(int n, const base::Decimal& scale);
 //  4. for the base layer (margins given), set on a transparent canvas enlarged by the
 //     margins, its top-left corner at (left, top).
 // Steps that leave the size as it is leave the pixels as they are. Throws
-// img::ImageError when a scaled size comes out below one pixel, or a size is too big:
-// past the picture budget, with a message that names the size.
+// img::ImageError when a scaled size comes out below one pixel, or when the image
+// or a size it would take is past the picture budget (image/budget.h: no layer on
+// its way to its size may pass 16384 pixels a side or 1 GiB), checked before the
+// memory is taken, with a message that names the size. A layout that asks for more,
+// such as a layer placed far outside the painting, is refused so.
 img::Image NormaliseLayer(img::Image image, const LayerGeometry& geometry,
                           const Margins* margins);
 

@@ -162,6 +162,10 @@ TEST(MeshDecode, RefusesWhatItCannotRead) {
       {"line strip", MeshDump(ok8, Floats(48), Sub(0, 3, 4), indices)},
       {"not whole triangles", MeshDump(ok8, Floats(48), Sub(0, 2, 0), indices)},
       {"beyond the index buffer", MeshDump(ok8, Floats(48), Sub(2, 3, 0), indices)},
+      // Sub-meshes that name one buffer over and over would multiply the triangles
+      // past the data read.
+      {"the index buffer named twice",
+       MeshDump(ok8, Floats(48), Sub(0, 3, 0) + Sub(0, 3, 0), indices)},
       {"index beyond the vertices", MeshDump(ok8, Floats(48), Sub(0, 3, 0), "0 0 1 0 3 0")},
       {"index format 2", MeshDump(ok8, Floats(48), Sub(0, 3, 0), indices, 2)},
       {"a byte that is no byte", MeshDump(ok8, Floats(47) + " 256", Sub(0, 3, 0), indices)},

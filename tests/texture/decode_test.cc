@@ -52,7 +52,10 @@ TEST(TextureDecode, RefusalsNameTheirCause) {
       {4, 4, 4, 63, "63 bytes, 64 needed"},
       {47, 5, 4, 31, "31 bytes, 32 needed"},
       {4, -1, 4, 64, "negative size"},
-      {10, 65536, 32768, 64, "too large"},
+      {10, 65536, 32768, 64, "65536 x 32768 pixels is past the budget"},
+      // Past the picture budget by its side or its bytes, before the data is looked at.
+      {10, 16385, 4, 64, "16385 x 4 pixels is past the budget"},
+      {10, 32768, 32768, 0, "32768 x 32768 pixels is past the budget"},
   };
   for (const Refusal& r : refusals) {
     const std::vector<uint8_t> data(r.bytes, 0x5A);
