@@ -3,12 +3,18 @@
 #include <fstream>
 #include <string>
 
+#include "tests/bundle/mesh_dumps.h"
+#include "tests/image/hostile_meshes.h"
 #include "tests/unity/hostile.h"
 #include "tests/unity/synth.h"
 
 static void Save(const std::string& path, const std::vector<uint8_t>& b) {
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+static void Save(const std::string& path, const std::string& text) {
+  Save(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
 int main(int argc, char** argv) {
@@ -39,4 +45,17 @@ int main(int argc, char** argv) {
   Save(dir + "/serialized/amplifying_type_name", hostile::AmplifyingTypeName());
   Save(dir + "/serialized/newline_in_string", hostile::NewlineInString());
   Save(dir + "/archive/lzma_longer_than_declared", hostile::LzmaLongerThanDeclared());
+
+  Save(dir + "/mesh_decode/one_triangle", meshdumps::OneTriangle());
+  Save(dir + "/mesh_decode/index_buffer_named_over_and_over",
+       meshdumps::IndexBufferNamedOverAndOver(8));
+  hostile::MeshArrays pieces;
+  pieces.Quad(0, 0, 5, 3);
+  pieces.Quad(5, 0, 9, 6);
+  Save(dir + "/mesh_restore/two_pieces", hostile::MeshRestoreInput(pieces, 16, 8));
+  Save(dir + "/mesh_restore/overdraw_quads",
+       hostile::MeshRestoreInput(hostile::OverdrawQuads(100, 256), 4, 4));
+  Save(dir + "/mesh_restore/slivers_painting_nothing",
+       hostile::MeshRestoreInput(hostile::SliversPaintingNothing(1000, 256), 4, 4));
+  Save(dir + "/mesh_restore/row_bomb", hostile::MeshRestoreInput(hostile::RowBomb(1e9f), 4, 4));
 }

@@ -11,6 +11,7 @@
 #include "bundle/mesh.h"
 #include "bundle/texture2d.h"
 #include "bundle/unpacker.h"
+#include "tests/bundle/mesh_dumps.h"
 #include "tests/support/test_support.h"
 #include "tests/support/unpack_support.h"
 #include "unity/writer/painting_bundles.h"
@@ -92,49 +93,10 @@ TEST_F(MeshFromDump, TrianglesAndCornersAsWritten) {
   }
 }
 
-// A mesh dump in binary2text's layout, with the given pieces.
-bundle::Lines MeshDump(const std::string& channels, const std::string& vertex_bytes,
-                       const std::string& submesh, const std::string& index_bytes,
-                       int index_format = 0) {
-  std::string text =
-      "Mesh\n\tm_Name \"m\" (string)\n\tm_SubMeshes  (vector)\n\t\tsize 1 (int)\n" + submesh +
-      "\tm_IndexFormat " + std::to_string(index_format) + " (int)\n" +
-      "\tm_IndexBuffer  (vector)\n\t\tsize 0 (int)\n\t\tdata (UInt8) #0: " + index_bytes +
-      "\n\tm_VertexData  (VertexData)\n\t\tm_VertexCount 3 (unsigned int)\n" +
-      "\t\tm_Channels  (vector)\n" + channels +
-      "\t\tsize 0 (int)\n\t\tdata (UInt8) #0: " + vertex_bytes + "\n";
-  bundle::Lines lines;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) lines.push_back(l + "\n");
-  return lines;
-}
-
-std::string Channels(int count, const std::vector<std::array<int, 5>>& set) {
-  std::string s = "\t\t\tsize " + std::to_string(count) + " (int)\n";
-  for (int i = 0; i < count; ++i) {
-    std::array<int, 4> v{0, 0, 0, 0};
-    for (const auto& e : set)
-      if (e[0] == i) v = {e[1], e[2], e[3], e[4]};
-    s += "\t\t\tdata  (ChannelInfo)\n";
-    const char* names[] = {"stream", "offset", "format", "dimension"};
-    for (int k = 0; k < 4; ++k)
-      s += std::string("\t\t\t\t") + names[k] + " " + std::to_string(v[k]) + " (UInt8)\n";
-  }
-  return s;
-}
-
-std::string Sub(int first_byte, int count, int topology) {
-  return "\t\tdata  (SubMesh)\n\t\t\tfirstByte " + std::to_string(first_byte) +
-         " (unsigned int)\n\t\t\tindexCount " + std::to_string(count) +
-         " (unsigned int)\n\t\t\ttopology " + std::to_string(topology) + " (int)\n";
-}
-
-// Three vertices of float32 x, y (channel 0) and u, v (channel 3): 48 bytes.
-std::string Floats(int count) {
-  std::string s;
-  for (int i = 0; i < count; ++i) s += (i ? " " : "") + std::string("0");
-  return s;
-}
+using meshdumps::Channels;
+using meshdumps::Floats;
+using meshdumps::MeshDump;
+using meshdumps::Sub;
 
 TEST(MeshDecode, RefusesWhatItCannotRead) {
   const std::string ok8 = Channels(8, {{0, 0, 0, 0, 2}, {3, 0, 8, 0, 2}});
@@ -164,8 +126,8 @@ TEST(MeshDecode, RefusesWhatItCannotRead) {
       {"beyond the index buffer", MeshDump(ok8, Floats(48), Sub(2, 3, 0), indices)},
       // Sub-meshes that name one buffer over and over would multiply the triangles
       // past the data read.
-      {"the index buffer named twice",
-       MeshDump(ok8, Floats(48), Sub(0, 3, 0) + Sub(0, 3, 0), indices)},
+      {"the index buffer named over and over",
+       meshdumps::DumpLines(meshdumps::IndexBufferNamedOverAndOver(2))},
       {"index beyond the vertices", MeshDump(ok8, Floats(48), Sub(0, 3, 0), "0 0 1 0 3 0")},
       {"index format 2", MeshDump(ok8, Floats(48), Sub(0, 3, 0), indices, 2)},
       {"a byte that is no byte", MeshDump(ok8, Floats(47) + " 256", Sub(0, 3, 0), indices)},

@@ -9,6 +9,7 @@
 
 #include "image/image.h"
 #include "image/mesh_restore.h"
+#include "tests/image/hostile_meshes.h"
 
 namespace {
 
@@ -209,6 +210,63 @@ TEST(MeshRestore, RefusesMeshesThatDoNotHold) {
   // A degenerate triangle paints nothing.
   const std::vector<Point2> flat = {{0, 0}, {1, 0}, {2, 0}};
   EXPECT_EQ(img::RestoreFromMesh(tex, {flat, flat, ok}, 2, 2), img::Create(2, 2));
+}
+
+// Work is bounded by the picture: meshes that would paint it over and over, or
+// reach far past the budget, are refused before the picture is made; triangles that
+// paint nothing cost nothing.
+TEST(MeshRestore, HostileMeshesAreRefusedBeforeThePictureIsMade) {
+  const img::Image tex = Numbered(4, 4);
+  struct Case {
+    const char* what;
+    hostile::MeshArrays mesh;
+    int width, height;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"10,000 quads over 4096 x 4096", hostile::OverdrawQuads(10000, 4096), 4096, 4096,
+       "times over: refused"},
+      {"100 quads over 4096 x 4096", hostile::OverdrawQuads(100, 4096), 4096, 4096,
+       "times over: refused"},
+      {"13 quads over 1024 x 1024", hostile::OverdrawQuads(13, 1024), 1024, 1024,
+       "times over: refused"},
+      {"10^9 x 1", hostile::RowBomb(1e9f), 1000000000, 1, "past the budget"},
+      {"16385 x 16385", hostile::OverdrawQuads(1, 16385), 16385, 16385, "past the budget"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const img::MeshExtent e = img::MeasureMesh(c.mesh.View());
+    EXPECT_EQ(e.width, c.width);
+    EXPECT_EQ(e.height, c.height);
+    try {
+      img::RestoreFromMesh(tex, c.mesh.View(), e.width, e.height);
+      ADD_FAILURE() << "restored";
+    } catch (const img::ImageError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+    }
+  }
+}
+
+TEST(MeshRestore, OverdrawWithinTheLimitAndSliversThatPaintNothingRestoreAsOnce) {
+  const img::Image tex = Numbered(4, 4);
+  // A quad over the whole picture, then again: the later one paints the same texels.
+  const hostile::MeshArrays once = hostile::OverdrawQuads(1, 1024);
+  const img::Image want = img::RestoreFromMesh(tex, once.View(), 1024, 1024);
+  EXPECT_EQ(At(want, 0, 0), Texel(tex, 0, 0));
+  EXPECT_EQ(At(want, 1023, 1023), Texel(tex, 3, 3));
+  EXPECT_EQ(img::RestoreFromMesh(tex, hostile::OverdrawQuads(10, 1024).View(), 1024, 1024), want);
+  // 100,000 slivers between two columns of pixel centres, each over every row, paint
+  // nothing: only the row of the quad at the bottom is painted.
+  const hostile::MeshArrays slivers = hostile::SliversPaintingNothing(100000, 4096);
+  const img::MeshExtent e = img::MeasureMesh(slivers.View());
+  ASSERT_EQ(e.width, 4096);
+  ASSERT_EQ(e.height, 4096);
+  hostile::MeshArrays row;
+  row.Quad(0, 0, 4096, 1);
+  const img::Image painted = img::RestoreFromMesh(tex, slivers.View(), e.width, e.height);
+  EXPECT_EQ(painted, img::RestoreFromMesh(tex, row.View(), 4096, 4096));
+  EXPECT_NE(At(painted, 5, 0), img::Rgba{});
+  EXPECT_EQ(At(painted, 5, 1), img::Rgba{});
 }
 
 }  // namespace
