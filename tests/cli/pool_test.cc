@@ -8,6 +8,8 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "image/budget.h"
+
 namespace {
 
 using cli::Outcome;
@@ -79,6 +81,34 @@ TEST(Pool, NoJobs) {
                   0, 4, [](size_t) { return Outcome::Done(""); }, recorder)
                   .empty());
   EXPECT_TRUE(recorder.events.empty());
+}
+
+// As many workers as three quarters of the machine's memory holds at one job's share
+// of pictures each; at least one; all asked for when the memory is unknown.
+TEST(Pool, WorkersFitTheMachinesMemory) {
+  constexpr uint64_t kGiB = uint64_t{1} << 30;
+  struct Case {
+    int workers;
+    uint64_t memory;
+    int used;
+  };
+  const Case cases[] = {
+      {15, 24 * kGiB, 12},  // 18 GiB usable, 1.5 GiB each
+      {2, 24 * kGiB, 2},   {4, 8 * kGiB, 4},  {8, 8 * kGiB, 4},
+      {2, 2 * kGiB, 1},    {3, 1 * kGiB, 1},  {6, 0, 6},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cli::WorkersInMemory(c.workers, c.memory), c.used) << c.workers << " " << c.memory;
+  }
+}
+
+TEST(Pool, EachWorkerMayHoldOneJobsShareOfPictures) {
+  const uint64_t limit = img::HeldLimit();
+  const int workers = cli::UseWorkers(2, 5);
+  EXPECT_GE(workers, 1);
+  EXPECT_LE(workers, 2);
+  EXPECT_EQ(img::HeldLimit(), img::kMaxJobBytes * static_cast<uint64_t>(workers));
+  img::SetHeldLimit(limit);
 }
 
 }  // namespace

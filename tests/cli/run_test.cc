@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "demo/demo_data.h"
+#include "tests/support/hostile_bundles.h"
 #include "tests/support/test_support.h"
 #include "texture/texture.h"
 #include "unity/writer/archive.h"
@@ -420,6 +421,62 @@ TEST_F(CliRun, UsageErrorsExitWithTwo) {
     EXPECT_FALSE(r.out.empty());
   }
   EXPECT_EQ(Run("merge --help").status, 0);
+}
+
+// Pictures past the budget, from a few kilobytes of bundle, are refused before their
+// memory is taken: each painting fails with the size it asked for, the others go
+// on, and nothing is written.
+TEST_F(CliRun, PicturesPastTheBudgetAreRefusedNamingTheirSize) {
+  const fs::path folder = work_ / "hostile";
+  fs::create_directories(folder);
+  struct Case {
+    std::string name;
+    unity::writer::TextureBundle layer;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"reach_wide", hostile::MeshReaching("reach_wide", 65536, 100),
+       "the picture of mesh reach_wide_layer_tex-mesh of 65536 x 100 pixels is past the budget"},
+      {"reach_square", hostile::MeshReaching("reach_square", 16385, 16385),
+       "of 16385 x 16385 pixels is past the budget"},
+      {"reach_far", hostile::MeshReaching("reach_far", 32768, 32768),
+       "of 32768 x 32768 pixels is past the budget"},
+      {"row_bomb", hostile::MeshReaching("row_bomb", 1e9f, 1),
+       "of 1000000000 x 1 pixels is past the budget"},
+      {"overdraw", hostile::MeshLayer("overdraw", hostile::OverdrawQuads(10000, 4096)),
+       "paints its 4096 x 4096 picture more than 8 times over: refused"},
+      {"rectangle", hostile::SpriteRectPastItsTexture("rectangle", 16385),
+       "the rectangle of sprite rectangle_layer_tex of 16385 x 16385 pixels is past the budget"},
+      {"texture", hostile::HugeDxt1Texture("texture", 32768),
+       "the texture of sprite texture_layer_tex of 32768 x 32768 pixels is past the budget"},
+  };
+  for (const Case& c : cases) hostile::WriteHostilePainting(folder, c.name, c.layer);
+  hostile::WriteHostilePainting(folder, "fine", hostile::MeshReaching("fine", 40, 30));
+  const Result r = Run("merge hostile --from-bundles -j 2 -o merged");
+  EXPECT_EQ(r.status, 1) << r.out;
+  for (const Case& c : cases) {
+    EXPECT_NE(r.out.find("hostile/" + c.name + ": "), std::string::npos) << c.name << r.out;
+    EXPECT_NE(r.out.find(c.reason), std::string::npos) << c.name << r.out;
+  }
+  EXPECT_NE(r.out.find("1 done, 0 skipped, 7 failed"), std::string::npos) << r.out;
+  EXPECT_EQ(Names(work_ / "merged"), std::set<std::string>{"fine_group.png"});
+  EXPECT_TRUE(fs::is_empty(temp_)) << "cache folders left behind";
+}
+
+// The faces of one bundle are checked together before any of them is made.
+TEST_F(CliRun, FacesPastWhatOneJobHoldsAreRefusedBeforeTheyAreMade) {
+  unity::writer::WriteBundle(
+      unity::writer::DescribeTextureBundle(hostile::FacesPastTheJob(20, 8192)).desc,
+      work_ / "paintingface" / "many");
+  const Result r =
+      Run("faces painting/cedar --main images/cedar.png --face-bundle paintingface/many");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("20 faces of "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" MiB or more are past the budget of 1024 MiB for the faces of one bundle"),
+            std::string::npos)
+      << r.out;
+  EXPECT_FALSE(fs::exists(work_ / "images" / "cedar_exp.png"));
+  EXPECT_TRUE(fs::is_empty(temp_)) << "cache folders left behind";
 }
 
 }  // namespace
