@@ -82,6 +82,10 @@ int PaintingfaceFrame::LoadPaintingFromBundle(wxCommandEvent&) {
     FileNoteBook->SetSelection(0);
     return -1;
   }
+  if (!ui::SizeAccepted(feedback_, ProcessInfoLog, "of the main painting",
+                        "the main node of " + ABBasename, picture->width, picture->height, 0, 0)) {
+    return -1;
+  }
   UseMainPainting(img::FromImage(std::move(*picture)));
   return PasteFace();
 }

@@ -1,5 +1,6 @@
 #include "ui/feedback.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 
@@ -99,13 +100,31 @@ std::string WithPngEnding(const std::string& path) {
   return lower.EndsWith(".png") ? path : path + ".png";
 }
 
+bool UnusuallyLarge(int width, int height) {
+  return width > kUsualPictureSide || height > kUsualPictureSide ||
+         static_cast<uint64_t>(std::max(width, 0)) * static_cast<uint64_t>(std::max(height, 0)) *
+                 4 >
+             kUsualPictureBytes;
+}
+
 bool SizeAccepted(Feedback& feedback, bundle::LogSink& log, const std::string& picture,
                   const std::string& target, int width, int height, int expected_width,
                   int expected_height) {
-  if (expected_width <= 0 || expected_height <= 0) return true;
-  if (width == expected_width && height == expected_height) return true;
-  const std::string said = "The picture " + picture + " is " + Size(width, height) + ", but " +
-                           target + " expects " + Size(expected_width, expected_height) + ".";
+  const bool declared = expected_width > 0 && expected_height > 0;
+  const bool other = declared && (width != expected_width || height != expected_height);
+  const bool large = UnusuallyLarge(width, height);
+  if (!other && !large) return true;
+  std::string said = "The picture " + picture + " is " + Size(width, height);
+  if (other) said += ", but " + target + " expects " + Size(expected_width, expected_height);
+  if (large) {
+    const uint64_t mib = (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4 +
+                          (1 << 20) - 1) >> 20;
+    said += std::string(other ? "; it" : ", which") + " is larger than paintings are (" +
+            std::to_string(kUsualPictureSide) + " pixels a side, " +
+            std::to_string(kUsualPictureBytes >> 20) + " MiB) and takes " + std::to_string(mib) +
+            " MiB for each copy";
+  }
+  said += ".";
   log.AppendLine(said);
   if (feedback.Ask(said + "\nUse it anyway?")) return true;
   log.AppendLine("Not loaded.");

@@ -7,6 +7,7 @@
 #include <wx/stattext.h>
 #include <wx/window.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -102,11 +103,19 @@ std::optional<std::string> SavePictureAs(const img::Image& picture, const std::s
 // none (the pictures are always PNG).
 std::string WithPngEnding(const std::string& path);
 
-// A picture's size against the size the bundle declares for it. When they differ
-// (and something is declared: both sides above 0), the log says what was expected
-// and the user is asked whether to use the picture anyway; "Not loaded." follows in
-// the log when they say no. `picture` names the file, `target` what it is for
-// ("the layer \"hair\""). True when the picture is to be used.
+// Pictures larger than paintings are: past 8192 pixels a side or 256 MiB of RGBA.
+// They are within the picture budget (image/budget.h) up to twice the side and four
+// times the bytes, but a user would not expect them.
+inline constexpr int kUsualPictureSide = 8192;
+inline constexpr uint64_t kUsualPictureBytes = uint64_t{256} << 20;
+bool UnusuallyLarge(int width, int height);
+
+// A picture's size against the size the bundle declares for it, and against the
+// sizes paintings have. When they differ (and something is declared: both sides
+// above 0), or the picture is UnusuallyLarge, the log says what was expected or how
+// large it is, and the user is asked whether to use the picture anyway; "Not
+// loaded." follows in the log when they say no. `picture` names the file, `target`
+// what it is for ("the layer \"hair\""). True when the picture is to be used.
 bool SizeAccepted(Feedback& feedback, bundle::LogSink& log, const std::string& picture,
                   const std::string& target, int width, int height, int expected_width,
                   int expected_height);

@@ -402,6 +402,18 @@ TEST_F(FaceTab, MainPaintingInOneClick) {
   const img::Image merged = t.MainPainting;
   Click(t.LoadPaintingButton, Png("grouped.png", MainPicture(200, 100)));
   EXPECT_EQ(t.MainPainting, merged);
+
+  // A main painting larger than paintings are is questioned first; declined, the
+  // one before stays.
+  merged_ = {"grouped", MainPicture(8193, 100)};
+  chooser_.questions.clear();
+  chooser_.replies = {false};
+  Click(t.PaintingFromBundleButton, {});
+  ASSERT_EQ(chooser_.questions.size(), 1u);
+  EXPECT_EQ(chooser_.questions[0],
+            "The picture of the main painting is 8193 x 100, which is larger than paintings are "
+            "(8192 pixels a side, 256 MiB) and takes 4 MiB for each copy.\nUse it anyway?");
+  EXPECT_EQ(t.MainPainting, merged);
 }
 
 // 保存主立绘: the main painting alone, as it lies on its canvas under the faces, beside

@@ -121,6 +121,18 @@ TEST_F(FeedbackTest, PicturesOfAnotherSizeAreQuestioned) {
        "The picture a.png is 80 x 300, but the layer \"a\" expects 360 x 480."},
       {361, 480, 360, 480, {false}, false,
        "The picture a.png is 361 x 480, but the layer \"a\" expects 360 x 480.\nNot loaded."},
+      // Larger than paintings are: asked even when it is the size declared, or when
+      // nothing is declared.
+      {8192, 8192, 8192, 8192, {}, true, ""},
+      {8193, 100, 8193, 100, {true}, true,
+       "The picture a.png is 8193 x 100, which is larger than paintings are (8192 pixels a "
+       "side, 256 MiB) and takes 4 MiB for each copy."},
+      {8192, 8193, 0, 0, {false}, false,
+       "The picture a.png is 8192 x 8193, which is larger than paintings are (8192 pixels a "
+       "side, 256 MiB) and takes 257 MiB for each copy.\nNot loaded."},
+      {16384, 16384, 360, 480, {true}, true,
+       "The picture a.png is 16384 x 16384, but the layer \"a\" expects 360 x 480; it is larger "
+       "than paintings are (8192 pixels a side, 256 MiB) and takes 1024 MiB for each copy."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
