@@ -10,6 +10,7 @@
 
 #include "base/file_io.h"
 #include "base/path_text.h"
+#include "image/budget.h"
 #include "image/image.h"
 #include "image/internal.h"
 #include "image/png_unfilter.h"
@@ -155,6 +156,8 @@ Picture DecodePng(std::span<const uint8_t> bytes) {
     throw ImageError("PNG: size " + std::to_string(ihdr.width) + "x" +
                      std::to_string(ihdr.height) + " is too large");
   }
+  // The picture budget, on the header's size before any buffer is taken.
+  CheckPictureBudget(ihdr.width, ihdr.height, "a PNG picture");
   const int w = static_cast<int>(ihdr.width), h = static_cast<int>(ihdr.height);
   const int depth = ihdr.bit_depth;
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/parallel_for.h"
+#include "face/core/sprite_scan.h"
 #include "image/budget.h"
 
 namespace face {
@@ -53,6 +54,7 @@ int ScaledLength(int length, const base::Decimal& scale) {
 }
 
 img::Picture FaceFromPicture(const img::Picture& picture, int width, int height) {
+  CheckFaceBudget(width, height);
   return img::Resize(img::FlipTopBottom(picture), width, height);
 }
 

@@ -43,7 +43,8 @@ int ScaledLength(int length, const base::Decimal& scale);
 // A face from an image file, in bottom-up raster: `picture` flipped, then resized
 // (Lanczos) in its own pixel mode to width x height, the file's size times the face
 // node's scale rounded half to even (computed by the caller). It stays in its mode
-// until it is pasted.
+// until it is pasted. Throws img::ImageError, before memory is taken, for a size
+// past the face budget (kMaxFaceSide a side).
 img::Picture FaceFromPicture(const img::Picture& picture, int width, int height);
 
 // One composition, in normal orientation: a transparent layer the size of

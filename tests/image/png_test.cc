@@ -245,7 +245,9 @@ TEST(ImagePng, BadInputThrows) {
   crc[29] ^= 1;
   EXPECT_THROW(img::DecodePng(crc), ImageError);
   // Sizes whose pixels would not fit in memory, with a valid header and little data.
-  for (auto [w, h] : {std::pair{100000, 100000}, {0x7fffffff, 1}, {1, 0x7fffffff}}) {
+  // Past the picture budget by a side: refused by its size too.
+  for (auto [w, h] : {std::pair{100000, 100000}, {0x7fffffff, 1}, {1, 0x7fffffff}, {16385, 1},
+                      {1, 16385}}) {
     RawPng big;
     big.w = w, big.h = h, big.depth = 8, big.color_type = 6;
     big.h = 0;  // no samples; the header gets the real height below
@@ -253,7 +255,15 @@ TEST(ImagePng, BadInputThrows) {
     for (int i = 0; i < 4; ++i) bytes[20 + i] = static_cast<uint8_t>(static_cast<uint32_t>(h) >> (24 - 8 * i));
     uint32_t c = static_cast<uint32_t>(crc32(0, bytes.data() + 12, 17));
     for (int i = 0; i < 4; ++i) bytes[29 + i] = static_cast<uint8_t>(c >> (24 - 8 * i));
-    EXPECT_THROW(img::DecodePng(bytes), ImageError) << w << "x" << h;
+    try {
+      img::DecodePng(bytes);
+      ADD_FAILURE() << w << "x" << h << " decoded";
+    } catch (const ImageError& e) {
+      if (w <= 100000 && h <= 100000) {  // the larger ones overflow the PNG library first
+        EXPECT_NE(std::string(e.what()).find("pixels is past the budget"), std::string::npos)
+            << e.what();
+      }
+    }
   }
   // A palette image without a palette.
   RawPng nopal;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -83,6 +85,32 @@ TEST(MainPaintingCanvas, PictureIsConvertedToRgba) {
   EXPECT_EQ(canvas.At(0, 1), (img::Rgba{top_left[0], top_left[1], top_left[2], 255}));
   EXPECT_EQ(canvas.At(3, 1), img::Rgba{});
   EXPECT_EQ(canvas.At(0, 2), img::Rgba{});
+}
+
+// Sizes past the budget are refused before memory is taken, naming the size: the
+// main painting's canvas, a face from a picture, the faces of one bundle together.
+TEST(FaceBudget, SizesPastItAreRefusedBeforeThePicturesAreMade) {
+  const auto message = [](const std::function<void()>& make) {
+    try {
+      make();
+    } catch (const img::ImageError& e) {
+      return std::string(e.what());
+    }
+    return std::string("made");
+  };
+  const img::Picture small = RgbPicture(3, 2, 1);
+  EXPECT_EQ(message([&] { face::MainPaintingCanvas(small, 16385, 4); }),
+            "the main painting of 16385 x 4 pixels is past the budget of 16384 pixels a side and "
+            "1 GiB: refused");
+  EXPECT_EQ(message([&] { face::FaceFromPicture(small, 8193, 2); }),
+            "a face of 8193 x 2 pixels is past the budget of 8192 pixels a side: refused");
+  using Sizes = std::vector<std::pair<int64_t, int64_t>>;
+  EXPECT_EQ(message([] { face::CheckFacesBudget(Sizes(4, {8192, 8192})); }), "made");  // 1 GiB
+  EXPECT_EQ(message([] { face::CheckFacesBudget(Sizes(20, {8192, 8192})); }),
+            "20 faces of 1280 MiB or more are past the budget of 1024 MiB for the faces of one "
+            "bundle: refused");
+  // Sizes past the picture budget are refused one by one where they are made.
+  EXPECT_EQ(message([] { face::CheckFacesBudget(Sizes(2, {100000, 100000})); }), "made");
 }
 
 TEST(ScaledLength, RoundsHalfToEven) {

@@ -90,6 +90,16 @@ TEST(NormaliseLayer, RefusesPicturesPastTheBudgetNamingTheirSize) {
                                            "and 1 GiB: refused");
     }
   }
+  // A picture loaded past the budget is refused as it is, and so is a base past it
+  // when the merged picture would be made of it.
+  try {
+    painting::NormaliseLayer(Pattern(16385, 1, 1), Geometry("1", "1", "0", "0"), nullptr);
+    ADD_FAILURE() << "normalised";
+  } catch (const img::ImageError& e) {
+    EXPECT_STREQ(e.what(), "a picture of 16385 x 1 pixels is past the budget of 16384 pixels a "
+                           "side and 1 GiB: refused");
+  }
+  EXPECT_THROW(painting::GroupLayers(Pattern(1, 16385, 1), {}), img::ImageError);
   // Up to the budget a side is fine.
   EXPECT_EQ(
       painting::NormaliseLayer(Pattern(4, 4, 1), Geometry("16384", "4", "0", "0"), nullptr).width,
