@@ -452,14 +452,18 @@ TEST_F(CliRun, PicturesPastTheBudgetAreRefusedNamingTheirSize) {
   };
   for (const Case& c : cases) hostile::WriteHostilePainting(folder, c.name, c.layer);
   hostile::WriteHostilePainting(folder, "fine", hostile::MeshReaching("fine", 40, 30));
+  // 100,000 triangles that paint nothing cost nothing: the one row of its quad.
+  hostile::WriteHostilePainting(
+      folder, "slivers", hostile::MeshLayer("slivers", hostile::SliversPaintingNothing(100000, 4096)));
   const Result r = Run("merge hostile --from-bundles -j 2 -o merged");
   EXPECT_EQ(r.status, 1) << r.out;
   for (const Case& c : cases) {
     EXPECT_NE(r.out.find("hostile/" + c.name + ": "), std::string::npos) << c.name << r.out;
     EXPECT_NE(r.out.find(c.reason), std::string::npos) << c.name << r.out;
   }
-  EXPECT_NE(r.out.find("1 done, 0 skipped, 7 failed"), std::string::npos) << r.out;
-  EXPECT_EQ(Names(work_ / "merged"), std::set<std::string>{"fine_group.png"});
+  EXPECT_NE(r.out.find("2 done, 0 skipped, 7 failed"), std::string::npos) << r.out;
+  EXPECT_EQ(Names(work_ / "merged"),
+            (std::set<std::string>{"fine_group.png", "slivers_group.png"}));
   EXPECT_TRUE(fs::is_empty(temp_)) << "cache folders left behind";
 }
 
