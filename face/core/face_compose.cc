@@ -109,17 +109,17 @@ img::Image ComposeFace(const img::Image& main_painting, const img::Image& face_r
 }
 
 void CheckFacesBudget(std::span<const std::pair<int64_t, int64_t>> sizes) {
-  uint64_t bytes = 0;
+  uint64_t bytes = 0;  // each at most 1 GiB: no overflow for any count that fits in memory
   for (const auto& [width, height] : sizes) {
     if (!img::WithinPictureBudget(width, height)) continue;  // refused where it is made
     bytes += static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4;
-    if (bytes > kMaxFacesBytes) {
-      throw img::ImageError(std::to_string(sizes.size()) + " faces of " +
-                            std::to_string((bytes + (1 << 20) - 1) >> 20) +
-                            " MiB or more are past the budget of " +
-                            std::to_string(kMaxFacesBytes >> 20) + " MiB for the faces of one "
-                            "bundle: refused");
-    }
+  }
+  if (bytes > kMaxFacesBytes) {
+    throw img::ImageError(std::to_string(sizes.size()) + " faces of " +
+                          std::to_string((bytes + (1 << 20) - 1) >> 20) +
+                          " MiB together are past the budget of " +
+                          std::to_string(kMaxFacesBytes >> 20) +
+                          " MiB for the faces of one bundle: refused");
   }
 }
 

@@ -475,8 +475,8 @@ TEST_F(CliRun, FacesPastWhatOneJobHoldsAreRefusedBeforeTheyAreMade) {
   const Result r =
       Run("faces painting/cedar --main images/cedar.png --face-bundle paintingface/many");
   EXPECT_EQ(r.status, 1) << r.out;
-  EXPECT_NE(r.out.find("20 faces of "), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find(" MiB or more are past the budget of 1024 MiB for the faces of one bundle"),
+  EXPECT_NE(r.out.find("vren-cli: 20 faces of 5120 MiB together are past the budget of 1024 MiB "
+                       "for the faces of one bundle: refused"),
             std::string::npos)
       << r.out;
   EXPECT_FALSE(fs::exists(work_ / "images" / "cedar_exp.png"));

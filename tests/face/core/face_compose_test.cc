@@ -107,7 +107,7 @@ TEST(FaceBudget, SizesPastItAreRefusedBeforeThePicturesAreMade) {
   using Sizes = std::vector<std::pair<int64_t, int64_t>>;
   EXPECT_EQ(message([] { face::CheckFacesBudget(Sizes(4, {8192, 8192})); }), "made");  // 1 GiB
   EXPECT_EQ(message([] { face::CheckFacesBudget(Sizes(20, {8192, 8192})); }),
-            "20 faces of 1280 MiB or more are past the budget of 1024 MiB for the faces of one "
+            "20 faces of 5120 MiB together are past the budget of 1024 MiB for the faces of one "
             "bundle: refused");
   // Sizes past the picture budget are refused one by one where they are made.
   EXPECT_EQ(message([] { face::CheckFacesBudget(Sizes(2, {100000, 100000})); }), "made");
