@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "image/budget.h"
 
@@ -229,17 +228,10 @@ Image RestoreFromMesh(const Image& texture, const TextureMesh& mesh, int width, 
   CheckTriangles(mesh);
   CheckPictureBudget(width, height, "a picture restored from a mesh");
   const double tw = texture.width, th = texture.height;
-  // First the triangles' corners and what painting them costs, before the picture's
-  // memory is taken: a triangle is clipped to the picture by the rows and columns
-  // whose centres its bounding box may hold, and one that holds none (off the
-  // picture, or between two centres) is passed over at once.
   struct Corners {
     Vec p[3], t[3];
   };
-  std::vector<Corners> painted;
-  double work = 0;
-  const double limit = MeshWorkLimit(width, height);
-  for (size_t k = 0; k + 2 < mesh.triangles.size(); k += 3) {
+  const auto corners = [&](size_t k) {
     Corners c;
     for (int i = 0; i < 3; ++i) {
       const uint32_t v = mesh.triangles[k + static_cast<size_t>(i)];
@@ -248,27 +240,41 @@ Image RestoreFromMesh(const Image& texture, const TextureMesh& mesh, int width, 
       c.p[i] = {pos[0], pos[1]};
       c.t[i] = {uv[0] * tw, uv[1] * th};
     }
-    const double area =
-        std::fabs((c.p[1].x - c.p[0].x) * (c.p[2].y - c.p[0].y) -
-                  (c.p[1].y - c.p[0].y) * (c.p[2].x - c.p[0].x)) / 2;
-    if (!(area > 0) || !std::isfinite(area)) continue;  // degenerate: paints nothing
+    return c;
+  };
+  // What painting a triangle costs: it is clipped to the picture by the rows and
+  // columns whose centres its bounding box holds; one that holds none (off the
+  // picture, or between two centres) or has no area costs nothing and is passed
+  // over at once.
+  const auto cost = [&](const Corners& c) {
+    const double cross = (c.p[1].x - c.p[0].x) * (c.p[2].y - c.p[0].y) -
+                         (c.p[1].y - c.p[0].y) * (c.p[2].x - c.p[0].x);
+    if (cross == 0 || !std::isfinite(cross)) return 0.0;  // degenerate: paints nothing
     const double rows = CentresBetween(std::min({c.p[0].y, c.p[1].y, c.p[2].y}),
                                        std::max({c.p[0].y, c.p[1].y, c.p[2].y}), height);
     const double columns = CentresBetween(std::min({c.p[0].x, c.p[1].x, c.p[2].x}),
                                           std::max({c.p[0].x, c.p[1].x, c.p[2].x}), width);
-    if (rows == 0 || columns == 0) continue;
-    work += rows + std::min(area, rows * columns);
+    if (rows == 0 || columns == 0) return 0.0;
+    return rows + std::min(std::fabs(cross) / 2, rows * columns);
+  };
+  // First the whole cost, before the picture's memory is taken.
+  double work = 0;
+  const double limit = MeshWorkLimit(width, height);
+  for (size_t k = 0; k + 2 < mesh.triangles.size(); k += 3) {
+    work += cost(corners(k));
     if (work > limit) {
       throw ImageError("a mesh of " + std::to_string(mesh.triangles.size() / 3) +
                        " triangles paints its " + std::to_string(width) + " x " +
                        std::to_string(height) + " picture more than " +
                        std::to_string(kMeshWorkPerPixel) + " times over: refused");
     }
-    painted.push_back(c);
   }
   Image out = Create(width, height);
   TrianglePainter painter(texture, out);
-  for (const Corners& c : painted) painter.Paint(c.p[0], c.p[1], c.p[2], c.t[0], c.t[1], c.t[2]);
+  for (size_t k = 0; k + 2 < mesh.triangles.size(); k += 3) {
+    const Corners c = corners(k);
+    if (cost(c) > 0) painter.Paint(c.p[0], c.p[1], c.p[2], c.t[0], c.t[1], c.t[2]);
+  }
   return out;
 }
 
