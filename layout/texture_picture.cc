@@ -1,6 +1,7 @@
 #include "layout/texture_picture.h"
 
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -63,6 +64,18 @@ img::Image Decode(const bundle::Texture2D& t) {
   }
   return texture::DecodeTexture(static_cast<texture::TextureFormat>(*f.format),
                                 static_cast<int>(f.width), static_cast<int>(f.height), t.bytes);
+}
+
+// Reverses the rows in place: a picture up to the budget's size is turned without a
+// second copy of it.
+void TurnUpright(img::Image& picture) {
+  const size_t stride = static_cast<size_t>(picture.width) * 4;
+  std::vector<uint8_t> row(stride);
+  for (int y = 0, z = picture.height - 1; y < z; ++y, --z) {
+    std::memcpy(row.data(), picture.Row(y), stride);
+    std::memcpy(picture.Row(y), picture.Row(z), stride);
+    std::memcpy(picture.Row(z), row.data(), stride);
+  }
 }
 
 // The object dump of the Mesh named `name` in the folder, if there is one.
@@ -145,9 +158,9 @@ TexturePicture ReadTexturePicture(const std::string& folder, const std::string& 
   }
   img::CheckPictureBudget(sprite.width, sprite.height, "the rectangle of sprite " + sprite.name);
   const img::Image texture = Decode(bundle::ReadTexture2D(folder, sprite.texture_id, resource));
-  out.picture =
-      img::FlipTopBottom(img::Crop(texture, static_cast<int>(sprite.x), static_cast<int>(sprite.y),
-                                   static_cast<int>(right), static_cast<int>(top)));
+  out.picture = img::Crop(texture, static_cast<int>(sprite.x), static_cast<int>(sprite.y),
+                          static_cast<int>(right), static_cast<int>(top));
+  TurnUpright(out.picture);
   return out;
 }
 

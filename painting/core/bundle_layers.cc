@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "base/data_error.h"
 #include "layout/texture_picture.h"
@@ -37,7 +38,7 @@ size_t LoadLayersFromBundles(LayerSet& layers, bool replace_loaded, bundle::LogS
     const std::string& name = a.display_names[i];
     std::string read, other_size;
     try {
-      const layout::TexturePicture got =
+      layout::TexturePicture got =
           layout::ReadTexturePicture(t->second.dumps, t->second.sprite_id, t->second.resource);
       read = Size(got.picture) + (got.from_mesh ? ", restored from its mesh" : "");
       const LayerGeometry g = a.Geometry(i);
@@ -47,7 +48,7 @@ size_t LoadLayersFromBundles(LayerSet& layers, bool replace_loaded, bundle::LogS
                      g.raw_h.ToString();
       }
       layers.Select(i);
-      layers.Load(got.picture);
+      layers.Load(std::move(got.picture));  // not copied: it may be as large as the budget
     } catch (const std::exception& e) {
       // Only what reading and normalising throw: the layer stays for a load by hand.
       if (!dynamic_cast<const base::DataError*>(&e) && !dynamic_cast<const img::ImageError*>(&e) &&
