@@ -1,6 +1,8 @@
 #include "bundle/reader.h"
 
 #include <exception>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "base/data_error.h"
@@ -16,10 +18,17 @@ namespace bundle {
 namespace {
 
 // The bundle's archive, decoded; nothing when it does not read as one, for any
-// reason (where WebExtract fails and names no folder).
+// reason (where WebExtract fails and names no folder). Only a regular file (links
+// followed) is opened: a named pipe would wait for a writer for ever, a device such
+// as /dev/zero would be read until memory runs out.
 std::optional<unity::ArchiveData> OpenArchive(const std::string& path) {
+  const std::filesystem::path file = base::PathFromUtf8(path);
+  std::error_code ec;
+  if (std::filesystem::status(file, ec).type() != std::filesystem::file_type::regular) {
+    return std::nullopt;
+  }
   try {
-    return unity::ReadArchiveData(unity::ReadFile(base::PathFromUtf8(path)).span());
+    return unity::ReadArchiveData(unity::ReadFile(file).span());
   } catch (const std::exception&) {
     return std::nullopt;
   }

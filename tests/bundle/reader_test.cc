@@ -8,6 +8,9 @@
 #include "bundle/reader.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -447,6 +450,27 @@ TEST(BuiltinReader, TakesTheLastSerializedFileOfTheArchive) {
                                                        log, bundle::kTextAsset),
             "0");
   EXPECT_EQ(Names(dir.path() / "cache"), std::vector<std::string>{"9.txt"});
+}
+
+// A named pipe or a device is not opened: reading one would wait for a writer for
+// ever, or read /dev/zero until memory runs out.
+TEST(BuiltinReader, OpensNoPipeAndNoDevice) {
+#ifdef _WIN32
+  GTEST_SKIP() << "named pipes and /dev/zero are POSIX";
+#else
+  testsupport::TempDir dir;
+  const fs::path pipe = dir.path() / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  fs::create_directory(dir.path() / "cache");
+  for (const fs::path& file : {pipe, fs::path("/dev/zero")}) {
+    SCOPED_TRACE(file.string());
+    RecordingSink log;
+    EXPECT_EQ(bundle::BuiltinReader().ExtractAssetBundle(
+                  file.string(), (dir.path() / "cache").string(), log, bundle::kTextAsset),
+              std::nullopt);
+    EXPECT_EQ(log.log, "Unpacking AssetBundle...\n\nERROR: Can't read or not a Unity web file.\n");
+  }
+#endif
 }
 
 TEST(ReaderChoice, ByName) {
