@@ -35,7 +35,8 @@ class VrenApp : public wxApp {
                                            state_.InitImgData);
       shell_.emplace(
           app::Shell{ui::TabEnv{*state_.PaintingConfigs, *state_.PaintingfaceConfigs,
-                                state_.InitImg, *InitImgPre_, chooser_, launcher_, &merged_},
+                                state_.InitImg, *InitImgPre_, chooser_, launcher_,
+                                app::TabReader(readers_, ".", std::cerr), &merged_},
                      state_.configFile, "."});
       auto* CtrlFrame = new app::WorkFrame(*shell_);
       CtrlFrame->Show();
@@ -56,6 +57,7 @@ class VrenApp : public wxApp {
   std::optional<wxBitmap> InitImgPre_;
   ui::DialogFileChooser chooser_;
   preview::SystemLauncher launcher_;
+  bundle::Readers readers_;
   ui::MergedPainting merged_;
   std::optional<app::Shell> shell_;
 };

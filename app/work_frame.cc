@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <system_error>
 
@@ -28,7 +29,8 @@ namespace {
 constexpr int kOpenFolderId = wxID_HIGHEST + 1;
 constexpr int kSaveMainPaintingId = wxID_HIGHEST + 2;
 
-// The window's size, remembered beside the settings in a file of its own (the
+// The window's size and the tabs' bundle reader, remembered beside the settings in a
+// file of its own (the
 // settings file keeps exactly its two sections).
 constexpr const char* kWindowFileName = "VRENWindow.ini";
 
@@ -37,19 +39,25 @@ struct WindowSize {
   bool maximized = false;
 };
 
-std::optional<WindowSize> ReadWindowSize(const std::filesystem::path& workDir) {
+// The window's file for reading; nothing when there is none.
+std::unique_ptr<wxFileConfig> OpenWindowFile(const std::filesystem::path& workDir) {
   const std::filesystem::path file = workDir / kWindowFileName;
   std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) return std::nullopt;
-  wxFileConfig config(wxEmptyString, wxEmptyString, wxString(file.native()), wxEmptyString,
-                      wxCONFIG_USE_LOCAL_FILE);
+  if (!std::filesystem::exists(file, ec)) return nullptr;
+  return std::make_unique<wxFileConfig>(wxEmptyString, wxEmptyString, wxString(file.native()),
+                                        wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
+}
+
+std::optional<WindowSize> ReadWindowSize(const std::filesystem::path& workDir) {
+  const std::unique_ptr<wxFileConfig> config = OpenWindowFile(workDir);
+  if (!config) return std::nullopt;
   long width = 0, height = 0;
   bool maximized = false;
-  if (!config.Read("/WorkFrame/Width", &width) || !config.Read("/WorkFrame/Height", &height) ||
+  if (!config->Read("/WorkFrame/Width", &width) || !config->Read("/WorkFrame/Height", &height) ||
       width < 1 || height < 1) {
     return std::nullopt;
   }
-  config.Read("/WorkFrame/Maximized", &maximized, false);
+  config->Read("/WorkFrame/Maximized", &maximized, false);
   return WindowSize{wxSize(static_cast<int>(width), static_cast<int>(height)), maximized};
 }
 
@@ -75,6 +83,21 @@ wxSize RoomOnScreen(const wxFrame* frame) {
 }
 
 }  // namespace
+
+const bundle::Reader& TabReader(const bundle::Readers& readers, const std::filesystem::path& workDir,
+                                std::ostream& err) {
+  const std::unique_ptr<wxFileConfig> config = OpenWindowFile(workDir);
+  wxString value;
+  if (!config || !config->Read("/bundleReader", &value)) return readers.tools;
+  const std::string name = ui::ToU8(value);
+  if (const std::optional<bundle::ReaderChoice> choice = bundle::ReaderChoiceFromName(name)) {
+    return readers.Get(*choice);
+  }
+  err << "vren: " << kWindowFileName << ": bundleReader \"" << name << "\" is neither "
+      << bundle::kBuiltinName << " nor " << bundle::kToolsName
+      << "; the bundles are read with the tools\n";
+  return readers.tools;
+}
 
 WorkFrame::WorkFrame(const Shell& shell)
     : wxFrame(nullptr, wxID_ANY, ui::U8("操作面板")), shell_(shell) {

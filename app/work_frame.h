@@ -11,10 +11,12 @@
 #include <wx/notebook.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include <yaml-cpp/yaml.h>
 
+#include "bundle/reader.h"
 #include "preview/preview_canvas.h"
 #include "ui/tab_env.h"
 
@@ -33,6 +35,14 @@ struct Shell {
   YAML::Node& configFile;
   std::filesystem::path workDir;  // where "cache" and VRENConfigs.yml live
 };
+
+// The reader the two tabs read their bundles with, as the key `bundleReader` of
+// VRENWindow.ini in `workDir` (beside the window's size) names it: "builtin", or
+// "tools" (WebExtract and binary2text, found in the working folder, then on PATH).
+// The tools when the key or the file is missing; a key naming neither is told on
+// `err`, and the tools are used.
+const bundle::Reader& TabReader(const bundle::Readers& readers, const std::filesystem::path& workDir,
+                                std::ostream& err);
 
 class WorkFrame : public wxFrame {
  public:

@@ -339,7 +339,8 @@ ExportPlan PlanExport(const std::vector<std::string>& inputs, const ExportOption
   return plan;
 }
 
-ItemResult ExportPainting(const ExportItem& item, const ExportOptions& options,
+ItemResult ExportPainting(const bundle::Reader& reader, const ExportItem& item,
+                          const ExportOptions& options,
                           const std::string& cache_root, bool dry_run,
                           const std::atomic<bool>& cancel) {
   ItemResult r;
@@ -351,7 +352,7 @@ ItemResult ExportPainting(const ExportItem& item, const ExportOptions& options,
   };
   if (cancel) return cancelled();
   Problem problem;
-  std::optional<WholePicture> whole = MakeWholePicture(item.bundle, cache_root, problem);
+  std::optional<WholePicture> whole = MakeWholePicture(reader, item.bundle, cache_root, problem);
   if (!whole) {
     r.state = problem.fault == Fault::kNotAPainting ? ItemResult::State::kSkipped
                                                     : ItemResult::State::kFailed;
@@ -361,7 +362,8 @@ ItemResult ExportPainting(const ExportItem& item, const ExportOptions& options,
   r.inputs = Inputs(item, cache_root);
   std::optional<std::vector<SplicedFace>> faces;
   if (!item.face_bundle.empty() && whole->face) {
-    faces = SpliceFaces(*whole, item.face_bundle, options.corrections, r.skipped_faces, problem);
+    faces = SpliceFaces(reader, *whole, item.face_bundle, options.corrections, r.skipped_faces,
+                        problem);
     if (!faces) {
       r.state = ItemResult::State::kFailed;
       r.problem = std::move(problem);
@@ -395,7 +397,8 @@ ItemResult ExportPainting(const ExportItem& item, const ExportOptions& options,
   return r;
 }
 
-std::vector<ItemResult> RunExport(const ExportPlan& plan, const ExportOptions& options,
+std::vector<ItemResult> RunExport(const bundle::Reader& reader, const ExportPlan& plan,
+                                  const ExportOptions& options,
                                   int workers, bool dry_run, ExportObserver& observer,
                                   const std::atomic<bool>& cancel) {
   const size_t count = plan.items.size();
@@ -418,7 +421,8 @@ std::vector<ItemResult> RunExport(const ExportPlan& plan, const ExportOptions& o
           r.state = ItemResult::State::kUpToDate;
         } else {
           base::ScratchFolder scratch;
-          r = ExportPainting(item, options, base::PathToUtf8(scratch.path()), dry_run, cancel);
+          r = ExportPainting(reader, item, options, base::PathToUtf8(scratch.path()), dry_run,
+                             cancel);
           if (r.state == ItemResult::State::kDone && !dry_run) record.Done(item, r);
         }
       } catch (const std::exception& e) {

@@ -96,11 +96,13 @@ struct ItemResult {
   std::vector<std::string> skipped_faces;  // faces that cannot be decoded: "<face>: <why>"
 };
 
-// Exports one painting: its whole picture, then its faces; with `dry_run`, works out
+// Exports one painting, its bundles read with `reader`: its whole picture, then its
+// faces; with `dry_run`, works out
 // what it would write without writing anything. The pictures' caches go below
 // `cache_root` (a folder of the caller's own). Checks `cancel` between the steps:
 // once writing has begun the painting is finished.
-ItemResult ExportPainting(const ExportItem& item, const ExportOptions& options,
+ItemResult ExportPainting(const bundle::Reader& reader, const ExportItem& item,
+                          const ExportOptions& options,
                           const std::string& cache_root, bool dry_run,
                           const std::atomic<bool>& cancel);
 
@@ -112,12 +114,13 @@ class ExportObserver {
   virtual void Finished(size_t item, const ItemResult& result) = 0;
 };
 
-// Runs every painting of `plan` on `workers` threads (at least one, at most one per
-// painting), each with a cache folder of its own below the system's temporary folder
+// Runs every painting of `plan` (ExportPainting with `reader`) on `workers` threads
+// (at least one, at most one per painting), each with a cache folder of its own below the system's temporary folder
 // (removed when it is done), skipping those up to date (unless options.force) and
 // recording what was written in the output folder's kExportRecord. Returns the
 // results by item once every painting has ended.
-std::vector<ItemResult> RunExport(const ExportPlan& plan, const ExportOptions& options,
+std::vector<ItemResult> RunExport(const bundle::Reader& reader, const ExportPlan& plan,
+                                  const ExportOptions& options,
                                   int workers, bool dry_run, ExportObserver& observer,
                                   const std::atomic<bool>& cancel);
 

@@ -40,14 +40,16 @@ std::string FileName(const std::string& path) {
 }
 
 // The main node (and face node) of the painting; nothing when the bundle has none.
-std::optional<face::FaceAnalysis> MainNode(const std::string& bundle_path,
+std::optional<face::FaceAnalysis> MainNode(const bundle::Reader& reader,
+                                           const std::string& bundle_path,
                                            const std::string& cache_root, bundle::LogSink& log) {
   IgnoreNodes ignore;
-  return face::AnalyseMainNode(bundle_path, log, ignore, cache_root + "/paintigface");
+  return face::AnalyseMainNode(reader, bundle_path, log, ignore, cache_root + "/paintigface");
 }
 
 // The merged picture of a painting with layers, every layer from its texture bundle.
-std::optional<WholePicture> MergedPicture(painting::PaintingAnalysis analysis,
+std::optional<WholePicture> MergedPicture(const bundle::Reader& reader,
+                                          painting::PaintingAnalysis analysis,
                                           const std::string& bundle_path,
                                           const std::string& cache_root, Problem& problem) {
   bundle::KeptLog log;
@@ -63,7 +65,7 @@ std::optional<WholePicture> MergedPicture(painting::PaintingAnalysis analysis,
   whole.merged = true;
   whole.picture = *layers.Compose();
   bundle::KeptLog face_log;
-  std::optional<face::FaceAnalysis> node = MainNode(bundle_path, cache_root, face_log);
+  std::optional<face::FaceAnalysis> node = MainNode(reader, bundle_path, cache_root, face_log);
   if (node && node->face) {
     whole.canvas = face::MainPaintingCanvas(img::FromImage(img::Image(whole.picture)), *node->main);
     whole.face = std::move(node);
@@ -72,10 +74,11 @@ std::optional<WholePicture> MergedPicture(painting::PaintingAnalysis analysis,
 }
 
 // The main painting of a painting without layers, on the main node's canvas.
-std::optional<WholePicture> MainPicture(const std::string& bundle_path,
+std::optional<WholePicture> MainPicture(const bundle::Reader& reader,
+                                        const std::string& bundle_path,
                                         const std::string& cache_root, Problem& problem) {
   bundle::KeptLog log;
-  std::optional<face::FaceAnalysis> node = MainNode(bundle_path, cache_root, log);
+  std::optional<face::FaceAnalysis> node = MainNode(reader, bundle_path, cache_root, log);
   if (!node) {
     problem = {Fault::kNotAPainting, "not a painting bundle: " + log.Reason()};
     return std::nullopt;
@@ -91,7 +94,7 @@ std::optional<WholePicture> MainPicture(const std::string& bundle_path,
     return std::nullopt;
   }
   std::optional<img::Image> picture = face::MainPaintingFromTextures(
-      bundle_path, node->cache.dumps, *node->main, node->cache.other_root, log);
+      reader, bundle_path, node->cache.dumps, *node->main, node->cache.other_root, log);
   if (!picture) {
     problem = {Fault::kNoPicture, log.Reason()};
     return std::nullopt;
@@ -128,19 +131,24 @@ std::string WholePictureFileName(const std::string& stem, bool merged) {
   return merged ? painting::GroupFileName("", stem) : face::MainPaintingFileName("", stem);
 }
 
-std::optional<WholePicture> MakeWholePicture(const std::string& bundle_path,
+std::optional<WholePicture> MakeWholePicture(const bundle::Reader& reader,
+                                             const std::string& bundle_path,
                                              const std::string& cache_root, Problem& problem) {
   try {
     bundle::KeptLog log;
     painting::MissingDependencies missing;
     std::optional<painting::PaintingAnalysis> analysis =
-        painting::AnalysePainting(bundle_path, log, ".", missing, cache_root + "/painting");
-    if (analysis) return MergedPicture(std::move(*analysis), bundle_path, cache_root, problem);
+        painting::AnalysePainting(reader, bundle_path, log, ".", missing, cache_root + "/painting");
+    if (analysis) {
+      return MergedPicture(reader, std::move(*analysis), bundle_path, cache_root, problem);
+    }
     if (!missing.missing().empty()) {
       problem = {Fault::kMissingTextures, "texture bundles missing: " + missing.missing()};
       return std::nullopt;
     }
-    if (log.Holds(painting::kNothingToMerge)) return MainPicture(bundle_path, cache_root, problem);
+    if (log.Holds(painting::kNothingToMerge)) {
+      return MainPicture(reader, bundle_path, cache_root, problem);
+    }
     problem = {Fault::kNotAPainting, "not a painting bundle: " + log.Reason()};
     return std::nullopt;
   } catch (const base::DataError& e) {
@@ -153,7 +161,8 @@ std::optional<WholePicture> MakeWholePicture(const std::string& bundle_path,
   return std::nullopt;
 }
 
-std::optional<std::vector<SplicedFace>> SpliceFaces(const WholePicture& whole,
+std::optional<std::vector<SplicedFace>> SpliceFaces(const bundle::Reader& reader,
+                                                    const WholePicture& whole,
                                                     const std::string& face_bundle,
                                                     const face::Corrections& corrections,
                                                     std::vector<std::string>& skipped,
@@ -169,7 +178,7 @@ std::optional<std::vector<SplicedFace>> SpliceFaces(const WholePicture& whole,
                                           face::FaceNodeScale(*a.face)};
     bundle::KeptLog log;
     face::KeepFaces keep;
-    if (!face::BuildFaces(request, log, keep) || keep.faces().empty()) {
+    if (!face::BuildFaces(reader, request, log, keep) || keep.faces().empty()) {
       problem = {Fault::kNoFaces, FileName(face_bundle) + ": " + log.Reason()};
       return std::nullopt;
     }

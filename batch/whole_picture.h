@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bundle/reader.h"
 #include "face/core/face_analysis.h"
 #include "face/core/face_compose.h"
 #include "image/image.h"
@@ -63,9 +64,10 @@ std::string WholePictureFileName(const std::string& stem, bool merged);
 
 // Makes the whole picture of the painting bundle at `bundle_path` (UTF-8), with the
 // cache folders of its analyses below `cache_root` (a folder of the caller's own,
-// emptied and refilled). On failure `problem` says why and nothing is returned.
+// emptied and refilled), its bundles read with `reader`. On failure `problem` says why and nothing is returned.
 // Throws only for faults of the program (not of the bundle).
-std::optional<WholePicture> MakeWholePicture(const std::string& bundle_path,
+std::optional<WholePicture> MakeWholePicture(const bundle::Reader& reader,
+                                             const std::string& bundle_path,
                                              const std::string& cache_root, Problem& problem);
 
 // One face spliced onto a whole picture, kept as the face's rectangle over the shared
@@ -76,11 +78,13 @@ struct SplicedFace {
 };
 
 // Every face of the face bundle at `face_bundle` spliced onto `whole` (which must
-// have a face node) with `corrections`, in the order of the face bundle; the faces'
-// dumps go to the cache of the painting's face analysis. A face that cannot be
-// decoded is left out and named in `skipped` ("<face>: <why>"). On failure (no face
-// at all) `problem` says why and nothing is returned.
-std::optional<std::vector<SplicedFace>> SpliceFaces(const WholePicture& whole,
+// have a face node) with `corrections`, in the order of the face bundle; the face
+// bundle is read with `reader`, its dumps go to the cache of the painting's face
+// analysis. A face that cannot be decoded is left out and named in `skipped`
+// ("<face>: <why>"). On failure (no face at all) `problem` says why and nothing is
+// returned.
+std::optional<std::vector<SplicedFace>> SpliceFaces(const bundle::Reader& reader,
+                                                    const WholePicture& whole,
                                                     const std::string& face_bundle,
                                                     const face::Corrections& corrections,
                                                     std::vector<std::string>& skipped,

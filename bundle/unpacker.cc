@@ -114,6 +114,12 @@ void RequireCreatedBesideBundle(const std::string& folder, const std::string& bu
   }
 }
 
+void RequireCacheFolder(const std::string& cacheSavePath) {
+  if (!fs::is_directory(base::PathFromUtf8(cacheSavePath))) {
+    throw base::DataError("cache folder does not exist: " + cacheSavePath);
+  }
+}
+
 void RemoveTree(const fs::path& folder) {
   std::error_code ec;
   fs::remove_all(folder, ec);
@@ -122,18 +128,25 @@ void RemoveTree(const fs::path& folder) {
 
 }  // namespace
 
+std::string FileSuffix(const std::string& name) { return Suffix(name); }
+
 void RunTool(const std::string& name, const std::string& arg,
              const std::function<void(std::string_view line)>& on_line) {
   base::RunTool(base::FindTool(name), {arg}, on_line);
 }
 
 void SplitTextDump(const fs::path& textDump, const std::string& cacheSavePath) {
-  if (!fs::is_directory(base::PathFromUtf8(cacheSavePath))) {
-    throw base::DataError("cache folder does not exist: " + cacheSavePath);
-  }
+  RequireCacheFolder(cacheSavePath);
   const base::LargeBuffer file = WholeFile(textDump);
-  const char* p = reinterpret_cast<const char*>(file.data());
-  const char* end = p + file.size();
+  SplitText(std::string_view(reinterpret_cast<const char*>(file.data()), file.size()),
+            cacheSavePath, base::PathToUtf8(textDump));
+}
+
+void SplitText(std::string_view text, const std::string& cacheSavePath,
+               const std::string& source) {
+  RequireCacheFolder(cacheSavePath);
+  const char* p = text.data();
+  const char* end = p + text.size();
 
   std::string current = "0";
   std::optional<std::string> latest;
@@ -182,7 +195,7 @@ void SplitTextDump(const fs::path& textDump, const std::string& cacheSavePath) {
     }
     if (current != "0") add(line);
   }
-  if (!latest) throw base::DataError("text dump holds no object: " + base::PathToUtf8(textDump));
+  if (!latest) throw base::DataError("text dump holds no object: " + source);
   flush(*latest);
 }
 

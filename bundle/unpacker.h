@@ -97,6 +97,14 @@ std::optional<std::string> ExtractTextureBundle(const std::string& ABPath,
 // has an ID line without a second field or whose PathID is not a signed decimal
 // number (it would name a file outside cacheSavePath), or a dump cannot be written.
 void SplitTextDump(const std::filesystem::path& textDump, const std::string& cacheSavePath);
+// The same for a text dump in memory; `source` names it in errors.
+void SplitText(std::string_view text, const std::string& cacheSavePath, const std::string& source);
+
+// The suffix by which the unpacker tells a file's kind: the name from its last "."
+// on, "" when it has no "." or only dots stand before its last one. A file without
+// suffix is the serialized file, one with ".resS" (letter case counts) the resource
+// file.
+std::string FileSuffix(const std::string& name);
 
 // Runs the tool `name` (found as described above) with `arg` as its one argument,
 // handing each line it prints on standard output to `on_line` (base::RunTool: no

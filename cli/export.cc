@@ -55,8 +55,8 @@ class ShowProgress final : public batch::ExportObserver {
 
 }  // namespace
 
-int RunExport(const ExportRequest& request, std::ostream& out, std::ostream& err, bool bar,
-              int columns) {
+int RunExport(const ExportRequest& request, const bundle::Reader& reader, std::ostream& out,
+              std::ostream& err, bool bar, int columns) {
   batch::ExportOptions options;
   options.output = request.output;
   options.faces_folder = request.faces;
@@ -82,7 +82,7 @@ int RunExport(const ExportRequest& request, std::ostream& out, std::ostream& err
   ShowProgress show(progress, request.dry_run, outcomes);
   const std::atomic<bool> cancel{false};
   const std::vector<batch::ItemResult> results =
-      batch::RunExport(plan, options, UseWorkers(request.workers, plan.items.size()),
+      batch::RunExport(reader, plan, options, UseWorkers(request.workers, plan.items.size()),
                        request.dry_run, show, cancel);
   progress.End();
   if (request.dry_run) {

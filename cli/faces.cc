@@ -69,13 +69,13 @@ std::optional<std::vector<size_t>> ChosenFaces(const std::vector<std::string>& a
 
 }  // namespace
 
-int RunFaces(const FacesRequest& request, std::ostream& out, std::ostream& err, bool bar,
-             int columns) {
+int RunFaces(const FacesRequest& request, const bundle::Reader& reader, std::ostream& out,
+             std::ostream& err, bool bar, int columns) {
   ScratchFolder scratch;
   KeptLog log;
   IgnoreNodes ignore;
   std::optional<face::FaceAnalysis> analysis =
-      face::AnalyseFace(request.bundle, log, ignore, scratch.Sub("paintigface"));
+      face::AnalyseFace(reader, request.bundle, log, ignore, scratch.Sub("paintigface"));
   const auto stop = [&](const std::string& reason) {
     err << "vren-cli: " << request.bundle << ": " << reason << '\n';
     return 1;
@@ -90,13 +90,13 @@ int RunFaces(const FacesRequest& request, std::ostream& out, std::ostream& err, 
   // The main painting is read and decoded on a thread of its own while the faces are
   // unpacked and decoded: neither needs the other until they are composed.
   const std::launch policy = base::MaxThreads() > 1 ? std::launch::async : std::launch::deferred;
-  std::future<img::Image> canvas_ready = std::async(policy, [&request, &analysis, &scratch] {
+  std::future<img::Image> canvas_ready = std::async(policy, [&request, &reader, &analysis, &scratch] {
     if (request.main_from_bundles) {
       // As the window's one-click main painting: from the texture bundles, merged
       // first for a painting with layers.
       batch::Problem problem;
       std::optional<batch::WholePicture> whole =
-          batch::MakeWholePicture(request.bundle, scratch.Sub("whole"), problem);
+          batch::MakeWholePicture(reader, request.bundle, scratch.Sub("whole"), problem);
       if (!whole) throw std::runtime_error("the main painting: " + problem.message);
       return std::move(whole->canvas);
     }
@@ -122,7 +122,7 @@ int RunFaces(const FacesRequest& request, std::ostream& out, std::ostream& err, 
       face::KeepFaces keep;
       const face::FaceBundleRequest faces_request{request.face_bundle, analysis->cache.other_root,
                                                   analysis->cache.ab_basename, scale};
-      if (!face::BuildFaces(faces_request, log, keep)) {
+      if (!face::BuildFaces(reader, faces_request, log, keep)) {
         main_first();
         return stop(request.face_bundle + ": " + log.Reason());
       }

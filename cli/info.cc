@@ -64,11 +64,12 @@ Json Numbers(const layout::Vec& v, size_t count) {
   return a;
 }
 
-Json PaintingInfo(const std::string& bundle, const ScratchFolder& scratch, bool& is_painting) {
+Json PaintingInfo(const bundle::Reader& reader, const std::string& bundle,
+                  const ScratchFolder& scratch, bool& is_painting) {
   KeptLog log;
   KeepDependencies dependencies;
   const std::optional<painting::PaintingAnalysis> a =
-      painting::AnalysePainting(bundle, log, ".", dependencies, scratch.Sub("painting"));
+      painting::AnalysePainting(reader, bundle, log, ".", dependencies, scratch.Sub("painting"));
   // A painting has a main node with layers (whose texture bundles were checked) or
   // without.
   is_painting = a || !dependencies.dependencies.empty() || log.Holds(painting::kNothingToMerge);
@@ -103,11 +104,12 @@ Json PaintingInfo(const std::string& bundle, const ScratchFolder& scratch, bool&
   return j;
 }
 
-std::optional<Json> FaceInfo(const std::string& bundle, const ScratchFolder& scratch) {
+std::optional<Json> FaceInfo(const bundle::Reader& reader, const std::string& bundle,
+                             const ScratchFolder& scratch) {
   KeptLog log;
   IgnoreNodes ignore;
   const std::optional<face::FaceAnalysis> a =
-      face::AnalyseFace(bundle, log, ignore, scratch.Sub("paintigface"));
+      face::AnalyseFace(reader, bundle, log, ignore, scratch.Sub("paintigface"));
   if (!a) return std::nullopt;
   const face::Point p = face::FacePastePoint(*a->main, *a->face, {});
   return Json{{"main_size", Numbers(a->main->Size.get(), 2)},
@@ -117,13 +119,14 @@ std::optional<Json> FaceInfo(const std::string& bundle, const ScratchFolder& scr
               {"needs_merge", a->grouped}};
 }
 
-std::optional<Json> FaceBundleInfo(const std::string& bundle, const ScratchFolder& scratch,
-                                   std::string& reason) {
+std::optional<Json> FaceBundleInfo(const bundle::Reader& reader, const std::string& bundle,
+                                   const ScratchFolder& scratch, std::string& reason) {
   KeptLog log;
   IgnoreFaces ignore;
   const std::string texture2d = scratch.Sub("Texture2D");
   const std::optional<face::OpenedFaceBundle> opened = face::OpenFaceBundle(
-      {bundle, texture2d, base::PathToUtf8(base::PathFromUtf8(bundle).filename()), {}}, log, ignore);
+      reader, {bundle, texture2d, base::PathToUtf8(base::PathFromUtf8(bundle).filename()), {}},
+      log, ignore);
   if (!opened) {
     reason = log.Reason();
     return std::nullopt;
@@ -157,19 +160,19 @@ std::string Padded(std::string text, size_t width) {
 
 }  // namespace
 
-Json BundleInfo(const std::string& bundle) {
+Json BundleInfo(const bundle::Reader& reader, const std::string& bundle) {
   ScratchFolder scratch;
   Json info;
   info["bundle"] = bundle;
   bool is_painting = false;
-  Json painting = PaintingInfo(bundle, scratch, is_painting);
+  Json painting = PaintingInfo(reader, bundle, scratch, is_painting);
   if (is_painting) {
     info["painting"] = std::move(painting);
-    if (std::optional<Json> face = FaceInfo(bundle, scratch)) info["face"] = std::move(*face);
+    if (std::optional<Json> face = FaceInfo(reader, bundle, scratch)) info["face"] = std::move(*face);
     return info;
   }
   std::string reason;
-  if (std::optional<Json> faces = FaceBundleInfo(bundle, scratch, reason)) {
+  if (std::optional<Json> faces = FaceBundleInfo(reader, bundle, scratch, reason)) {
     info["face_bundle"] = std::move(*faces);
   } else {
     info["error"] = "neither a painting nor a face bundle: " + painting.value("error", reason);
@@ -246,10 +249,11 @@ std::string InfoText(const Json& info) {
   return out.str();
 }
 
-int RunInfo(const InfoRequest& request, std::ostream& out, std::ostream& err) {
+int RunInfo(const InfoRequest& request, const bundle::Reader& reader, std::ostream& out,
+            std::ostream& err) {
   Json info;
   try {
-    info = BundleInfo(request.bundle);
+    info = BundleInfo(reader, request.bundle);
   } catch (const std::exception& e) {
     // What cannot be read is still told the way the caller asked for it.
     info = {{"bundle", request.bundle}, {"error", e.what()}};

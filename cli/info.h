@@ -6,11 +6,13 @@
 #include <ostream>
 #include <string>
 
+#include "bundle/reader.h"
 #include "cli/options.h"
 
 namespace cli {
 
-// What the window's analyses find in `bundle`, each with a cache folder of its own:
+// What the window's analyses find in `bundle`, read with `reader`, each with a cache
+// folder of its own:
 //   "bundle": the path as given;
 //   "painting": the painting analysis: "texture_bundles" ([{"name", "present"}]),
 //     and when it succeeded "layers" (base first: "key", "name", "raw_size",
@@ -25,13 +27,14 @@ namespace cli {
 //   "error": when it is neither, why the painting analysis gave up.
 // Sizes and scales are numbers (decimals as the dumps give them, to double
 // precision). Throws what the analyses throw where they cannot go on.
-nlohmann::ordered_json BundleInfo(const std::string& bundle);
+nlohmann::ordered_json BundleInfo(const bundle::Reader& reader, const std::string& bundle);
 
 // The same as text for people, but for "error".
 std::string InfoText(const nlohmann::ordered_json& info);
 
 // Runs `info`: the JSON (with --json) or the text on `out`. Returns 0 when the bundle
 // is a painting or a face bundle, 1 when it is neither, with the reason on `err`.
-int RunInfo(const InfoRequest& request, std::ostream& out, std::ostream& err);
+int RunInfo(const InfoRequest& request, const bundle::Reader& reader, std::ostream& out,
+            std::ostream& err);
 
 }  // namespace cli

@@ -12,6 +12,7 @@
 #endif
 
 #include "base/path_text.h"
+#include "bundle/reader.h"
 #include "cli/export.h"
 #include "cli/faces.h"
 #include "cli/info.h"
@@ -24,8 +25,8 @@ int main(int argc, char** argv) {
   // File names are printed in UTF-8.
   ::SetConsoleOutputCP(CP_UTF8);
 #endif
-  // Our own WebExtract and binary2text lie beside the program: found after the
-  // working folder and PATH.
+  // With --tools, our own WebExtract and binary2text lie beside the program: found
+  // after the working folder and PATH.
   cli::AppendToSearchPath(base::ProgramFolder());
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   // The arguments as UTF-8 (on Windows, argv holds them in the ANSI code page).
@@ -34,20 +35,22 @@ int main(int argc, char** argv) {
   for (const std::string& a : args) utf8_argv.push_back(a.c_str());
   const cli::Command command = cli::ParseCommandLine(static_cast<int>(utf8_argv.size()),
                                                      utf8_argv.data(), cores, std::cout, std::cerr);
+  const bundle::Readers readers;
+  const bundle::Reader& reader = readers.Get(command.reader);
   try {
     const bool bar = cli::IsTerminal(stdout);
     const int columns = cli::TerminalColumns(stdout);
     if (const auto* merge = std::get_if<cli::MergeRequest>(&command.request)) {
-      return cli::RunMerge(*merge, std::cout, bar, columns);
+      return cli::RunMerge(*merge, reader, std::cout, bar, columns);
     }
     if (const auto* faces = std::get_if<cli::FacesRequest>(&command.request)) {
-      return cli::RunFaces(*faces, std::cout, std::cerr, bar, columns);
+      return cli::RunFaces(*faces, reader, std::cout, std::cerr, bar, columns);
     }
     if (const auto* exported = std::get_if<cli::ExportRequest>(&command.request)) {
-      return cli::RunExport(*exported, std::cout, std::cerr, bar, columns);
+      return cli::RunExport(*exported, reader, std::cout, std::cerr, bar, columns);
     }
     if (const auto* info = std::get_if<cli::InfoRequest>(&command.request)) {
-      return cli::RunInfo(*info, std::cout, std::cerr);
+      return cli::RunInfo(*info, reader, std::cout, std::cerr);
     }
     return command.exit_status;
   } catch (const std::exception& e) {

@@ -30,12 +30,13 @@ class IgnoreLoads final : public painting::BundleLoadObserver {
 
 }  // namespace
 
-Outcome MergeBundle(const MergeJob& job) {
+Outcome MergeBundle(const bundle::Reader& reader, const MergeJob& job) {
   ScratchFolder scratch;
   KeptLog log;
   painting::MissingDependencies missing;
   std::optional<painting::PaintingAnalysis> analysis =
-      painting::AnalysePainting(job.bundle, log, job.output, missing, scratch.Sub("painting"));
+      painting::AnalysePainting(reader, job.bundle, log, job.output, missing,
+                                scratch.Sub("painting"));
   if (!analysis) {
     // A bundle found in a folder that is no painting to merge is passed over.
     const auto skip_or_fail = [&](std::string reason) {
@@ -71,7 +72,8 @@ Outcome MergeBundle(const MergeJob& job) {
   return Outcome::Done(output);
 }
 
-int RunMerge(const MergeRequest& request, std::ostream& out, bool bar, int columns) {
+int RunMerge(const MergeRequest& request, const bundle::Reader& reader, std::ostream& out,
+             bool bar, int columns) {
   std::vector<std::string> names;
   std::vector<MergeJob> jobs;
   std::vector<std::string> problems;           // per job: why it cannot run ("" when it can)
@@ -100,7 +102,7 @@ int RunMerge(const MergeRequest& request, std::ostream& out, bool bar, int colum
   const std::vector<Outcome> outcomes = RunJobs(
       jobs.size(), workers,
       [&](size_t i) {
-        return problems[i].empty() ? MergeBundle(jobs[i]) : Outcome::Failed(problems[i]);
+        return problems[i].empty() ? MergeBundle(reader, jobs[i]) : Outcome::Failed(problems[i]);
       },
       progress);
   progress.End();

@@ -11,8 +11,9 @@ namespace cli {
 namespace {
 
 constexpr const char* kTools =
-    "The bundles are read with WebExtract and binary2text, looked for in the working\n"
-    "folder first, then on PATH, then in the folder of vren-cli itself.\n";
+    "The bundles are read in process. With --tools they are read with WebExtract and\n"
+    "binary2text instead, looked for in the working folder first, then on PATH, and\n"
+    "then in the folder of vren-cli itself.\n";
 
 constexpr const char* kExitStatus =
     "Exit status: 0 when every job succeeded, 1 when some failed, 2 on a usage error.\n";
@@ -125,6 +126,11 @@ void ApplyCorrections(const std::vector<std::string>& names, face::Corrections& 
   }
 }
 
+CLI::Option* AddTools(CLI::App& app, bool& tools) {
+  return app.add_flag("--tools", tools,
+                      "read the bundles with WebExtract and binary2text (default: in process)");
+}
+
 CLI::Option* AddWorkers(CLI::App& app, int& workers) {
   return app.add_option("-j,--jobs", workers, "work on N bundles at once (default: every core)")
       ->type_name("N")
@@ -144,6 +150,7 @@ Command ParseCommandLine(int argc, const char* const* argv, int cores, std::ostr
       std::string("\nRun `vren-cli COMMAND --help` for a command's options and examples.\n\n") +
       kTools + kExitStatus);
 
+  bool tools = false;
   MergeRequest merge{.workers = cores};
   CLI::App* merge_app = app.add_subcommand("merge", "merge the layers of painting bundles");
   merge_app->description(kMergeHelp);
@@ -164,6 +171,7 @@ Command ParseCommandLine(int argc, const char* const* argv, int cores, std::ostr
                    "folder the merged pictures go to (default: the pictures' folder)")
       ->type_name("DIR");
   AddWorkers(*merge_app, merge.workers);
+  AddTools(*merge_app, tools);
 
   FacesRequest faces{.corrections = {.general = true}, .workers = cores};
   std::vector<std::string> correction_names;
@@ -212,6 +220,7 @@ Command ParseCommandLine(int argc, const char* const* argv, int cores, std::ostr
                    "folder the pictures go to (default: the main painting's folder)")
       ->type_name("DIR");
   AddWorkers(*faces_app, faces.workers);
+  AddTools(*faces_app, tools);
 
   ExportRequest exported{.corrections = {.general = true}, .workers = cores};
   std::vector<std::string> export_corrections;
@@ -242,6 +251,7 @@ Command ParseCommandLine(int argc, const char* const* argv, int cores, std::ostr
   export_app->add_flag("--force", exported.force, "write again what is up to date");
   export_app->add_flag("--dry-run", exported.dry_run, "list what would be written, write nothing");
   AddWorkers(*export_app, exported.workers);
+  AddTools(*export_app, tools);
 
   InfoRequest info;
   CLI::App* info_app = app.add_subcommand("info", "show what the analysis finds in a bundle");
@@ -249,6 +259,7 @@ Command ParseCommandLine(int argc, const char* const* argv, int cores, std::ostr
   info_app->footer(Footer(kInfoExamples));
   info_app->add_option("BUNDLE", info.bundle, "a painting bundle or a face bundle")->required();
   info_app->add_flag("--json", info.json, "as JSON, for scripts");
+  AddTools(*info_app, tools);
 
   try {
     app.parse(argc, argv);
@@ -275,10 +286,12 @@ Command ParseCommandLine(int argc, const char* const* argv, int cores, std::ostr
     return {.request = std::monostate{}, .exit_status = status == 0 ? 0 : 2};
   }
 
-  if (merge_app->parsed()) return {.request = std::move(merge)};
+  const bundle::ReaderChoice reader =
+      tools ? bundle::ReaderChoice::kTools : bundle::ReaderChoice::kBuiltin;
+  if (merge_app->parsed()) return {.request = std::move(merge), .reader = reader};
   if (export_app->parsed()) {
     ApplyCorrections(export_corrections, exported.corrections);
-    return {.request = std::move(exported)};
+    return {.request = std::move(exported), .reader = reader};
   }
   if (faces_app->parsed()) {
     ApplyCorrections(correction_names, faces.corrections);
@@ -287,9 +300,9 @@ Command ParseCommandLine(int argc, const char* const* argv, int cores, std::ostr
       faces.corrections.extra_x = pair->first;
       faces.corrections.extra_y = pair->second;
     }
-    return {.request = std::move(faces)};
+    return {.request = std::move(faces), .reader = reader};
   }
-  return {.request = std::move(info)};
+  return {.request = std::move(info), .reader = reader};
 }
 
 }  // namespace cli

@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "bundle/reader.h"
 #include "face/core/face_analysis.h"
 
 namespace cli {
@@ -59,6 +60,9 @@ struct InfoRequest {
 struct Command {
   std::variant<std::monostate, MergeRequest, FacesRequest, InfoRequest, ExportRequest> request;
   int exit_status = 0;
+  // How the bundles are read: in process, or with `--tools` (any command) by
+  // WebExtract and binary2text.
+  bundle::ReaderChoice reader = bundle::ReaderChoice::kBuiltin;
 };
 
 // Reads the arguments (argv[0] is the program). Help goes to `out`, usage errors

@@ -56,7 +56,7 @@ int PaintingfaceFrame::Paintingface(const std::string& path) {
   PreviewPanel->Update();
 
   DropFaces drop_faces(*this);
-  std::optional<FaceAnalysis> analysis = AnalyseFace(path, ProcessInfoLog, drop_faces);
+  std::optional<FaceAnalysis> analysis = AnalyseFace(reader_, path, ProcessInfoLog, drop_faces);
   if (!analysis) return -1;
 
   FaceAnalysis& a = *analysis;

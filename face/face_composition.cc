@@ -75,8 +75,8 @@ int PaintingfaceFrame::LoadPaintingFromBundle(wxCommandEvent&) {
                                 "first.");
     }
   } else {
-    picture = MainPaintingFromTextures(BundlePath, cacheTextAssetPath, *MainRect, Texture2DPath,
-                                       ProcessInfoLog);
+    picture = MainPaintingFromTextures(reader_, BundlePath, cacheTextAssetPath, *MainRect,
+                                       Texture2DPath, ProcessInfoLog);
   }
   if (!picture) {
     FileNoteBook->SetSelection(0);

@@ -59,7 +59,8 @@ int PaintingfaceFrame::PaintingfaceTexture2D(const std::string& path) {
       if (adopt.replaced()) flag = true;
     }
   } adopted{bundle_faces_, adopt};
-  const std::optional<FaceImport> import = BuildFaces(request, FaceProcessInfoLog, adopt);
+  const std::optional<FaceImport> import =
+      BuildFaces(reader_, request, FaceProcessInfoLog, adopt);
   if (!import) return -1;
 
   std::vector<wxString> items;

@@ -193,6 +193,7 @@ class PaintingfaceFrame : public wxPanel {
 
   ui::FileChooser& chooser_;
   preview::Launcher& launcher_;
+  const bundle::Reader& reader_;
   ui::MergedPainting* merged_;
   ui::Feedback feedback_;
   bool bundle_faces_ = false;  // FaceList holds the faces of a face bundle

@@ -83,7 +83,8 @@ void EmptyFolder(const fs::path& folder) {
   }
 }
 
-std::optional<OpenedBundle> OpenBundle(const std::string& bundle_path,
+std::optional<OpenedBundle> OpenBundle(const bundle::Reader& reader,
+                                       const std::string& bundle_path,
                                        const std::string& cache_root,
                                        const std::string& dumps_folder,
                                        const std::string& other_folder, bundle::LogSink& log) {
@@ -102,7 +103,7 @@ std::optional<OpenedBundle> OpenBundle(const std::string& bundle_path,
   EmptyFolder(base::PathFromUtf8(c.other_root));
   fs::create_directory(base::PathFromUtf8(c.dumps));
 
-  if (!bundle::ExtractAssetBundle(bundle_path, c.dumps, log, bundle::kTextAsset)) {
+  if (!reader.ExtractAssetBundle(bundle_path, c.dumps, log, bundle::kTextAsset)) {
     return std::nullopt;
   }
   b.info = bundle::ReadObjectDump(c.dumps, "1");

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bundle/dump.h"
-#include "bundle/unpacker.h"
+#include "bundle/reader.h"
 
 namespace layout {
 
@@ -44,9 +44,10 @@ struct OpenedBundle {
 // files elsewhere. Creates cache_root when it is missing, empties (or creates) its sub-folders
 // `dumps_folder` and then `other_folder`, creates the folder of the bundle's object
 // dumps below the first, unpacks the bundle there in TextAsset mode with `log` as
-// log sink and reads its bundle info object. Nothing when the unpacker gave up (it
-// wrote why).
-std::optional<OpenedBundle> OpenBundle(const std::string& bundle_path,
+// log sink and reads its bundle info object. The bundle is read with `reader`.
+// Nothing when the reader gave up (it wrote why).
+std::optional<OpenedBundle> OpenBundle(const bundle::Reader& reader,
+                                       const std::string& bundle_path,
                                        const std::string& cache_root,
                                        const std::string& dumps_folder,
                                        const std::string& other_folder, bundle::LogSink& log);

@@ -107,10 +107,11 @@ std::optional<std::string> FirstSprite(const std::string& folder) {
   return std::nullopt;
 }
 
-std::optional<std::string> UnpackTextureBundle(const std::string& bundle_path,
+std::optional<std::string> UnpackTextureBundle(const bundle::Reader& reader,
+                                               const std::string& bundle_path,
                                                const std::string& folder) {
   bundle::UselessReflector silent;
-  return bundle::ExtractTextureBundle(bundle_path, folder, silent);
+  return reader.ExtractTextureBundle(bundle_path, folder, silent);
 }
 
 TexturePicture ReadTexturePicture(const std::string& folder, const std::string& sprite_id,

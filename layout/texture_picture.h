@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bundle/dump.h"
+#include "bundle/reader.h"
 #include "image/image.h"
 
 namespace layout {
@@ -17,11 +18,13 @@ namespace layout {
 // into `folder`, or nothing.
 std::optional<std::string> FirstSprite(const std::string& folder);
 
-// Unpacks the texture bundle at `bundle_path` into the existing folder `folder` for
-// its pictures: its object dumps and, when it has one, its resource file. Returns
-// the resource file's path, "" when the bundle has none; nothing when the bundle
-// cannot be unpacked. Throws base::DataError as bundle::ExtractAssetBundle does.
-std::optional<std::string> UnpackTextureBundle(const std::string& bundle_path,
+// Unpacks the texture bundle at `bundle_path` with `reader`, silently, into the
+// existing folder `folder` for its pictures: its object dumps and, when it has one,
+// its resource file. Returns the resource file's path, "" when the bundle has none;
+// nothing when the bundle cannot be unpacked. Throws base::DataError as
+// bundle::ExtractAssetBundle does.
+std::optional<std::string> UnpackTextureBundle(const bundle::Reader& reader,
+                                               const std::string& bundle_path,
                                                const std::string& folder);
 
 struct TexturePicture {

@@ -52,7 +52,7 @@ int PaintingFrame::Painting(const std::string& path) {
 
   DependencyList dependencies(DependenciesBox);
   std::optional<PaintingAnalysis> analysis = AnalysePainting(
-      path, ProcessInfoLog, PaintingConfigs.paintingPath.value_or(""), dependencies);
+      reader_, path, ProcessInfoLog, PaintingConfigs.paintingPath.value_or(""), dependencies);
   if (dependencies.missing()) FileNoteBook->SetSelection(1);
   if (!analysis) return -1;
 

@@ -18,6 +18,7 @@ PaintingFrame::PaintingFrame(wxWindow* parent, const ui::TabEnv& env)
       InitImgPre(env.InitImgPre),
       chooser_(env.chooser),
       launcher_(env.launcher),
+      reader_(env.reader),
       merged_(env.merged),
       feedback_(this, env.chooser) {
   auto* Sub_TaskFile = new wxStaticBox(this, wxID_ANY, ui::U8("文件处理"));

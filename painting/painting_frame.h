@@ -165,6 +165,7 @@ class PaintingFrame : public wxPanel {
 
   ui::FileChooser& chooser_;
   preview::Launcher& launcher_;
+  const bundle::Reader& reader_;
   ui::MergedPainting* merged_;
   ui::Feedback feedback_;
 };

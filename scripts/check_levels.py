@@ -20,7 +20,7 @@ ALLOWED = {
     "unity": ["base"],
     "texture": ["image", "base"],
     "unity/writer": ["unity", "base"],
-    "bundle": ["base"],
+    "bundle": ["unity", "base"],
     "layout": ["texture", "bundle", "unity", "image", "base"],
     "preview": ["image", "base"],
     "ui": ["preview", "bundle", "image", "base"],

@@ -1,5 +1,6 @@
 // What the two tab panels share: the settings objects, the placeholder picture and
-// bitmap, and the seams through which they ask for files and start programs.
+// bitmap, the seams through which they ask for files and start programs, and the
+// reader their bundles are read with.
 // Everything referred to here lives as long as the main window.
 #pragma once
 
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "base/path_text.h"
+#include "bundle/reader.h"
 #include "image/image.h"
 #include "preview/open_folder.h"
 #include "ui/file_chooser.h"
@@ -33,6 +35,7 @@ struct TabEnv {
   const wxBitmap& InitImgPre;        // the placeholder bitmap
   FileChooser& chooser;              // file dialogs
   preview::Launcher& launcher;       // the file manager
+  const bundle::Reader& reader;      // where the tabs' bundles are read
   MergedPainting* merged = nullptr;  // shared by the two tabs; none: not shared
 };
 

@@ -5,9 +5,10 @@
 //   large: 10 paintings of a 2048 x 2048 base and four 2048 x 2048 layers, whose
 //          merged picture is 2208 x 2168.
 // Arguments of BM_CliMerge: the folder (0 demo, 1 large), the workers, the threads
-// each may use for its image steps (-j 1 runs with 2), and the cores (0: all; 1: the
+// each may use for its image steps (-j 1 runs with 2), the cores (0: all; 1: the
 // run and every tool it starts kept on one core, which measures what the second core
-// adds to two workers).
+// adds to two workers), and the reader (0: built in, as vren-cli reads; 1: the tools,
+// as with --tools and in the window).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -23,7 +24,7 @@
 
 #include "base/parallel_for.h"
 #include "base/run_tool.h"
-#include "bundle/unpacker.h"
+#include "bundle/reader.h"
 #include "cli/merge.h"
 #include "cli/scratch.h"
 #include "image/image.h"
@@ -154,8 +155,9 @@ const Folder& LargeFolder() {
     struct : painting::AnalysisObserver {
       void DependenciesChecked(const std::vector<painting::Dependency>&) override {}
     } observer;
-    const auto analysis = painting::AnalysePainting((f.bundles / f.names[0]).string(), log,
-                                                    f.images.string(), observer, scratch.Sub("p"));
+    const auto analysis =
+        painting::AnalysePainting(bundle::BuiltinReader(), (f.bundles / f.names[0]).string(), log,
+                                  f.images.string(), observer, scratch.Sub("p"));
     if (!analysis) std::abort();
     for (size_t i = 0; i < analysis->display_names.size(); ++i) {
       img::SavePng(LayerPicture(static_cast<int>(i)),
@@ -220,22 +222,29 @@ void BM_CliMerge(benchmark::State& state) {
   if (one_core.failed()) return;
   const fs::path out = f.bundles.parent_path() / "out";
   std::ostream quiet(nullptr);
+  const bundle::Readers readers;
+  const bool tools = state.range(4) != 0;
+  const bundle::Reader& reader =
+      readers.Get(tools ? bundle::ReaderChoice::kTools : bundle::ReaderChoice::kBuiltin);
   for (auto _ : state) {
     base::SetMaxThreads(static_cast<int>(state.range(2)));
     const cli::MergeRequest request{.inputs = {f.bundles.string()},
                                     .images = f.images.string(),
                                     .output = out.string(),
                                     .workers = workers};
-    if (cli::RunMerge(request, quiet, false, 80) != 0) state.SkipWithError("a merge failed");
+    if (cli::RunMerge(request, reader, quiet, false, 80) != 0) {
+      state.SkipWithError("a merge failed");
+    }
   }
   base::SetMaxThreads(2);
   SetLabels(state, f,
             std::to_string(workers) + " worker(s), " + std::to_string(state.range(2)) +
-                " thread(s) each" + one_core.Label());
+                " thread(s) each" + one_core.Label() + (tools ? ", the tools" : ", built in"));
 }
 
-// The window's steps for each bundle: the analysis, each layer loaded with the
-// merged picture recomposed for the preview, the save.
+// The window's steps for each bundle: the analysis (the bundles read with the tools,
+// as the window reads them by default), each layer loaded with the merged picture
+// recomposed for the preview, the save.
 void BM_WindowMerge(benchmark::State& state) {
   PutToolsOnPath();
   const Folder& f = FolderOf(state.range(0));
@@ -249,8 +258,8 @@ void BM_WindowMerge(benchmark::State& state) {
   for (auto _ : state) {
     for (const std::string& name : f.names) {
       cli::ScratchFolder cache;
-      auto analysis = painting::AnalysePainting((f.bundles / name).string(), log, out.string(),
-                                                observer, cache.Sub("painting"));
+      auto analysis = painting::AnalysePainting(bundle::ToolReader(), (f.bundles / name).string(),
+                                                log, out.string(), observer, cache.Sub("painting"));
       if (!analysis) {
         state.SkipWithError("the analysis gave up");
         break;
@@ -307,19 +316,22 @@ BENCHMARK(BM_ToolStarts)
     ->UseRealTime();
 BENCHMARK(BM_WindowMerge)->Arg(0)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CliMerge)
-    ->Args({0, 1, 1, 1})
-    ->Args({0, 1, 1, 0})
-    ->Args({0, 1, 2, 0})
-    ->Args({0, 2, 1, 0})
+    ->Args({0, 1, 1, 1, 1})
+    ->Args({0, 1, 1, 0, 1})
+    ->Args({0, 2, 1, 0, 1})
+    ->Args({0, 1, 1, 1, 0})
+    ->Args({0, 1, 1, 0, 0})
+    ->Args({0, 1, 2, 0, 0})
+    ->Args({0, 2, 1, 0, 0})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_WindowMerge)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CliMerge)
-    ->Args({1, 1, 1, 1})
-    ->Args({1, 1, 1, 0})
-    ->Args({1, 1, 2, 0})
-    ->Args({1, 2, 1, 0})
+    ->Args({1, 1, 1, 1, 0})
+    ->Args({1, 1, 1, 0, 0})
+    ->Args({1, 1, 2, 0, 0})
+    ->Args({1, 2, 1, 0, 0})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

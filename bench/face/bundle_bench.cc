@@ -83,7 +83,8 @@ class Fixture {
   size_t Run() {
     FaceCollector collected;
     NullLog log;
-    if (!face::BuildFaces({bundle_.string(), (dir_ / "Texture2D").string(), "bench", {}}, log,
+    if (!face::BuildFaces(bundle::ToolReader(),
+                          {bundle_.string(), (dir_ / "Texture2D").string(), "bench", {}}, log,
                           collected)) {
       throw std::runtime_error("face bundle import failed");
     }

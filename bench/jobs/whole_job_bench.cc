@@ -148,7 +148,8 @@ struct FaceCollector final : face::FaceImportObserver {
 std::vector<img::Picture> ImportFaces(const fs::path& dir) {
   FaceCollector collected;
   NullLog log;
-  if (!face::BuildFaces({FaceBundle(dir).string(), (dir / "Texture2D").string(), "bench", {}},
+  if (!face::BuildFaces(bundle::ToolReader(),
+                        {FaceBundle(dir).string(), (dir / "Texture2D").string(), "bench", {}},
                         log, collected)) {
     throw std::runtime_error("the face bundle did not import");
   }

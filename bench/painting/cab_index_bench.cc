@@ -112,7 +112,8 @@ void BM_ImportBesideCrowd(benchmark::State& state) {
   NoObserver observer;
   layout::ArchiveIndex::Shared().Find(dir, LowerCab("painting/knot0_tex"));
   for (auto _ : state) {
-    auto out = painting::AnalysePainting((dir / (cab ? "knot" : "plait")).string(), log,
+    auto out = painting::AnalysePainting(bundle::ToolReader(),
+                                         (dir / (cab ? "knot" : "plait")).string(), log,
                                          dir.string(), observer, cache);
     if (!out) state.SkipWithError("the import failed");
   }

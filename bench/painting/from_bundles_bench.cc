@@ -120,8 +120,9 @@ int64_t ImportFromBundles(const Painting& painting) {
   bundle::UselessReflector log;
   NoObserver observer;
   std::optional<painting::PaintingAnalysis> a =
-      painting::AnalysePainting((painting.dir / "bench").string(), log, painting.dir.string(),
-                                observer, (painting.dir / "cache").string());
+      painting::AnalysePainting(bundle::ToolReader(), (painting.dir / "bench").string(), log,
+                                painting.dir.string(), observer,
+                                (painting.dir / "cache").string());
   if (!a) return -1;
   painting::LayerSet layers(std::move(*a));
   // The preview page of each layer, as the tab gives it.

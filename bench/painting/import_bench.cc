@@ -59,7 +59,8 @@ void BM_Import(benchmark::State& state) {
   NoObserver observer;
   for (auto _ : state) {
     auto out =
-        painting::AnalysePainting((dir / "bench").string(), log, dir.string(), observer, cache);
+        painting::AnalysePainting(bundle::ToolReader(), (dir / "bench").string(), log,
+                                  dir.string(), observer, cache);
     if (!out) state.SkipWithError("the import failed");
   }
   state.SetLabel(state.range(0) ? "textures streamed" : "textures inline");

@@ -30,11 +30,12 @@ int WholePixels(const base::Decimal& size) {
 
 }  // namespace
 
-std::optional<FaceAnalysis> AnalyseMainNode(const std::string& bundle_path, bundle::LogSink& log,
+std::optional<FaceAnalysis> AnalyseMainNode(const bundle::Reader& reader,
+                                            const std::string& bundle_path, bundle::LogSink& log,
                                             FaceAnalysisObserver& observer,
                                             const std::string& cache_root) {
   std::optional<layout::OpenedBundle> bundle =
-      layout::OpenBundle(bundle_path, cache_root, "TextAsset", "Texture2D", log);
+      layout::OpenBundle(reader, bundle_path, cache_root, "TextAsset", "Texture2D", log);
   if (!bundle) return std::nullopt;
   FaceAnalysis a;
   a.cache = std::move(bundle->cache);
@@ -73,10 +74,11 @@ std::optional<FaceAnalysis> AnalyseMainNode(const std::string& bundle_path, bund
   return a;
 }
 
-std::optional<FaceAnalysis> AnalyseFace(const std::string& bundle_path, bundle::LogSink& log,
+std::optional<FaceAnalysis> AnalyseFace(const bundle::Reader& reader,
+                                        const std::string& bundle_path, bundle::LogSink& log,
                                         FaceAnalysisObserver& observer,
                                         const std::string& cache_root) {
-  std::optional<FaceAnalysis> a = AnalyseMainNode(bundle_path, log, observer, cache_root);
+  std::optional<FaceAnalysis> a = AnalyseMainNode(reader, bundle_path, log, observer, cache_root);
   if (!a || a->face) return a;
   std::string children;
   for (const std::string& name : a->child_names) {

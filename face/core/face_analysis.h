@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bundle/unpacker.h"
+#include "bundle/reader.h"
 #include "face/core/face_compose.h"
 #include "layout/painting_bundle.h"
 #include "layout/rect_transform.h"
@@ -45,20 +45,22 @@ class FaceAnalysisObserver {
 // The first half of AnalyseFace: the main node and, when it has one, its child
 // "face" (else `face` stays empty), with the same cache, log lines and errors,
 // except that a painting without a "face" node is no failure.
-std::optional<FaceAnalysis> AnalyseMainNode(const std::string& bundle_path, bundle::LogSink& log,
+std::optional<FaceAnalysis> AnalyseMainNode(const bundle::Reader& reader,
+                                            const std::string& bundle_path, bundle::LogSink& log,
                                             FaceAnalysisObserver& observer,
                                             const std::string& cache_root = kFaceCache);
 
 // Analyses the painting bundle at bundle_path (UTF-8). Empties TextAsset and
-// Texture2D below cache_root (creating what is missing), unpacks the bundle into
-// TextAsset/<file name> with `log` as log sink, and finds the main node and its
-// last child named exactly "face". Nothing when it gave up, after writing why to
+// Texture2D below cache_root (creating what is missing), unpacks the bundle with
+// `reader` into TextAsset/<file name> with `log` as log sink, and finds the main
+// node and its last child named exactly "face". Nothing when it gave up, after writing why to
 // `log`: the unpacker's own message; "\nERROR: Invalid Unity web file.\n" (no main
 // object); "\nERROR: Useless Unity web file.\n" (no child named "face").
 // Throws base::DataError (or a filesystem error) where the analysis cannot go
 // on: no RectTransform among the main object's components, a missing dump, a node
 // without a field that it needs.
-std::optional<FaceAnalysis> AnalyseFace(const std::string& bundle_path, bundle::LogSink& log,
+std::optional<FaceAnalysis> AnalyseFace(const bundle::Reader& reader,
+                                        const std::string& bundle_path, bundle::LogSink& log,
                                         FaceAnalysisObserver& observer,
                                         const std::string& cache_root = kFaceCache);
 

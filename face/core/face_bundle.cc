@@ -102,7 +102,8 @@ img::Picture ScaledFaceFromPicture(const img::Picture& picture, const FaceScale&
                          ScaledLength(picture.height, scale.y));
 }
 
-std::optional<OpenedFaceBundle> OpenFaceBundle(const FaceBundleRequest& request,
+std::optional<OpenedFaceBundle> OpenFaceBundle(const bundle::Reader& reader,
+                                               const FaceBundleRequest& request,
                                                bundle::LogSink& log, FaceImportObserver& observer) {
   log.Clear();
   const fs::path texture2d = base::PathFromUtf8(request.texture2d_path);
@@ -117,9 +118,9 @@ std::optional<OpenedFaceBundle> OpenFaceBundle(const FaceBundleRequest& request,
   observer.DumpFolder(cache);
 
   std::optional<std::string> resource =
-      bundle::ExtractAssetBundle(request.bundle_path, cache, log, bundle::kTexture2D);
+      reader.ExtractAssetBundle(request.bundle_path, cache, log, bundle::kTexture2D);
   if (!resource) {
-    resource = bundle::ExtractAssetBundle(request.bundle_path, cache, log, bundle::kTextAsset);
+    resource = reader.ExtractAssetBundle(request.bundle_path, cache, log, bundle::kTextAsset);
   }
   if (!resource) {
     log.AppendText("\nERROR: Invalid paintingface AssetBundle.\n");
@@ -149,9 +150,10 @@ std::optional<OpenedFaceBundle> OpenFaceBundle(const FaceBundleRequest& request,
   return opened;
 }
 
-std::optional<FaceImport> BuildFaces(const FaceBundleRequest& request, bundle::LogSink& log,
+std::optional<FaceImport> BuildFaces(const bundle::Reader& reader,
+                                     const FaceBundleRequest& request, bundle::LogSink& log,
                                      FaceImportObserver& observer) {
-  const std::optional<OpenedFaceBundle> opened = OpenFaceBundle(request, log, observer);
+  const std::optional<OpenedFaceBundle> opened = OpenFaceBundle(reader, request, log, observer);
   if (!opened) return std::nullopt;
   const std::string& cache = opened->folder;
   const std::vector<FaceSource>& sources = opened->faces;

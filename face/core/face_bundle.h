@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/decimal.h"
-#include "bundle/unpacker.h"
+#include "bundle/reader.h"
 #include "face/core/sprite_scan.h"
 #include "image/image.h"
 #include "layout/rect_transform.h"
@@ -99,7 +99,8 @@ struct OpenedFaceBundle {
 // and `log` its progress, as BuildFaces does. Nothing when it gave up, after writing
 // why to `log` (the texts of BuildFaces). Throws as BuildFaces does for a name
 // without texture, a missing dump or a field that does not read.
-std::optional<OpenedFaceBundle> OpenFaceBundle(const FaceBundleRequest& request,
+std::optional<OpenedFaceBundle> OpenFaceBundle(const bundle::Reader& reader,
+                                               const FaceBundleRequest& request,
                                                bundle::LogSink& log, FaceImportObserver& observer);
 
 // What a successful import tells besides its faces.
@@ -109,7 +110,7 @@ struct FaceImport {
 };
 
 // Imports the face bundle: clears `log`, empties texture2d_path, unpacks the bundle
-// into its dump folder in Texture2D mode and, when that gives up, in TextAsset mode,
+// with `reader` into its dump folder in Texture2D mode and, when that gives up, in TextAsset mode,
 // scans its sprites and builds one face per sprite, in ascending order of the
 // numbers. Nothing when it gave up, after writing to `log` one of
 //   "\nERROR: Invalid paintingface AssetBundle.\n" (both unpack attempts gave up),
@@ -125,7 +126,8 @@ struct FaceImport {
 // rethrown. Throws base::DataError for a name without texture, a dump of the scan
 // that is missing or a field of it that does not read, and a resource file that
 // cannot be opened.
-std::optional<FaceImport> BuildFaces(const FaceBundleRequest& request, bundle::LogSink& log,
+std::optional<FaceImport> BuildFaces(const bundle::Reader& reader,
+                                     const FaceBundleRequest& request, bundle::LogSink& log,
                                      FaceImportObserver& observer);
 
 // Keeps the faces of an import with their names, as the tab lists them; a face that

@@ -10,7 +10,8 @@ namespace face {
 
 namespace fs = std::filesystem;
 
-std::optional<img::Image> MainPaintingFromTextures(const std::string& bundle_path,
+std::optional<img::Image> MainPaintingFromTextures(const bundle::Reader& reader,
+                                                   const std::string& bundle_path,
                                                    const std::string& dumps,
                                                    const layout::RectTransform& main,
                                                    const std::string& texture_cache,
@@ -28,7 +29,7 @@ std::optional<img::Image> MainPaintingFromTextures(const std::string& bundle_pat
     if (!fs::is_regular_file(base::PathFromUtf8(path), ec)) continue;
     const std::string folder = texture_cache + "/" + name;
     fs::create_directories(base::PathFromUtf8(folder));
-    const std::optional<std::string> resource = layout::UnpackTextureBundle(path, folder);
+    const std::optional<std::string> resource = layout::UnpackTextureBundle(reader, path, folder);
     if (!resource || layout::FirstSprite(folder) != sprite) continue;
     const layout::TexturePicture got = layout::ReadTexturePicture(folder, sprite, *resource);
     log.AppendLine("Loaded the main painting from " + name + ": " +

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "bundle/unpacker.h"
+#include "bundle/reader.h"
 #include "image/image.h"
 #include "layout/rect_transform.h"
 
@@ -16,13 +16,14 @@ namespace face {
 // painting bundle at `bundle_path` (its object dumps in `dumps`) depends on and
 // found as layout/dependencies.h finds them, whose first sprite is the main node's
 // sprite; each one not found is named in the log. Each texture bundle
-// tried is unpacked into <texture_cache>/<its name>. Log lines:
+// tried is unpacked with `reader` into <texture_cache>/<its name>. Log lines:
 // "\nLoading the main painting from <bundle>..." and then its size
 // ("\nMain painting: <w>x<h>", with ", restored from its mesh" when it was).
 // Nothing, after "\nERROR: No texture bundle holds the main painting.\n", when none
 // does (the sprite a node shows is read by its Continue()). Upright RGBA, as a picture read from a
 // file. Throws base::DataError or img::ImageError when the texture cannot be read.
-std::optional<img::Image> MainPaintingFromTextures(const std::string& bundle_path,
+std::optional<img::Image> MainPaintingFromTextures(const bundle::Reader& reader,
+                                                   const std::string& bundle_path,
                                                    const std::string& dumps,
                                                    const layout::RectTransform& main,
                                                    const std::string& texture_cache,

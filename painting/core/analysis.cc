@@ -191,14 +191,14 @@ void SizeLayers(Layout& l, PaintingAnalysis& a) {
 
 // Which texture bundle holds which layer's sprite: each layer is listed under its
 // texture bundle's display name, or under its key when no texture bundle holds it.
-void IdentifyTextures(const std::vector<TextureBundle>& textures, const Layout& l,
-                      PaintingAnalysis& a, bundle::LogSink& log) {
+void IdentifyTextures(const bundle::Reader& reader, const std::vector<TextureBundle>& textures,
+                      const Layout& l, PaintingAnalysis& a, bundle::LogSink& log) {
   log.AppendText("Identifying dependencies...\n");
   std::map<std::string, LayerTexture> sprites;  // by sprite PathID
   for (const TextureBundle& t : textures) {
     const std::string folder = a.cache.other_root + "/" + t.name;
     fs::create_directory(base::PathFromUtf8(folder));
-    const std::optional<std::string> resource = layout::UnpackTextureBundle(t.path, folder);
+    const std::optional<std::string> resource = layout::UnpackTextureBundle(reader, t.path, folder);
     if (std::optional<std::string> sprite = layout::FirstSprite(folder)) {
       sprites[*sprite] = {t.name, folder, resource.value_or(""), *sprite};
     }
@@ -277,13 +277,14 @@ void PlaceLayers(const Layout& l, const std::vector<Point>& points, PaintingAnal
 
 }  // namespace
 
-std::optional<PaintingAnalysis> AnalysePainting(const std::string& bundle_path,
+std::optional<PaintingAnalysis> AnalysePainting(const bundle::Reader& reader,
+                                                const std::string& bundle_path,
                                                 bundle::LogSink& log,
                                                 const std::string& painting_path,
                                                 AnalysisObserver& observer,
                                                 const std::string& cache_root) {
   std::optional<layout::OpenedBundle> bundle =
-      layout::OpenBundle(bundle_path, cache_root, "Main", "Dependencies", log);
+      layout::OpenBundle(reader, bundle_path, cache_root, "Main", "Dependencies", log);
   if (!bundle) return std::nullopt;
   PaintingAnalysis a;
   a.cache = std::move(bundle->cache);
@@ -299,7 +300,7 @@ std::optional<PaintingAnalysis> AnalysePainting(const std::string& bundle_path,
   if (!textures) return std::nullopt;
   ListLayers(dumps, *layout);
   SizeLayers(*layout, a);
-  IdentifyTextures(*textures, *layout, a, log);
+  IdentifyTextures(reader, *textures, *layout, a, log);
   PlaceLayers(*layout, PastePoints(*layout), a);
   a.file_name = GroupFileName(painting_path, a.cache.ab_basename);
   log.AppendText("\nDone! Please load painting.");

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/decimal.h"
-#include "bundle/unpacker.h"
+#include "bundle/reader.h"
 #include "layout/painting_bundle.h"
 #include "layout/rect_transform.h"
 #include "painting/core/layer_image.h"
@@ -98,13 +98,14 @@ inline constexpr const char* kNoLayersHint =
 inline constexpr const char* kPaintingCache = "./cache/painting";
 
 // Analyses the painting bundle at bundle_path. Empties and refills the cache
-// folders below cache_root, unpacks the bundle with `log` as log sink and each
-// texture bundle silently, and writes its progress and its expected failures to
+// folders below cache_root, unpacks the bundle with `reader` and `log` as log sink
+// and each texture bundle with `reader` silently, and writes its progress and its expected failures to
 // `log`. painting_path is the folder the merged picture is saved in. Nothing when
 // it gave up, after writing why to `log`. Throws base::DataError (or a filesystem
 // error) where the analysis cannot go on; what was already written to the log and
 // told to the observer stays.
-std::optional<PaintingAnalysis> AnalysePainting(const std::string& bundle_path,
+std::optional<PaintingAnalysis> AnalysePainting(const bundle::Reader& reader,
+                                                const std::string& bundle_path,
                                                 bundle::LogSink& log,
                                                 const std::string& painting_path,
                                                 AnalysisObserver& observer,

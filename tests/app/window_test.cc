@@ -19,6 +19,7 @@
 
 #include "app/startup.h"
 #include "app/work_frame.h"
+#include "demo/demo_data.h"
 #include "face/paintingface_frame.h"
 #include "painting/painting_frame.h"
 #include "preview/colour_list_box.h"
@@ -83,7 +84,8 @@ class Window {
     InitImgPre = preview::BitmapFromRgb(864, 540, state.InitImgData);
     frame =
         new app::WorkFrame(app::Shell{ui::TabEnv{*state.PaintingConfigs, *state.PaintingfaceConfigs,
-                                                 state.InitImg, InitImgPre, chooser, launcher},
+                                                 state.InitImg, InitImgPre, chooser, launcher,
+                                                 app::TabReader(readers, work, std::cerr)},
                                       state.configFile, work});
     painting = frame->PaintingPanel;
     face = frame->PaintingfacePanel;
@@ -109,6 +111,7 @@ class Window {
   wxBitmap InitImgPre;
   ScriptedChooser chooser;
   RecordingLauncher launcher;
+  bundle::Readers readers;
   app::WorkFrame* frame = nullptr;
   painting::PaintingFrame* painting = nullptr;
   face::PaintingfaceFrame* face = nullptr;
@@ -215,6 +218,76 @@ TEST(MainWindow, RemembersItsSizeInItsOwnFile) {
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_EQ(text.str().find("Width"), std::string::npos);
+}
+
+// The tabs read bundles with the tools unless the window's file says "builtin"; a
+// value that names neither reader is told and the tools are used.
+TEST(MainWindow, TheWindowFileChoosesTheTabsReader) {
+  const bundle::Readers readers;
+  struct Case {
+    std::optional<std::string> file;  // VRENWindow.ini, none when absent
+    const bundle::Reader* reader;
+    bool told;
+  };
+  const Case cases[] = {
+      {std::nullopt, &readers.tools, false},
+      {"[WorkFrame]\nWidth=900\nHeight=700\n", &readers.tools, false},
+      {"bundleReader=tools\n", &readers.tools, false},
+      {"bundleReader=builtin\n[WorkFrame]\nWidth=900\nHeight=700\n", &readers.builtin, false},
+      {"bundleReader=fast\n", &readers.tools, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.value_or("no file"));
+    testsupport::TempDir dir;
+    if (c.file) std::ofstream(dir.path() / "VRENWindow.ini") << *c.file;
+    std::ostringstream err;
+    EXPECT_EQ(&app::TabReader(readers, dir.path(), err), c.reader);
+    EXPECT_EQ(err.str(), c.told ? "vren: VRENWindow.ini: bundleReader \"fast\" is neither builtin "
+                                  "nor tools; the bundles are read with the tools\n"
+                                : "");
+  }
+}
+
+// The choice reaches the tabs: a WebExtract in the working folder that reads
+// nothing fails the tools' import; the built-in reader does not run it.
+TEST(MainWindow, BothTabsImportWithTheChosenReader) {
+  SKIP_WITHOUT_POSIX_SHELL();  // the stand-in WebExtract is a shell script
+  testsupport::TempDir dir;
+  const fs::path work = fs::canonical(dir.path());
+  demo::WriteDemo(work / "demo");
+  {
+    std::ofstream tool(work / "WebExtract");
+    tool << "#!/bin/sh\nexit 1\n";
+  }
+  fs::permissions(work / "WebExtract", fs::perms(0755));
+  const fs::path old_cwd = fs::current_path();
+  fs::current_path(work);  // the tools are found here, and the tabs keep ./cache here
+  for (const bool builtin : {false, true}) {
+    SCOPED_TRACE(builtin ? "builtin" : "tools");
+    if (builtin) std::ofstream(work / "VRENWindow.ini") << "bundleReader=builtin\n";
+    Window w(kSettings, work);
+    w.chooser.answer = wxString((work / "demo/painting/aurora").string());
+    w.Click(w.painting->LoadFileButton);
+    const std::string painting_log = Str(w.painting->ProcessInfo->GetValue());
+    w.chooser.answer = wxString((work / "demo/painting/cedar").string());
+    w.Click(w.face->LoadFileButton);
+    const std::string face_log = Str(w.face->ProcessInfo->GetValue());
+    for (const std::string& log : {painting_log, face_log}) {
+      EXPECT_EQ(log == "Unpacking AssetBundle...\n\nERROR: Can't read or not a Unity web file.\n",
+                !builtin)
+          << log;
+    }
+    EXPECT_EQ(painting_log.find("Done! Please load painting.") != std::string::npos, builtin)
+        << painting_log;
+    EXPECT_EQ(Str(w.face->StatusLabel->GetLabel()), builtin ? "不需要" : "N/A");
+    EXPECT_FALSE(fs::exists(work / "demo/painting/aurora_data"));
+    w.Close();
+  }
+  // Writing the window's size at close kept the choice.
+  const bundle::Readers readers;
+  std::ostringstream err;
+  EXPECT_EQ(&app::TabReader(readers, work, err), &readers.builtin);
+  fs::current_path(old_cwd);
 }
 
 TEST(PaintingTab, ControlsBeforeAnyImport) {

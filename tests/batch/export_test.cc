@@ -56,7 +56,8 @@ class ExportTest : public ::testing::Test {
     plan_ = batch::PlanExport(inputs, options_);
     Recorder recorder;
     const std::atomic<bool> cancel{false};
-    auto results = batch::RunExport(plan_, options_, workers, dry_run, recorder, cancel);
+    auto results =
+        batch::RunExport(readers_.builtin, plan_, options_, workers, dry_run, recorder, cancel);
     EXPECT_EQ(recorder.started, static_cast<int>(plan_.items.size()));
     EXPECT_EQ(recorder.finished.size(), plan_.items.size());
     return results;
@@ -70,6 +71,9 @@ class ExportTest : public ::testing::Test {
     throw std::runtime_error("no painting " + name);
   }
 
+  // The export reads in process, as vren-cli does; the pictures it is checked against
+  // come from bundles read with the tools, as the tabs read them.
+  bundle::Readers readers_;
   testsupport::TempDir dir_;
   batch::ExportOptions options_;
   batch::ExportPlan plan_;
@@ -97,8 +101,9 @@ TEST_F(ExportTest, TheGameFolderGivesWhatTheTabsSave) {
       void DependenciesChecked(const std::vector<painting::Dependency>&) override {}
     } ignore;
     bundle::UselessReflector log;
-    auto analysis = painting::AnalysePainting((game() / "painting" / name).string(), log, ".",
-                                              ignore, (dir_.path() / "cache").string());
+    auto analysis =
+        painting::AnalysePainting(readers_.tools, (game() / "painting" / name).string(), log, ".",
+                                  ignore, (dir_.path() / "cache").string());
     ASSERT_TRUE(analysis);
     painting::LayerSet layers(std::move(*analysis));
     std::vector<fs::path> files;
@@ -197,7 +202,8 @@ TEST_F(ExportTest, ACancelledRunStartsNothingMore) {
   const batch::ExportPlan plan = batch::PlanExport({game().string()}, options_);
   Recorder recorder;
   const std::atomic<bool> cancel{true};
-  const auto results = batch::RunExport(plan, options_, 2, false, recorder, cancel);
+  const auto results =
+      batch::RunExport(readers_.builtin, plan, options_, 2, false, recorder, cancel);
   for (const batch::ItemResult& r : results) EXPECT_EQ(r.state, State::kCancelled);
   EXPECT_FALSE(fs::exists(out() / "painting"));
 }

@@ -72,6 +72,21 @@ TEST(Options, HelpOfEveryCommandHasExamplesAndTheToolRule) {
   }
 }
 
+TEST(Options, EveryCommandReadsInProcessUnlessToldToRunTheTools) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"merge", "a"}, {"faces", "b", "--main", "m.png", "--face", "f.png"},
+        {"info", "c"}, {"export", "d"}}) {
+    SCOPED_TRACE(args.front());
+    EXPECT_EQ(Parse(args).command.reader, bundle::ReaderChoice::kBuiltin);
+    std::vector<std::string> with_tools = args;
+    with_tools.push_back("--tools");
+    const Parsed p = Parse(with_tools);
+    EXPECT_EQ(p.command.exit_status, 0) << p.err;
+    EXPECT_EQ(p.command.reader, bundle::ReaderChoice::kTools);
+    EXPECT_NE(Parse({args.front(), "--help"}).out.find("--tools"), std::string::npos);
+  }
+}
+
 TEST(Options, MergeTakesBundlesFoldersAndDefaults) {
   const Parsed p = Parse({"merge", "a", "dir", "--images", "pics", "-o", "out"});
   const auto& m = std::get<cli::MergeRequest>(p.command.request);

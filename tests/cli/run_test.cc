@@ -116,6 +116,37 @@ TEST_F(CliRun, FolderOnTwoWorkersSurvivesABrokenBundle) {
   }
 }
 
+// vren-cli reads the bundles in process: a WebExtract in the working folder (found
+// before any other, here one that reads nothing) is not run, and nothing is
+// unpacked beside the bundles. With --tools it is the WebExtract that runs.
+TEST_F(CliRun, ReadsInProcessAndRunsTheToolsOnlyWithTools) {
+  {
+    std::ofstream tool(work_ / "WebExtract");
+    tool << "#!/bin/sh\necho \"$1\" >> ran-webextract\n";
+  }
+  fs::permissions(work_ / "WebExtract", fs::perms(0755));
+  const std::set<std::string> painting_before = Names(work_ / "painting");
+
+  const Result builtin = Run("merge painting/aurora --images images -o out");
+  EXPECT_EQ(builtin.status, 0) << builtin.out;
+  EXPECT_TRUE(fs::exists(work_ / "out" / "aurora_group.png"));
+  EXPECT_FALSE(fs::exists(work_ / "ran-webextract"));
+  EXPECT_EQ(Names(work_ / "painting"), painting_before);
+
+  const Result tools = Run("merge painting/aurora --images images -o out2 --tools");
+  EXPECT_EQ(tools.status, 1) << tools.out;
+  EXPECT_NE(tools.out.find("Can't read or not a Unity web file."), std::string::npos) << tools.out;
+  EXPECT_EQ(ReadFile(work_ / "ran-webextract"), "painting/aurora\n");
+  EXPECT_FALSE(fs::exists(work_ / "out2" / "aurora_group.png"));
+
+  // The same bundle read by our own tools gives the same picture.
+  fs::remove(work_ / "WebExtract");
+  const Result ours = Run("merge painting/aurora --images images -o out3 --tools");
+  EXPECT_EQ(ours.status, 0) << ours.out;
+  EXPECT_EQ(ReadFile(work_ / "out3" / "aurora_group.png"),
+            ReadFile(work_ / "out" / "aurora_group.png"));
+}
+
 // --from-bundles needs no pictures: each layer comes from its texture bundle, and the
 // merged pictures are the very ones the layer pictures give, beside the bundles unless
 // -o says otherwise. A broken texture bundle fails its painting alone.

@@ -175,7 +175,8 @@ class Walkthrough : public ::testing::Test {
     InitImgPre_ = preview::BitmapFromRgb(864, 540, state_.InitImgData);
     frame_ = new app::WorkFrame(
         app::Shell{ui::TabEnv{*state_.PaintingConfigs, *state_.PaintingfaceConfigs, state_.InitImg,
-                              InitImgPre_, chooser_, launcher_},
+                              InitImgPre_, chooser_, launcher_,
+                              app::TabReader(readers_, ".", std::cerr)},
                    state_.configFile, "."});
     frame_->Show();
     frame_->Raise();
@@ -336,6 +337,7 @@ class Walkthrough : public ::testing::Test {
   wxBitmap InitImgPre_;
   ScriptedChooser chooser_;
   NoLauncher launcher_;
+  bundle::Readers readers_;
   app::WorkFrame* frame_ = nullptr;
   bool closed_ = false;
 };

@@ -111,7 +111,8 @@ class FaceTab : public ::testing::Test {
     fs::create_directories("cache");
     top_ = new wxFrame(nullptr, wxID_ANY, "face tab", wxDefaultPosition, wxSize(1320, 640));
     tab_ = new face::PaintingfaceFrame(top_, ui::TabEnv{painting_configs_, face_configs_, init_img_,
-                                                        init_pre_, chooser_, launcher_, &merged_});
+                                                        init_pre_, chooser_, launcher_, tools_,
+                                                        &merged_});
     top_->Show();
   }
   void TearDown() override {
@@ -196,6 +197,7 @@ class FaceTab : public ::testing::Test {
   wxBitmap init_pre_;
   ScriptedChooser chooser_;
   NoLauncher launcher_;
+  bundle::ToolReader tools_;  // the tabs' reader by default
   ui::MergedPainting merged_;
   wxFrame* top_ = nullptr;
   face::PaintingfaceFrame* tab_ = nullptr;

@@ -27,7 +27,7 @@ TEST(OpenBundle, LinkedCacheFoldersAreRefused) {
     fs::create_directory_symlink(theirs, link);
     bundle::UselessReflector log;
     EXPECT_THROW(
-        layout::OpenBundle((dir.path() / "bundle").string(),
+        layout::OpenBundle(bundle::ToolReader(), (dir.path() / "bundle").string(),
                            (dir.path() / "cache/painting").string(), "Main", "Dependencies", log),
         base::DataError);
     EXPECT_TRUE(fs::exists(theirs / "sub" / "file"));

@@ -49,7 +49,8 @@ class PaintingTab : public ::testing::Test {
     testsupport::PrependPath(testsupport::BinDir());
     top_ = new wxFrame(nullptr, wxID_ANY, "test", wxDefaultPosition, wxSize(1320, 640));
     tab_ = new painting::PaintingFrame(top_, ui::TabEnv{painting_configs_, face_configs_, init_img_,
-                                                        init_pre_, chooser_, launcher_, &merged_});
+                                                        init_pre_, chooser_, launcher_, tools_,
+                                                        &merged_});
     top_->Show();
   }
   void TearDown() override {
@@ -116,6 +117,7 @@ class PaintingTab : public ::testing::Test {
   wxBitmap init_pre_;
   ScriptedChooser chooser_;
   NoLauncher launcher_;
+  bundle::ToolReader tools_;  // the tabs' reader by default
   ui::MergedPainting merged_;
   wxFrame* top_ = nullptr;
   painting::PaintingFrame* tab_ = nullptr;

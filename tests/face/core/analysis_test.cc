@@ -102,8 +102,9 @@ class AnalyseFaceTest : public ::testing::Test {
   }
   std::optional<face::FaceAnalysis> Analyse(const fs::path& file) {
     observer_ = {};
-    return face::AnalyseFace(file.string(), log_, observer_, cache_.string());
+    return face::AnalyseFace(reader_, file.string(), log_, observer_, cache_.string());
   }
+  bundle::ToolReader reader_;
   testsupport::TempDir dir_;
   fs::path cache_ = dir_.path() / "cache" / "paintigface";
   StringLog log_;

@@ -84,7 +84,7 @@ class FaceBundleTest : public ::testing::Test {
   bool Import(const fs::path& file, face::FaceScale scale = {}) {
     state_ = {};
     const std::optional<face::FaceImport> import =
-        face::BuildFaces({file.string(), texture2d_.string(), "hero", scale}, log_, state_);
+        face::BuildFaces(reader_, {file.string(), texture2d_.string(), "hero", scale}, log_, state_);
     if (import) {
       state_.cutting = import->cutting;
       state_.skipped = import->skipped;
@@ -93,6 +93,7 @@ class FaceBundleTest : public ::testing::Test {
     return import.has_value();
   }
 
+  bundle::ToolReader reader_;
   testsupport::TempDir dir_;
   fs::path texture2d_ = dir_.path() / "Texture2D";
   StringLog log_;

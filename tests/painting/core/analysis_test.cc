@@ -1,6 +1,7 @@
 // The analysis of painting bundles, from unpacking to paste points and margins.
-// Every case runs twice: on text dumps "unpacked" by stand-in tools, and on real
-// bundles from the bundle writer unpacked by our own WebExtract and binary2text.
+// Every case runs three times: on text dumps "unpacked" by stand-in tools, and on
+// real bundles from the bundle writer, unpacked by our own WebExtract and
+// binary2text and read by the built-in reader.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -61,7 +62,7 @@ constexpr const char* kUnpackLog =
     "Unpacking AssetBundle...\nReading unpacked CAB File...\n"
     "Spliting AssetBundle data...\nCreating cache files...\n";
 
-enum class Tools { kStandIn, kReal };
+enum class Tools { kStandIn, kReal, kBuiltin };
 
 class AnalysisTest : public ::testing::TestWithParam<Tools> {
  protected:
@@ -69,6 +70,8 @@ class AnalysisTest : public ::testing::TestWithParam<Tools> {
     if (GetParam() == Tools::kStandIn) {
       SKIP_WITHOUT_POSIX_SHELL();  // the stand-in tools are shell scripts
       maker_ = std::make_unique<painting_test::StandInMaker>(tools_.path());
+    } else if (GetParam() == Tools::kBuiltin) {
+      maker_ = std::make_unique<painting_test::WriterMaker>(testsupport::BinDir());
     } else {
       maker_ = std::make_unique<painting_test::WriterMaker>(testsupport::BinDir());
       if (!fs::exists(testsupport::BinProgram("WebExtract")) ||
@@ -76,8 +79,8 @@ class AnalysisTest : public ::testing::TestWithParam<Tools> {
         GTEST_SKIP() << "WebExtract and binary2text are not built in " << testsupport::BinDir();
       }
     }
-    // The unpacker starts the tools by their bare names.
-    testsupport::PrependPath(maker_->ToolFolder());
+    // The tool reader starts the tools by their bare names.
+    if (GetParam() != Tools::kBuiltin) testsupport::PrependPath(maker_->ToolFolder());
     fs::create_directories(bundles());
   }
   fs::path bundles() const { return dir_.path() / "bundles"; }
@@ -89,11 +92,16 @@ class AnalysisTest : public ::testing::TestWithParam<Tools> {
   void Textures(const std::string& file, const std::vector<int64_t>& sprites) {
     maker_->Textures("painting/" + file, sprites, bundles() / file);
   }
+  const bundle::Reader& reader() const {
+    return GetParam() == Tools::kBuiltin ? static_cast<const bundle::Reader&>(readers_.builtin)
+                                         : readers_.tools;
+  }
   std::optional<painting::PaintingAnalysis> Analyse(const std::string& name) {
-    return painting::AnalysePainting((bundles() / name).string(), log_, "/out/paintings", observer_,
-                                     cache());
+    return painting::AnalysePainting(reader(), (bundles() / name).string(), log_,
+                                     "/out/paintings", observer_, cache());
   }
 
+  bundle::Readers readers_;
   testsupport::TempDir tools_, dir_;
   std::unique_ptr<painting_test::PaintingMaker> maker_;
   StringLog log_;
@@ -210,7 +218,7 @@ TEST_P(AnalysisTest, PaintPaintingHasOneLayer) {
 // Of two "paint" children the first is the layer. (The bundle writer keeps sibling
 // names apart, so only the text dumps hold this shape.)
 TEST_P(AnalysisTest, FirstOfTwoPaintChildrenCounts) {
-  if (GetParam() == Tools::kReal) GTEST_SKIP() << "the writer refuses two siblings of one name";
+  if (GetParam() != Tools::kStandIn) GTEST_SKIP() << "the writer refuses two siblings of one name";
   PaintingBundle p;
   p.root = Sprite({.name = "base", .size_delta = {100, 100}}, 9001, 100, 100);
   p.root.children.push_back(Sprite({.name = "paint", .anchored_position = {10, 0}}, 9002, 5, 5));
@@ -268,8 +276,8 @@ TEST_P(RealBundleAnalysisTest, CabNamedTextureBundlesAreFoundByTheirArchives) {
   maker_->Textures("painting/mei_hat_tex", {9002}, game / "painting" / "mei_hat_tex");
   maker_->Textures("painting/mei_face_tex", {9003}, game / "paintingface" / "mei_face_tex");
   const auto analyse = [&] {
-    return painting::AnalysePainting((game / "painting" / "mei").string(), log_, "/out", observer_,
-                                     cache());
+    return painting::AnalysePainting(reader(), (game / "painting" / "mei").string(), log_, "/out",
+                                     observer_, cache());
   };
   std::optional<painting::PaintingAnalysis> out = analyse();
   ASSERT_TRUE(out.has_value()) << log_.text;
@@ -382,11 +390,17 @@ TEST_P(AnalysisTest, BrokenLayoutEndsTheImportWithAnError) {
   EXPECT_THROW(Analyse("q"), base::DataError);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bundles, AnalysisTest, ::testing::Values(Tools::kStandIn, Tools::kReal),
+INSTANTIATE_TEST_SUITE_P(Bundles, AnalysisTest,
+                         ::testing::Values(Tools::kStandIn, Tools::kReal, Tools::kBuiltin),
                          [](const ::testing::TestParamInfo<Tools>& p) {
-                           return p.param == Tools::kStandIn ? "StandInTools" : "RealTools";
+                           return p.param == Tools::kStandIn ? "StandInTools"
+                                  : p.param == Tools::kReal  ? "RealTools"
+                                                             : "BuiltinReader";
                          });
-INSTANTIATE_TEST_SUITE_P(Bundles, RealBundleAnalysisTest, ::testing::Values(Tools::kReal),
-                         [](const ::testing::TestParamInfo<Tools>&) { return "RealTools"; });
+INSTANTIATE_TEST_SUITE_P(Bundles, RealBundleAnalysisTest,
+                         ::testing::Values(Tools::kReal, Tools::kBuiltin),
+                         [](const ::testing::TestParamInfo<Tools>& p) {
+                           return p.param == Tools::kReal ? "RealTools" : "BuiltinReader";
+                         });
 
 }  // namespace

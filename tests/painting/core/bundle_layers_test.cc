@@ -48,8 +48,8 @@ class BundleLayersTest : public testing::Test {
     NoDependencies deps;
     StringLog quiet;
     std::optional<painting::PaintingAnalysis> a =
-        painting::AnalysePainting((demo_ / demo::kPaintingDir / painting).string(), quiet, "", deps,
-                                  (tmp_.path() / "cache").string());
+        painting::AnalysePainting(reader_, (demo_ / demo::kPaintingDir / painting).string(), quiet,
+                                  "", deps, (tmp_.path() / "cache").string());
     EXPECT_TRUE(a) << quiet.text;
     return painting::LayerSet(std::move(*a));
   }
@@ -58,6 +58,7 @@ class BundleLayersTest : public testing::Test {
   }
 
   testsupport::ToolsOnPath tools_;
+  bundle::ToolReader reader_;
   testsupport::TempDir tmp_;
   fs::path demo_ = tmp_.path() / "demo";
   StringLog log_;

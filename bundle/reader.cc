@@ -1,0 +1,120 @@
+#include "bundle/reader.h"
+
+#include <exception>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "base/data_error.h"
+#include "base/file_io.h"
+#include "base/large_buffer.h"
+#include "base/path_text.h"
+#include "unity/archive.h"
+#include "unity/serialized_file.h"
+#include "unity/text_dump.h"
+
+namespace bundle {
+
+namespace {
+
+// The bundle's archive, decoded; nothing when it does not read as one, for any
+// reason (where WebExtract fails and names no folder). Only a regular file (links
+// followed) is opened: a named pipe would wait for a writer for ever, a device such
+// as /dev/zero would be read until memory runs out.
+std::optional<unity::ArchiveData> OpenArchive(const std::string& path) {
+  const std::filesystem::path file = base::PathFromUtf8(path);
+  std::error_code ec;
+  if (std::filesystem::status(file, ec).type() != std::filesystem::file_type::regular) {
+    return std::nullopt;
+  }
+  try {
+    return unity::ReadArchiveData(unity::ReadFile(file).span());
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// The serialized file's text as binary2text writes it; nothing, with `why`, when
+// binary2text would fail on it and write no text dump.
+std::optional<std::string> TextOf(std::span<const uint8_t> serialized, std::string& why) {
+  try {
+    return unity::TextDump(unity::ParseSerializedFile(base::LargeBuffer::Copy(serialized)));
+  } catch (const std::exception& e) {
+    why = e.what();
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> BuiltinReader::Unpack(const std::string& ABPath,
+                                                 const std::string& cacheSavePath,
+                                                 LogSink& Reflect, Resource want) const {
+  Reflect.Clear();
+  const std::optional<unity::ArchiveData> archive = OpenArchive(ABPath);
+  Reflect.AppendText("Unpacking AssetBundle...\n");
+  if (!archive) {
+    Reflect.AppendText("\nERROR: Can't read or not a Unity web file.\n");
+    return std::nullopt;
+  }
+  // The files an unpacked folder would hold, in the archive's order: the last one
+  // of each kind counts.
+  const unity::ArchiveEntry* cab = nullptr;
+  const unity::ArchiveEntry* resource = nullptr;
+  for (const unity::ArchiveEntry& e : archive->archive.entries) {
+    const std::string suffix = FileSuffix(e.name);
+    if (suffix.empty()) cab = &e;
+    if (suffix == ".resS") resource = &e;
+  }
+  if (want == Resource::kRequire && !resource) {
+    if (archive->archive.entries.empty()) {
+      throw base::DataError("the bundle holds no file: " + ABPath);
+    }
+    return std::nullopt;
+  }
+
+  Reflect.AppendText("Reading unpacked CAB File...\n");
+  if (!cab) throw base::DataError("the bundle holds no serialized file: " + ABPath);
+  std::string why;
+  const std::optional<std::string> text = TextOf(archive->EntryBytes(*cab), why);
+
+  Reflect.AppendText("Spliting AssetBundle data...\n");
+  if (!text) {
+    throw base::DataError("the serialized file " + cab->name + " of " + ABPath +
+                          " does not read: " + why);
+  }
+  Reflect.AppendText("Creating cache files...\n");
+  SplitText(*text, cacheSavePath, ABPath + " (" + cab->name + ")");
+
+  if (want == Resource::kIgnore) return "0";
+  if (!resource) return "";
+  std::string copy = cacheSavePath + "/" + resource->name;
+  try {
+    base::WriteFile(base::PathFromUtf8(copy), archive->EntryBytes(*resource));
+  } catch (const base::IoError& e) {
+    throw base::DataError(e.what());
+  }
+  return copy;
+}
+
+std::optional<std::string> ToolReader::Unpack(const std::string& ABPath,
+                                              const std::string& cacheSavePath, LogSink& Reflect,
+                                              Resource resource) const {
+  switch (resource) {
+    case Resource::kIgnore:
+      return bundle::ExtractAssetBundle(ABPath, cacheSavePath, Reflect, kTextAsset);
+    case Resource::kRequire:
+      return bundle::ExtractAssetBundle(ABPath, cacheSavePath, Reflect, kTexture2D);
+    case Resource::kCopyIfAny:
+      break;
+  }
+  return bundle::ExtractTextureBundle(ABPath, cacheSavePath, Reflect);
+}
+
+std::optional<ReaderChoice> ReaderChoiceFromName(std::string_view name) {
+  if (name == kBuiltinName) return ReaderChoice::kBuiltin;
+  if (name == kToolsName) return ReaderChoice::kTools;
+  return std::nullopt;
+}
+
+}  // namespace bundle
