@@ -1,11 +1,14 @@
 #include "app/work_frame.h"
 
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/display.h>
 #include <wx/fileconf.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/textctrl.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -21,6 +24,7 @@
 #include "preview/placeholder.h"
 #include "ui/handler_guard.h"
 #include "ui/tab_layout.h"
+#include "ui/texts.h"
 
 namespace app {
 
@@ -28,6 +32,10 @@ namespace {
 
 constexpr int kOpenFolderId = wxID_HIGHEST + 1;
 constexpr int kSaveMainPaintingId = wxID_HIGHEST + 2;
+constexpr int kCopyPictureId = wxID_HIGHEST + 3;
+constexpr int kChineseId = wxID_HIGHEST + 4;
+constexpr int kEnglishId = wxID_HIGHEST + 5;
+constexpr int kRecentFirstId = wxID_HIGHEST + 10;  // and the next kRecentCount - 1
 
 // The window's size and the tabs' bundle reader, remembered beside the settings in a
 // file of its own (the
@@ -71,6 +79,40 @@ void WriteWindowSize(const std::filesystem::path& workDir, const WindowSize& siz
   config.Flush();
 }
 
+// The language and the recent bundles, kept in the same file as the size.
+ui::Language ReadLanguage(const std::filesystem::path& workDir) {
+  const std::unique_ptr<wxFileConfig> config = OpenWindowFile(workDir);
+  wxString code;
+  if (!config || !config->Read("/WorkFrame/Language", &code)) return ui::Language::kChinese;
+  return ui::LanguageFromCode(ui::ToU8(code)).value_or(ui::Language::kChinese);
+}
+
+std::vector<std::string> ReadRecent(const std::filesystem::path& workDir) {
+  std::vector<std::string> recent;
+  const std::unique_ptr<wxFileConfig> config = OpenWindowFile(workDir);
+  if (!config) return recent;
+  for (size_t i = 0; i < WorkFrame::kRecentCount; ++i) {
+    wxString path;
+    if (config->Read(wxString::Format("/Recent/File%zu", i + 1), &path) && !path.empty()) {
+      recent.push_back(ui::ToU8(path));
+    }
+  }
+  return recent;
+}
+
+void WriteChoices(const std::filesystem::path& workDir, ui::Language language,
+                  const std::vector<std::string>& recent) {
+  wxFileConfig config(wxEmptyString, wxEmptyString,
+                      wxString((workDir / kWindowFileName).native()), wxEmptyString,
+                      wxCONFIG_USE_LOCAL_FILE);
+  config.Write("/WorkFrame/Language", wxString(ui::LanguageCode(language)));
+  config.DeleteGroup("/Recent");
+  for (size_t i = 0; i < recent.size(); ++i) {
+    config.Write(wxString::Format("/Recent/File%zu", i + 1), ui::U8(recent[i]));
+  }
+  config.Flush();
+}
+
 // The room for the window's client area on the display it is on: the display's
 // client area less the title bar and the menu bar.
 wxSize RoomOnScreen(const wxFrame* frame) {
@@ -99,18 +141,22 @@ const bundle::Reader& TabReader(const bundle::Readers& readers, const std::files
   return readers.tools;
 }
 
-WorkFrame::WorkFrame(const Shell& shell)
-    : wxFrame(nullptr, wxID_ANY, ui::U8("操作面板")), shell_(shell) {
+WorkFrame::WorkFrame(const Shell& shell) : shell_(shell) {
+  ui::SetLanguage(ReadLanguage(shell_.workDir));
+  recent_ = ReadRecent(shell_.workDir);
+  shell_.env.imported = [this](const std::string& path) { RememberBundle(path); };
+  Create(nullptr, wxID_ANY, ui::U8(ui::Say(ui::Text::kWindowTitle)));
   auto* FramePanel = new wxPanel(this);
   PanelBook = new wxNotebook(FramePanel, wxID_ANY, wxDefaultPosition, wxSize(1311, 625));
   PanelBook->SetBackgroundColour(wxColour("#F0F0F0"));
   PaintingPanel = new painting::PaintingFrame(PanelBook, shell_.env);
   PaintingfacePanel = new face::PaintingfaceFrame(PanelBook, shell_.env);
-  PanelBook->AddPage(PaintingPanel, ui::U8("立绘合并"));
-  PanelBook->AddPage(PaintingfacePanel, ui::U8("差分接头"));
+  PanelBook->AddPage(PaintingPanel, ui::U8(ui::Say(ui::Text::kTabPainting)));
+  PanelBook->AddPage(PaintingfacePanel, ui::U8(ui::Say(ui::Text::kTabFace)));
 
   PanelBook->SetMinSize(wxDefaultSize);  // the pages decide
   BuildMenuBar();
+  BindMenus();
 
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->AddSpacer(10);
@@ -145,27 +191,52 @@ WorkFrame::WorkFrame(const Shell& shell)
 }
 
 void WorkFrame::BuildMenuBar() {
+  using ui::Say;
+  using ui::Text;
+  auto item = [](Text key, const char* shortcut = "") {
+    return ui::U8(Say(key) + (*shortcut ? std::string("\t") + shortcut : std::string()));
+  };
   auto* file = new wxMenu;
-  file->Append(wxID_OPEN, ui::U8("导入文件...\tCtrl+O"));
-  file->Append(wxID_SAVE, ui::U8("保存\tCtrl+S"));
-  file->Append(wxID_SAVEAS, ui::U8("另存为...\tCtrl+Shift+S"));
-  file->Append(kSaveMainPaintingId, ui::U8("保存主立绘"));
-  file->Append(kOpenFolderId, ui::U8("打开文件夹\tCtrl+Shift+O"));
+  file->Append(wxID_OPEN, item(Text::kMenuImport, "Ctrl+O"));
+  auto* recent = new wxMenu;
+  for (size_t i = 0; i < recent_.size(); ++i) {
+    recent->Append(kRecentFirstId + static_cast<int>(i),
+                   ui::U8(std::to_string(i + 1) + "  " + recent_[i]));
+  }
+  if (recent_.empty()) recent->Append(kRecentFirstId, item(Text::kMenuRecentNone))->Enable(false);
+  file->AppendSubMenu(recent, item(Text::kMenuRecent));
+  file->Append(wxID_SAVE, item(Text::kMenuSave, "Ctrl+S"));
+  file->Append(wxID_SAVEAS, item(Text::kMenuSaveAs, "Ctrl+Shift+S"));
+  file->Append(kSaveMainPaintingId, item(Text::kMenuSaveMainPainting));
+  file->Append(kOpenFolderId, item(Text::kMenuOpenFolder, "Ctrl+Shift+O"));
   file->AppendSeparator();
-  file->Append(wxID_EXIT, ui::U8("退出\tCtrl+Q"));
+  file->Append(wxID_EXIT, item(Text::kMenuQuit, "Ctrl+Q"));
+  auto* edit = new wxMenu;
+  edit->Append(kCopyPictureId, item(Text::kMenuCopy, "Ctrl+C"));
   auto* view = new wxMenu;
-  view->Append(wxID_ZOOM_FIT, ui::U8("适合窗口\tCtrl+0"));
-  view->Append(wxID_ZOOM_100, ui::U8("实际大小 (100 %)\tCtrl+1"));
-  view->Append(wxID_ZOOM_IN, ui::U8("放大\tCtrl+="));
-  view->Append(wxID_ZOOM_OUT, ui::U8("缩小\tCtrl+-"));
+  view->Append(wxID_ZOOM_FIT, item(Text::kMenuFit, "Ctrl+0"));
+  view->Append(wxID_ZOOM_100, item(Text::kMenuActualSize, "Ctrl+1"));
+  view->Append(wxID_ZOOM_IN, item(Text::kMenuZoomIn, "Ctrl+="));
+  view->Append(wxID_ZOOM_OUT, item(Text::kMenuZoomOut, "Ctrl+-"));
+  // Each language by its own name, so that it is found whatever is shown.
+  auto* language = new wxMenu;
+  language->AppendRadioItem(kChineseId, ui::U8("中文"));
+  language->AppendRadioItem(kEnglishId, "English");
+  language->Check(ui::CurrentLanguage() == ui::Language::kEnglish ? kEnglishId : kChineseId, true);
   auto* help = new wxMenu;
-  help->Append(wxID_ABOUT, ui::U8("关于\tF1"));
+  help->Append(wxID_ABOUT, item(Text::kMenuAbout, "F1"));
   auto* bar = new wxMenuBar;
-  bar->Append(file, ui::U8("文件(&F)"));
-  bar->Append(view, ui::U8("视图(&V)"));
-  bar->Append(help, ui::U8("帮助(&H)"));
+  bar->Append(file, item(Text::kMenuFile));
+  bar->Append(edit, item(Text::kMenuEdit));
+  bar->Append(view, item(Text::kMenuView));
+  bar->Append(language, item(Text::kMenuLanguage));
+  bar->Append(help, item(Text::kMenuHelp));
+  wxMenuBar* old = GetMenuBar();
   SetMenuBar(bar);
+  delete old;
+}
 
+void WorkFrame::BindMenus() {
   auto on = [this](int id, const char* name, auto action) {
     Bind(wxEVT_MENU, [name, action](wxCommandEvent&) { ui::RunHandler(name, action); }, id);
   };
@@ -178,13 +249,80 @@ void WorkFrame::BuildMenuBar() {
   });
   on(kOpenFolderId, "OpenFolder", [this] { PressInCurrentTab(&TabButtons::folder); });
   on(wxID_EXIT, "Quit", [this] { Close(); });
+  on(kCopyPictureId, "CopyPicture", [this] { CopyPicture(); });
   on(wxID_ZOOM_FIT, "ZoomToFit", [this] { CurrentPreview().ZoomToFit(); });
   on(wxID_ZOOM_100, "ZoomActualSize", [this] { CurrentPreview().ZoomActualSize(); });
   on(wxID_ZOOM_IN, "ZoomIn", [this] { CurrentPreview().ZoomBy(1.25); });
   on(wxID_ZOOM_OUT, "ZoomOut", [this] { CurrentPreview().ZoomBy(1 / 1.25); });
+  on(kChineseId, "Language", [this] { ChooseLanguage(ui::Language::kChinese); });
+  on(kEnglishId, "Language", [this] { ChooseLanguage(ui::Language::kEnglish); });
+  for (size_t i = 0; i < kRecentCount; ++i) {
+    on(kRecentFirstId + static_cast<int>(i), "OpenRecent", [this, i] { OpenRecent(i); });
+  }
   on(wxID_ABOUT, "About", [this] {
-    wxMessageBox(ui::U8(AboutText()), ui::U8("关于 vren"), wxOK | wxICON_INFORMATION, this);
+    wxMessageDialog about(this, ui::U8(AboutText()), ui::U8(ui::Say(ui::Text::kAboutTitle)),
+                          wxOK | wxICON_INFORMATION);
+    about.SetOKLabel(ui::U8(ui::Say(ui::Text::kOk)));
+    about.ShowModal();
   });
+}
+
+void WorkFrame::ChooseLanguage(ui::Language language) {
+  ui::SetLanguage(language);
+  ApplyTexts();
+  WriteChoices(shell_.workDir, ui::CurrentLanguage(), recent_);
+}
+
+void WorkFrame::ApplyTexts() {
+  SetTitle(ui::U8(ui::Say(ui::Text::kWindowTitle)));
+  PanelBook->SetPageText(0, ui::U8(ui::Say(ui::Text::kTabPainting)));
+  PanelBook->SetPageText(1, ui::U8(ui::Say(ui::Text::kTabFace)));
+  PaintingPanel->ApplyTexts();
+  PaintingfacePanel->ApplyTexts();
+  BuildMenuBar();
+  Layout();
+}
+
+void WorkFrame::RememberBundle(const std::string& path) {
+  std::erase(recent_, path);
+  recent_.insert(recent_.begin(), path);
+  if (recent_.size() > kRecentCount) recent_.resize(kRecentCount);
+  WriteChoices(shell_.workDir, ui::CurrentLanguage(), recent_);
+  // The menu is rebuilt once the import's handler has returned.
+  CallAfter([this] { BuildMenuBar(); });
+}
+
+void WorkFrame::OpenRecent(size_t i) {
+  if (i >= recent_.size()) return;
+  const wxString path = ui::U8(recent_[i]);
+  if (PanelBook->GetSelection() == 1) {
+    PaintingfacePanel->ImportBundle(path);
+  } else {
+    PaintingPanel->ImportBundle(path);
+  }
+}
+
+void WorkFrame::CopyPicture() {
+  // Ctrl+C in a log or a text field copies its selected text, as everywhere.
+  if (auto* text = dynamic_cast<wxTextCtrl*>(FindFocus()); text && text->CanCopy()) {
+    text->Copy();
+    return;
+  }
+  const std::optional<img::Image> picture = PanelBook->GetSelection() == 1
+                                                ? PaintingfacePanel->CurrentPicture()
+                                                : PaintingPanel->CurrentPicture();
+  if (!picture) {
+    shell_.env.chooser.Tell(this, ui::U8(ui::Say(ui::Text::kDialogTitle)),
+                            ui::U8(ui::Say(ui::Text::kNothingToCopy)));
+    return;
+  }
+  if (!wxTheClipboard->Open()) {
+    shell_.env.chooser.Tell(this, ui::U8(ui::Say(ui::Text::kDialogTitle)),
+                            ui::U8(ui::Say(ui::Text::kClipboardBusy)));
+    return;
+  }
+  wxTheClipboard->SetData(new wxBitmapDataObject(preview::BitmapFromRgba(*picture)));
+  wxTheClipboard->Close();
 }
 
 WorkFrame::TabButtons WorkFrame::CurrentTabButtons() const {
@@ -220,12 +358,11 @@ preview::PreviewCanvas& WorkFrame::CurrentPreview() {
 }
 
 std::string WorkFrame::AboutText() const {
-  std::string text = "vren " + Version() +
-                     "\n\nPainting merge and face splicing for Unity painting bundles.\n\n";
+  std::string text = ui::Say(ui::Text::kAboutSummary, {Version()}) + "\n\n";
   if (const auto readme = ReadmeFile(base::ProgramFolder())) {
-    text += "The guide: " + readme->string() + "\n";
+    text += ui::Say(ui::Text::kAboutGuide, {readme->string()}) + "\n";
   }
-  text += "vren --help lists the command-line options.";
+  text += ui::Say(ui::Text::kAboutCommandLine);
   return text;
 }
 
@@ -247,8 +384,9 @@ void WorkFrame::GrowToShowWholePreview(wxIdleEvent& event) {
 }
 
 int WorkFrame::OnClose(wxCloseEvent& event) {
-  // Half-loaded layers are dropped only when the user says so.
-  if (event.CanVeto() && !PaintingPanel->MayDropLayers("Close the window")) {
+  // Unsaved work of either tab is dropped only when the user says so.
+  if (event.CanVeto() &&
+      (!PaintingPanel->MayDropWork(std::nullopt) || !PaintingfacePanel->MayDropWork(std::nullopt))) {
     event.Veto();
     return 0;
   }

@@ -13,12 +13,14 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <yaml-cpp/yaml.h>
 
 #include "bundle/reader.h"
 #include "preview/preview_canvas.h"
 #include "ui/tab_env.h"
+#include "ui/texts.h"
 
 namespace painting {
 class PaintingFrame;
@@ -48,9 +50,12 @@ class WorkFrame : public wxFrame {
  public:
   explicit WorkFrame(const Shell& shell);
 
-  // Close handler: when the painting tab has half-loaded layers and the close can be
-  // refused, asks first; then remembers the window's size, destroys the window and
-  // runs the close steps.
+  // How many bundles 文件 > 最近打开 lists, the last imported first.
+  static constexpr size_t kRecentCount = 5;
+
+  // Close handler: when a tab has work that would be lost (half-loaded layers, an
+  // unsaved merge or unsaved faces) and the close can be refused, asks first; then
+  // remembers the window's size, destroys the window and runs the close steps.
   int OnClose(wxCloseEvent& event);
 
   wxNotebook* PanelBook = nullptr;
@@ -62,6 +67,17 @@ class WorkFrame : public wxFrame {
   void RunSaveAs();
   // The text of Help > About: the version and where the guide is.
   std::string AboutText() const;
+  // 语言: shows every text of the window in `language` and keeps the choice in the
+  // file of the window's size (VRENWindow.ini), where the next start reads it.
+  void ChooseLanguage(ui::Language language);
+  // 编辑 > 复制图片 (Ctrl+C): the picture of the tab in front, as 保存 would write
+  // it, onto the clipboard with its alpha; in a text field with a selection, the
+  // selected text.
+  void CopyPicture();
+  // 文件 > 最近打开: imports recent bundle i in the tab in front.
+  void OpenRecent(size_t i);
+  // The recent bundles, the last imported first.
+  const std::vector<std::string>& RecentBundles() const { return recent_; }
 
  private:
   struct TabButtons {
@@ -69,9 +85,15 @@ class WorkFrame : public wxFrame {
     wxButton* save;
     wxButton* folder;
   };
-  // The menu bar: 文件 (import, save, save as, open folder, quit), 视图 (the
-  // preview's zoom) and 帮助 (about), with their shortcuts.
+  // The menu bar in the current language: 文件 (import, recent bundles, save, save
+  // as, open folder, quit), 编辑 (copy picture), 视图 (the preview's zoom), 语言 and
+  // 帮助 (about), with their shortcuts; it replaces the one before.
   void BuildMenuBar();
+  void BindMenus();
+  // Every text of the window in the current language.
+  void ApplyTexts();
+  // Puts `path` first among the recent bundles and keeps them.
+  void RememberBundle(const std::string& path);
   TabButtons CurrentTabButtons() const;
   // Presses the button of the tab in front, as a click would (nothing while it is
   // disabled).
@@ -80,6 +102,7 @@ class WorkFrame : public wxFrame {
   void GrowToShowWholePreview(wxIdleEvent& event);
 
   Shell shell_;
+  std::vector<std::string> recent_;
 };
 
 }  // namespace app

@@ -8,29 +8,39 @@ namespace face {
 
 namespace {
 
-// Drops the tab's nodes and faces once the analysis starts building nodes.
-class DropFaces final : public FaceAnalysisObserver {
+// The current splicing stays whole while the analysis runs: the tab takes over the
+// new nodes only when it succeeds.
+class KeepCurrent final : public FaceAnalysisObserver {
  public:
-  explicit DropFaces(PaintingfaceFrame& frame) : frame_(frame) {}
-  void BuildingNodes() override {
-    frame_.RectList.clear();
-    frame_.FaceList.clear();
-    frame_.SkippedFaces.clear();
-  }
-
- private:
-  PaintingfaceFrame& frame_;
+  void BuildingNodes() override {}
 };
 
 }  // namespace
 
 int PaintingfaceFrame::Paintingface(const std::string& path) {
   wxBusyCursor busy;
-  // Reset: nothing of the previous splicing can be used until this one succeeds.
-  // Setting controls from the program sends no events.
-  StatusLabel->SetForegroundColour(wxColour("#000000"));
-  StatusLabel->SetLabel("N/A");
   FileNoteBook->SetSelection(0);
+  KeepCurrent keep;
+  std::optional<FaceAnalysis> analysis = AnalyseFace(reader_, path, ProcessInfoLog, keep);
+  if (!analysis) {
+    const wxString log = ProcessInfo->GetValue();
+    const std::string name = ui::FileNameOf(ui::U8(path));
+    if (log.Contains("Useless Unity web file")) {
+      // The analysis has said it plainly in the log.
+      ui::ExplainWrongBundle(feedback_, nullptr, ui::Text::kWrongNoFace, name);
+    } else if (log.Contains("Invalid Unity web file")) {
+      ui::ExplainWrongBundle(feedback_, &ProcessInfoLog,
+                             name.find("_tex") != std::string::npos ? ui::Text::kWrongTexture
+                                                                    : ui::Text::kWrongOther,
+                             name);
+    }
+    return -1;
+  }
+
+  // Reset: nothing of the previous splicing is used from here on. Setting controls
+  // from the program sends no events.
+  grouped_shown_.reset();
+  ShowStatus();
   CorrectCheckBox->SetValue(PaintingfaceConfigs.IsCorrection.value_or(false));
   CorrectCheckBox->Disable();
   GroupCorrectCB->SetValue(false);
@@ -46,18 +56,18 @@ int PaintingfaceFrame::Paintingface(const std::string& path) {
   FaceProcessInfo->Clear();
   FaceListBox->Clear();
   InfoNotebook->SetSelection(0);
-  Sub_Painting->Disable();
-  PaintingFromBundleButton->Disable();
   SaveButton->Disable();
   SaveAllButton->Disable();
   bundle_faces_ = false;
+  saved_ = false;
+  RectList.clear();
+  FaceList.clear();
+  FaceNameList.clear();
+  SkippedFaces.clear();
+  PaintingWithFaceList.clear();
+  FaceNamePaintingDict.clear();
   PreviewImage = InitImgPre;
   PreviewPanel->Refresh();
-  PreviewPanel->Update();
-
-  DropFaces drop_faces(*this);
-  std::optional<FaceAnalysis> analysis = AnalyseFace(reader_, path, ProcessInfoLog, drop_faces);
-  if (!analysis) return -1;
 
   FaceAnalysis& a = *analysis;
   ABBasename = a.cache.ab_basename;
@@ -68,13 +78,8 @@ int PaintingfaceFrame::Paintingface(const std::string& path) {
   cacheTextAssetPath = a.cache.dumps;
   MainRect = std::move(a.main);
   FaceRect = std::move(a.face);
-  if (a.grouped) {
-    StatusLabel->SetForegroundColour(wxColour("#BB0011"));
-    StatusLabel->SetLabel(ui::U8("需要"));
-  } else {
-    StatusLabel->SetForegroundColour(wxColour("#248C18"));
-    StatusLabel->SetLabel(ui::U8("不需要"));
-  }
+  grouped_shown_ = a.grouped;
+  ShowStatus();
   RectList = {MainRect.get(), FaceRect.get()};
   ProcessInfoLog.AppendText("Calculating coordinates...\n");
   PastePoint();

@@ -35,7 +35,8 @@ face::FaceScale PaintingfaceFrame::FaceScale() const {
 
 int PaintingfaceFrame::LoadPainting(wxCommandEvent&) {
   const std::optional<wxString> path = chooser_.ChooseFile(
-      this, ui::U8("导入立绘"), ui::FolderArg(PaintingConfigs.paintingPath), WildCard_Painting);
+      this, ui::U8(ui::Say(ui::Text::kDialogPainting)), ui::FolderArg(PaintingConfigs.paintingPath),
+      ui::U8(ui::LocalFilter(ui::ToU8(WildCard_Painting))));
   if (!path) return 0;
   return LoadMainPainting(*path);
 }
@@ -46,7 +47,7 @@ int PaintingfaceFrame::LoadMainPainting(const wxString& path) {
   const img::Picture picture = img::LoadPicture(base::PathFromUtf8(ui::ToU8(path)));
   const layout::Vec& size = MainRect->Size.get();
   if (!ui::SizeAccepted(feedback_, FaceProcessInfoLog, ui::FileNameOf(path),
-                        "the main node of " + ABBasename, picture.width, picture.height,
+                        ui::Text::kTargetMainNode, ABBasename, picture.width, picture.height,
                         WholePixels(layout::Component(size, 0, "Size")),
                         WholePixels(layout::Component(size, 1, "Size")))) {
     return -1;
@@ -82,8 +83,9 @@ int PaintingfaceFrame::LoadPaintingFromBundle(wxCommandEvent&) {
     FileNoteBook->SetSelection(0);
     return -1;
   }
-  if (!ui::SizeAccepted(feedback_, ProcessInfoLog, "of the main painting",
-                        "the main node of " + ABBasename, picture->width, picture->height, 0, 0)) {
+  if (!ui::SizeAccepted(feedback_, ProcessInfoLog, ui::English(ui::Text::kPictureOfMainPainting),
+                        ui::Text::kTargetMainNode, ABBasename, picture->width, picture->height, 0,
+                        0)) {
     return -1;
   }
   UseMainPainting(img::FromImage(std::move(*picture)));
@@ -110,21 +112,30 @@ void PaintingfaceFrame::UseMainPainting(const img::Picture& picture) {
 
 int PaintingfaceFrame::LoadPaintingface_2D(wxCommandEvent&) {
   const std::optional<wxString> path = chooser_.ChooseFile(
-      this, ui::U8("导入差分表情"), ui::FolderArg(PaintingfaceConfigs.face2DPath), WildCard_Face2D);
+      this, ui::U8(ui::Say(ui::Text::kDialogFacePicture)),
+      ui::FolderArg(PaintingfaceConfigs.face2DPath),
+      ui::U8(ui::LocalFilter(ui::ToU8(WildCard_Face2D))));
   if (!path) return 0;
   if (bundle_faces_ && !FaceList.empty() &&
-      !feedback_.Ask("The " + std::to_string(FaceList.size()) +
-                     " faces of the face bundle will be replaced by " + ui::FileNameOf(*path) +
-                     ".\nReplace them?")) {
+      !feedback_.Ask(ui::Say(ui::Text::kAskReplaceFaces,
+                             {std::to_string(FaceList.size()), ui::FileNameOf(*path)}))) {
     return 0;
   }
   wxBusyCursor busy;
+  // Read and questioned before the faces it replaces are dropped.
+  const img::Picture picture = img::LoadPicture(base::PathFromUtf8(ui::ToU8(*path)));
+  const face::FaceScale scale = FaceScale();
+  const layout::Vec& node = FaceRect->Size.get();
+  if (!ui::SizeAccepted(feedback_, FaceProcessInfoLog, ui::FileNameOf(*path),
+                        ui::Text::kTargetFaceNode, ABBasename, picture.width, picture.height,
+                        WholePixels(layout::Component(node, 0, "Size")),
+                        WholePixels(layout::Component(node, 1, "Size")))) {
+    return -1;
+  }
   FaceList.clear();
   FaceNameList.clear();
   SkippedFaces.clear();
   bundle_faces_ = false;
-  const img::Picture picture = img::LoadPicture(base::PathFromUtf8(ui::ToU8(*path)));
-  const face::FaceScale scale = FaceScale();
   img::Picture face_image = face::FaceFromPicture(
       picture, face::ScaledLength(picture.width, scale.x), face::ScaledLength(picture.height, scale.y));
   PaintingfaceConfigs.Update(std::nullopt, ui::FolderOf(*path));
@@ -158,6 +169,7 @@ int PaintingfaceFrame::PasteFace() {
     SaveButton->Enable();
     SaveAllButton->Enable();
   }
+  saved_ = false;
   PreviewImage = PreviewView->Show(PaintingWithFace);
   PreviewPanel->Refresh();
   return 0;
@@ -187,13 +199,13 @@ int PaintingfaceFrame::SaveTo(wxCommandEvent&) {
   }
   if (!FileName) throw base::DataError("there is no output file name yet");
   wxBusyCursor busy;
-  ui::SavePicture(PaintingWithFace, *FileName, feedback_, FaceLog());
+  if (ui::SavePicture(PaintingWithFace, *FileName, feedback_, FaceLog())) saved_ = true;
   return 0;
 }
 
 int PaintingfaceFrame::RunSaveAs() {
   ui::RunReported(
-      "RunSaveAs", feedback_, [this]() -> bundle::LogSink& { return FaceLog(); }, "Save failed",
+      "RunSaveAs", feedback_, [this]() -> bundle::LogSink& { return FaceLog(); }, ui::Text::kFailSave,
       true, [this] { SaveAs(); });
   return 0;
 }
@@ -201,9 +213,11 @@ int PaintingfaceFrame::RunSaveAs() {
 int PaintingfaceFrame::RunSaveMainPainting() {
   ui::RunReported(
       "RunSaveMainPainting", feedback_, [this]() -> bundle::LogSink& { return FaceLog(); },
-      "Save failed", true, [this] {
+      ui::Text::kFailSave, true, [this] {
         if (!HasMainPainting()) {
-          FaceLog().AppendLine("Load the main painting first (导入主立绘 or 一键导入主立绘).");
+          // The buttons by the names the window shows.
+          FaceLog().AppendLine("Load the main painting first (" + ui::Say(ui::Text::kImportMain) +
+                               " or " + ui::Say(ui::Text::kMainFromBundle) + ").");
           return;
         }
         const std::string folder = ui::FolderOf(FileName.value_or(ExpFileName("", ABBasename)));
@@ -224,6 +238,7 @@ int PaintingfaceFrame::SaveAs() {
   if (auto saved = ui::SavePictureAs(PaintingWithFace, FileName.value_or(ExpFileName("", ABBasename)),
                                      feedback_, FaceLog())) {
     FileName = std::move(saved);
+    saved_ = true;
   }
   return 0;
 }
@@ -251,6 +266,7 @@ int PaintingfaceFrame::SaveAllFaces(wxCommandEvent&) {
       feedback_, log);
   log.AppendLine(std::to_string(written) + " of " + std::to_string(listed) + " faces saved." +
                  (skipped.empty() ? "" : " Skipped: " + skipped + "."));
+  if (written == paths.size()) saved_ = true;
   return 0;
 }
 

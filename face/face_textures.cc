@@ -9,8 +9,9 @@ namespace face {
 
 int PaintingfaceFrame::LoadPaintingface_File(wxCommandEvent&) {
   const std::optional<wxString> path =
-      chooser_.ChooseFile(this, ui::U8("导入差分表情文件"),
-                          ui::FolderArg(PaintingfaceConfigs.faceFilePath), WildCard_FaceFile);
+      chooser_.ChooseFile(this, ui::U8(ui::Say(ui::Text::kDialogFaceFile)),
+                          ui::FolderArg(PaintingfaceConfigs.faceFilePath),
+                          ui::U8(ui::LocalFilter(ui::ToU8(WildCard_FaceFile))));
   if (!path) return 0;
   PaintingfaceConfigs.Update(std::nullopt, std::nullopt, ui::FolderOf(*path));
   InfoNotebook->SetSelection(0);

@@ -23,26 +23,29 @@ PaintingfaceFrame::PaintingfaceFrame(wxWindow* parent, const ui::TabEnv& env)
       launcher_(env.launcher),
       reader_(env.reader),
       merged_(env.merged),
+      imported_(env.imported),
       feedback_(this, env.chooser) {
-  auto* Sub_TaskFile = new wxStaticBox(this, wxID_ANY, ui::U8("文件分析/计算"));
-  LoadFileButton = new wxButton(Sub_TaskFile, wxID_ANY, ui::U8("导入文件"));
-  auto* TaskTitle = new wxStaticText(Sub_TaskFile, wxID_ANY, ui::U8("当前任务:"));
-  TaskLabel = new wxStaticText(Sub_TaskFile, wxID_ANY, ui::U8("空闲中"));
-  auto* StatusTitle = new wxStaticText(Sub_TaskFile, wxID_ANY, ui::U8("需要合并:"));
-  StatusLabel = new wxStaticText(Sub_TaskFile, wxID_ANY, "N/A");
-  PaintingFromBundleButton = new wxButton(Sub_TaskFile, wxID_ANY, ui::U8("一键导入主立绘"));
+  // The texts are set by ApplyTexts, in the window's language (boxes and pages get
+  // theirs at once: GTK sizes a box or tab by its first title).
+  Sub_TaskFile = new wxStaticBox(this, wxID_ANY, ui::U8(ui::Say(ui::Text::kBoxFaceFiles)));
+  LoadFileButton = new wxButton(Sub_TaskFile, wxID_ANY, wxEmptyString);
+  TaskTitle = new wxStaticText(Sub_TaskFile, wxID_ANY, wxEmptyString);
+  TaskLabel = new wxStaticText(Sub_TaskFile, wxID_ANY, wxEmptyString);
+  StatusTitle = new wxStaticText(Sub_TaskFile, wxID_ANY, wxEmptyString);
+  StatusLabel = new wxStaticText(Sub_TaskFile, wxID_ANY, wxEmptyString);
+  PaintingFromBundleButton = new wxButton(Sub_TaskFile, wxID_ANY, wxEmptyString);
   PaintingFromBundleButton->Disable();
   FileNoteBook = new wxNotebook(Sub_TaskFile, wxID_ANY, wxDefaultPosition, wxSize(357, 178));
   ProcessInfo = new wxTextCtrl(FileNoteBook, wxID_ANY, wxEmptyString, wxDefaultPosition,
                                wxDefaultSize, wxTE_READONLY | wxTE_MULTILINE);
   ProcessInfoLog = ui::TextCtrlLog(ProcessInfo);
   auto* SpinPanel = new wxPanel(FileNoteBook);
-  CorrectCheckBox = new wxCheckBox(SpinPanel, wxID_ANY, ui::U8("一般补正"));
+  CorrectCheckBox = new wxCheckBox(SpinPanel, wxID_ANY, wxEmptyString);
   CorrectCheckBox->SetValue(PaintingfaceConfigs.IsCorrection.value_or(false));
   CorrectCheckBox->Disable();
-  GroupCorrectCB = new wxCheckBox(SpinPanel, wxID_ANY, ui::U8("合并补正"));
+  GroupCorrectCB = new wxCheckBox(SpinPanel, wxID_ANY, wxEmptyString);
   GroupCorrectCB->Disable();
-  ExtraCorrectCB = new wxCheckBox(SpinPanel, wxID_ANY, ui::U8("额外补正:"));
+  ExtraCorrectCB = new wxCheckBox(SpinPanel, wxID_ANY, wxEmptyString);
   ExtraCorrectCB->Disable();
   // The spin controls take the toolkit's best size, so their buttons are whole.
   ExtraSpinX = new wxSpinCtrl(SpinPanel, wxID_ANY, wxEmptyString, wxDefaultPosition,
@@ -58,13 +61,6 @@ PaintingfaceFrame::PaintingfaceFrame(wxWindow* parent, const ui::TabEnv& env)
   auto* BracketL = new wxStaticText(SpinPanel, wxID_ANY, "(");
   auto* Comma = new wxStaticText(SpinPanel, wxID_ANY, ",");
   auto* BracketR = new wxStaticText(SpinPanel, wxID_ANY, ")");
-  CorrectCheckBox->SetToolTip(ui::U8(
-      "Moves the face 1 pixel right and 1 pixel up. Ticked after each import when the "
-      "settings' ApplyCorrection is true."));
-  GroupCorrectCB->SetToolTip(ui::U8("Moves the face 1 more pixel right and 1 more pixel up."));
-  ExtraCorrectCB->SetToolTip(ui::U8(
-      "Moves the face by the two numbers beside it: X pixels right and Y pixels up "
-      "(negative numbers: left and down)."));
   {
     // The row of the extra correction reads: 额外补正: ( X , Y )
     auto* checks = new wxBoxSizer(wxHORIZONTAL);
@@ -83,13 +79,13 @@ PaintingfaceFrame::PaintingfaceFrame(wxWindow* parent, const ui::TabEnv& env)
     ui::SetPageRows(SpinPanel, rows);
   }
   FileNoteBook->SetMinSize(wxSize(-1, ui::kTabNotebookMinHeight));
-  FileNoteBook->AddPage(ProcessInfo, ui::U8("处理日志"));
-  FileNoteBook->AddPage(SpinPanel, ui::U8("坐标微调"));
+  FileNoteBook->AddPage(ProcessInfo, ui::U8(ui::Say(ui::Text::kLogPage)));
+  FileNoteBook->AddPage(SpinPanel, ui::U8(ui::Say(ui::Text::kCorrectionPage)));
 
-  Sub_Painting = new wxStaticBox(this, wxID_ANY, ui::U8("差分表情导入"));
-  LoadPaintingButton = new wxButton(Sub_Painting, wxID_ANY, ui::U8("导入主立绘"));
-  LoadFaceFileButton = new wxButton(Sub_Painting, wxID_ANY, ui::U8("导入差分 - 文件"));
-  LoadFace2DButton = new wxButton(Sub_Painting, wxID_ANY, ui::U8("导入差分 - 图片"));
+  Sub_Painting = new wxStaticBox(this, wxID_ANY, ui::U8(ui::Say(ui::Text::kBoxFaces)));
+  LoadPaintingButton = new wxButton(Sub_Painting, wxID_ANY, wxEmptyString);
+  LoadFaceFileButton = new wxButton(Sub_Painting, wxID_ANY, wxEmptyString);
+  LoadFace2DButton = new wxButton(Sub_Painting, wxID_ANY, wxEmptyString);
   InfoNotebook = new wxNotebook(Sub_Painting, wxID_ANY, wxDefaultPosition, wxSize(357, 174));
   InfoNotebook->SetMinSize(wxSize(-1, ui::kTabNotebookMinHeight));
   InfoNotebook->SetBackgroundColour(wxColour("#FFFFFF"));
@@ -97,8 +93,8 @@ PaintingfaceFrame::PaintingfaceFrame(wxWindow* parent, const ui::TabEnv& env)
                                    wxDefaultSize, wxTE_READONLY | wxTE_MULTILINE);
   FaceProcessInfoLog = ui::TextCtrlLog(FaceProcessInfo);
   FaceListBox = new preview::ColourListBox(InfoNotebook);
-  InfoNotebook->AddPage(FaceProcessInfo, ui::U8("处理日志"));
-  InfoNotebook->AddPage(FaceListBox, ui::U8("差分列表"));
+  InfoNotebook->AddPage(FaceProcessInfo, ui::U8(ui::Say(ui::Text::kLogPage)));
+  InfoNotebook->AddPage(FaceListBox, ui::U8(ui::Say(ui::Text::kFaceListPage)));
   LoadFace2DButton->Disable();
   LoadFaceFileButton->Disable();
   Sub_Painting->Disable();
@@ -107,16 +103,17 @@ PaintingfaceFrame::PaintingfaceFrame(wxWindow* parent, const ui::TabEnv& env)
   PreviewPanel = new wxPanel(PreviewBook);
   PreviewPanel->SetBackgroundColour(wxColour("#FFFFFF"));
   PreviewView = std::make_unique<preview::PreviewCanvas>(PreviewPanel);
-  PreviewBook->AddPage(PreviewPanel, "Preview");
+  PreviewView->OnViewChanged([this] { ui::ShowZoom(PreviewBook, *PreviewView); });
+  PreviewBook->AddPage(PreviewPanel, ui::U8(ui::Say(ui::Text::kPreviewPageZoom, {"100"})));
   PreviewImage = InitImgPre;
   PreviewPanel->Refresh();
 
-  SaveButton = new wxButton(this, wxID_ANY, ui::U8("保存"));
+  SaveButton = new wxButton(this, wxID_ANY, wxEmptyString);
   SaveButton->Disable();
-  OpenFolderButton = new wxButton(this, wxID_ANY, ui::U8("打开文件夹"));
-  SaveAllButton = new wxButton(Sub_Painting, wxID_ANY, ui::U8("全部保存"));
-  SaveAllButton->SetToolTip(ui::U8("Save every face as <bundle>_exp_<face>.png"));
+  OpenFolderButton = new wxButton(this, wxID_ANY, wxEmptyString);
+  SaveAllButton = new wxButton(Sub_Painting, wxID_ANY, wxEmptyString);
   SaveAllButton->Disable();
+  ApplyTexts();
 
   wxStaticBoxSizer* upper = ui::BoxSizer(Sub_TaskFile);
   {
@@ -149,7 +146,7 @@ PaintingfaceFrame::PaintingfaceFrame(wxWindow* parent, const ui::TabEnv& env)
   auto face_log = [this]() -> bundle::LogSink& { return FaceLog(); };
   auto analysis_log = [this]() -> bundle::LogSink& { return AnalysisLog(); };
   auto correction = [this, face_log](wxCommandEvent& e) {
-    ui::RunReported("ApplyCorrection", feedback_, face_log, "Correction failed", false,
+    ui::RunReported("ApplyCorrection", feedback_, face_log, ui::Text::kFailCorrection, false,
                     [&] { ApplyCorrection(e); });
   };
   PreviewPanel->Bind(wxEVT_ERASE_BACKGROUND, [this](wxEraseEvent& e) {
@@ -159,30 +156,30 @@ PaintingfaceFrame::PaintingfaceFrame(wxWindow* parent, const ui::TabEnv& env)
     ui::RunHandler("RefreshPreview", [&] { RefreshPreview(e); });
   });
   ui::BindReported(LoadFileButton, wxEVT_BUTTON, "LoadFile", feedback_, analysis_log,
-                   "Import failed", true, [this](wxCommandEvent& e) { LoadFile(e); });
+                   ui::Text::kFailImport, true, [this](wxCommandEvent& e) { LoadFile(e); });
   CorrectCheckBox->Bind(wxEVT_CHECKBOX, correction);
   GroupCorrectCB->Bind(wxEVT_CHECKBOX, correction);
   ExtraCorrectCB->Bind(wxEVT_CHECKBOX, correction);
   ui::BindReported(LoadPaintingButton, wxEVT_BUTTON, "LoadPainting", feedback_, face_log,
-                   "Main painting cannot be used", true,
+                   ui::Text::kFailMainPainting, true,
                    [this](wxCommandEvent& e) { LoadPainting(e); });
   ui::BindReported(PaintingFromBundleButton, wxEVT_BUTTON, "LoadPaintingFromBundle", feedback_,
-                   face_log, "Main painting cannot be used", true,
+                   face_log, ui::Text::kFailMainPainting, true,
                    [this](wxCommandEvent& e) { LoadPaintingFromBundle(e); });
   ui::BindReported(LoadFaceFileButton, wxEVT_BUTTON, "LoadPaintingface_File", feedback_, face_log,
-                   "Face bundle cannot be used", true,
+                   ui::Text::kFailFaceBundle, true,
                    [this](wxCommandEvent& e) { LoadPaintingface_File(e); });
   ui::BindReported(LoadFace2DButton, wxEVT_BUTTON, "LoadPaintingface_2D", feedback_, face_log,
-                   "Face image cannot be used", true,
+                   ui::Text::kFailFaceImage, true,
                    [this](wxCommandEvent& e) { LoadPaintingface_2D(e); });
   ui::BindReported(FaceListBox, wxEVT_LISTBOX, "SwitchPreview", feedback_, face_log,
-                   "Showing the face failed", false, [this](wxCommandEvent&) { SwitchPreview(); });
-  ui::BindReported(SaveButton, wxEVT_BUTTON, "SaveTo", feedback_, face_log, "Save failed", true,
+                   ui::Text::kFailShowFace, false, [this](wxCommandEvent&) { SwitchPreview(); });
+  ui::BindReported(SaveButton, wxEVT_BUTTON, "SaveTo", feedback_, face_log, ui::Text::kFailSave, true,
                    [this](wxCommandEvent& e) { SaveTo(e); });
   ui::BindReported(SaveAllButton, wxEVT_BUTTON, "SaveAllFaces", feedback_, face_log,
-                   "Save failed", true, [this](wxCommandEvent& e) { SaveAllFaces(e); });
+                   ui::Text::kFailSave, true, [this](wxCommandEvent& e) { SaveAllFaces(e); });
   ui::BindReported(OpenFolderButton, wxEVT_BUTTON, "OpenFolder", feedback_, analysis_log,
-                   "Cannot open the file manager", false,
+                   ui::Text::kFailFileManager, false,
                    [this](wxCommandEvent& e) { OpenFolder(e); });
   // Value changes and Enter of the spin controls travel up to the panel. A number
   // typed outside a spin control's range is brought into it first, when Enter is
@@ -198,7 +195,7 @@ PaintingfaceFrame::PaintingfaceFrame(wxWindow* parent, const ui::TabEnv& env)
     });
   }
   Bind(wxEVT_SPINCTRL, [this, face_log](wxSpinEvent& e) {
-    ui::RunReported("ApplyCorrection", feedback_, face_log, "Correction failed", false,
+    ui::RunReported("ApplyCorrection", feedback_, face_log, ui::Text::kFailCorrection, false,
                     [&] { ApplyCorrection(e); });
   });
 
@@ -206,7 +203,7 @@ PaintingfaceFrame::PaintingfaceFrame(wxWindow* parent, const ui::TabEnv& env)
   // painting.
   auto drop = [this, analysis_log](bool on_preview) {
     return new ui::FileDrop([this, analysis_log, on_preview](const std::vector<wxString>& files) {
-      ui::RunReported("DropFiles", feedback_, analysis_log, "Dropped files cannot be used", true,
+      ui::RunReported("DropFiles", feedback_, analysis_log, ui::Text::kFailDrop, true,
                       [&] { DropFiles(files, on_preview); });
     });
   };
@@ -230,30 +227,103 @@ int PaintingfaceFrame::DropFiles(const std::vector<wxString>& files, bool on_pre
   }
   if (files.empty()) return 0;
   if (!on_preview) {
-    throw base::DataError("drop the main painting on the preview, or load faces with their buttons");
+    throw base::DataError(ui::English(ui::Text::kDropMainOnPreview));
   }
   if (!Sub_Painting->IsEnabled()) {
-    throw base::DataError("import a painting bundle first, then drop its main painting");
+    throw base::DataError(ui::English(ui::Text::kDropBundleFirst));
   }
   return LoadMainPainting(files.front());
 }
 
 int PaintingfaceFrame::LoadFile(wxCommandEvent&) {
   const std::optional<wxString> path = chooser_.ChooseFile(
-      this, ui::U8("导入文件"), ui::FolderArg(PaintingfaceConfigs.filesPath), wxEmptyString);
+      this, ui::U8(ui::Say(ui::Text::kDialogImport)), ui::FolderArg(PaintingfaceConfigs.filesPath),
+      wxEmptyString);
   if (!path) return 0;
   return ImportBundle(*path);
 }
 
 int PaintingfaceFrame::ImportBundle(const wxString& path) {
+  if (!MayDropWork(ui::FileNameOf(path))) return 0;
   PaintingfaceConfigs.Update(ui::FolderOf(path));
+  if (!ui::BundleFileAccepted(feedback_, AnalysisLog(), path, ui::Text::kPictureHintFace)) {
+    return -1;
+  }
   InfoNotebook->SetSelection(0);
-  return ui::RunTask(TaskLabel, ui::FileNameOf(path), [&] { return Paintingface(ui::ToU8(path)); });
+  const int result =
+      ui::RunTask(TaskLabel, ui::FileNameOf(path), [&] { return Paintingface(ui::ToU8(path)); });
+  if (result == 0 && imported_) imported_(ui::ToU8(path));
+  return result;
 }
 
 int PaintingfaceFrame::OpenFolder(wxCommandEvent&) {
-  preview::OpenFolder(launcher_, FileName, PaintingConfigs.paintingPath);
+  ui::OpenFolderOrTell(launcher_, feedback_, AnalysisLog(), FileName,
+                       PaintingConfigs.paintingPath);
   return 0;
+}
+
+bool PaintingfaceFrame::UnsavedFaces() const { return SaveButton->IsEnabled() && !saved_; }
+
+bool PaintingfaceFrame::MayDropWork(const std::optional<std::string>& importing) {
+  if (!UnsavedFaces()) return true;
+  return feedback_.Ask(importing
+                           ? ui::Say(ui::Text::kAskImportUnsavedFaces, {ABBasename, *importing})
+                           : ui::Say(ui::Text::kAskCloseUnsavedFaces, {ABBasename}));
+}
+
+std::optional<img::Image> PaintingfaceFrame::CurrentPicture() const {
+  if (!CheckList.empty() && CheckList[0]) return PaintingWithFace;
+  return std::nullopt;
+}
+
+void PaintingfaceFrame::ShowStatus() {
+  using ui::Text;
+  if (!grouped_shown_) {
+    StatusLabel->SetForegroundColour(wxColour("#000000"));
+    StatusLabel->SetLabel(ui::U8(ui::Say(Text::kNotAvailable)));
+  } else if (*grouped_shown_) {
+    StatusLabel->SetForegroundColour(wxColour("#BB0011"));
+    StatusLabel->SetLabel(ui::U8(ui::Say(Text::kNeeded)));
+  } else {
+    StatusLabel->SetForegroundColour(wxColour("#248C18"));
+    StatusLabel->SetLabel(ui::U8(ui::Say(Text::kNotNeeded)));
+  }
+}
+
+void PaintingfaceFrame::ApplyTexts() {
+  using ui::Say;
+  using ui::Text;
+  auto set = [](wxWindow* w, Text key) { w->SetLabel(ui::U8(Say(key))); };
+  auto tip = [](wxWindow* w, Text key) { w->SetToolTip(ui::U8(Say(key))); };
+  set(Sub_TaskFile, Text::kBoxFaceFiles);
+  set(LoadFileButton, Text::kImportButton);
+  set(TaskTitle, Text::kCurrentTask);
+  ui::RelabelIdle(TaskLabel);  // a file name stays
+  set(StatusTitle, Text::kNeedsMerging);
+  ShowStatus();
+  set(PaintingFromBundleButton, Text::kMainFromBundle);
+  tip(PaintingFromBundleButton, Text::kTipMainFromBundle);
+  set(CorrectCheckBox, Text::kGeneralCorrection);
+  tip(CorrectCheckBox, Text::kTipGeneralCorrection);
+  set(GroupCorrectCB, Text::kMergeCorrection);
+  tip(GroupCorrectCB, Text::kTipMergeCorrection);
+  set(ExtraCorrectCB, Text::kExtraCorrection);
+  tip(ExtraCorrectCB, Text::kTipExtraCorrection);
+  FileNoteBook->SetPageText(0, ui::U8(Say(Text::kLogPage)));
+  FileNoteBook->SetPageText(1, ui::U8(Say(Text::kCorrectionPage)));
+  set(Sub_Painting, Text::kBoxFaces);
+  set(LoadPaintingButton, Text::kImportMain);
+  set(LoadFaceFileButton, Text::kImportFaceFile);
+  set(LoadFace2DButton, Text::kImportFacePicture);
+  InfoNotebook->SetPageText(0, ui::U8(Say(Text::kLogPage)));
+  InfoNotebook->SetPageText(1, ui::U8(Say(Text::kFaceListPage)));
+  ui::ShowZoom(PreviewBook, *PreviewView);
+  set(SaveButton, Text::kSaveButton);
+  set(SaveAllButton, Text::kSaveAll);
+  tip(SaveAllButton, Text::kTipSaveAll);
+  set(OpenFolderButton, Text::kOpenFolderButton);
+  ui::RefitPage(ExtraSpinX->GetParent(), this);
+  Layout();
 }
 
 int PaintingfaceFrame::RefreshPreview(wxPaintEvent&) {

@@ -24,6 +24,7 @@
 #include <wx/textctrl.h>
 
 #include <istream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -50,11 +51,14 @@ class PaintingfaceFrame : public wxPanel {
   // Import button: asks for a painting bundle, then imports it (ImportBundle). 0 when
   // cancelled.
   int LoadFile(wxCommandEvent& event);
-  // Imports the bundle at `path` (also one dropped on the tab): shows its name,
-  // remembers its folder, brings the face log to the front and runs the analysis.
-  // After a failed analysis the task label is idle again.
+  // Imports the bundle at `path` (also one dropped on the tab): asks first when
+  // unsaved face work would be lost (MayDropWork), refuses a file that is no bundle
+  // before anything changes, shows its name, remembers its folder, brings the face
+  // log to the front and runs the analysis. After a failed analysis the task label
+  // is idle again.
   int ImportBundle(const wxString& path);
-  // Analysis of the painting bundle at `path` (UTF-8); -1 when it gives up.
+  // Analysis of the painting bundle at `path` (UTF-8); -1 when it gives up. The
+  // current splicing is replaced only when the analysis succeeds.
   int Paintingface(const std::string& path);
   // Recomputes FacePastePoint from the nodes and the correction controls.
   int PastePoint();
@@ -108,6 +112,18 @@ class PaintingfaceFrame : public wxPanel {
   int RefreshPreview(wxPaintEvent& event);
   // Erase handler of PreviewPanel: nothing.
   int DoNothing(wxEraseEvent& event);
+  // Whether the compositions have changed since they were last saved (保存, 另存为
+  // or 全部保存) while they can be saved.
+  bool UnsavedFaces() const;
+  // Asks whether unsaved face work may be dropped, for importing the file
+  // `importing` or (nothing) for closing the window; true when there is nothing to
+  // lose or the user says yes.
+  bool MayDropWork(const std::optional<std::string>& importing);
+  // Sets every label, tooltip and page title in the current language.
+  void ApplyTexts();
+  // The picture the tab shows, as 保存 would write it (nothing before a main
+  // painting).
+  std::optional<img::Image> CurrentPicture() const;
 
   // Shared objects (TabEnv).
   ui::PaintingSetting& PaintingConfigs;
@@ -116,8 +132,11 @@ class PaintingfaceFrame : public wxPanel {
   const wxBitmap& InitImgPre;
 
   // Controls.
+  wxStaticBox* Sub_TaskFile = nullptr;
   wxButton* LoadFileButton = nullptr;
+  wxStaticText* TaskTitle = nullptr;
   wxStaticText* TaskLabel = nullptr;
+  wxStaticText* StatusTitle = nullptr;
   wxStaticText* StatusLabel = nullptr;
   wxNotebook* FileNoteBook = nullptr;
   wxTextCtrl* ProcessInfo = nullptr;  // analysis log
@@ -184,6 +203,8 @@ class PaintingfaceFrame : public wxPanel {
   // log, its page in front.
   bundle::LogSink& FaceLog();
   bundle::LogSink& AnalysisLog();
+  // StatusLabel from grouped_shown_, in the current language.
+  void ShowStatus();
   // Saves the selected face's composition at the path asked for.
   int SaveAs();
   // The correction controls as they stand, enabled or not.
@@ -195,8 +216,11 @@ class PaintingfaceFrame : public wxPanel {
   preview::Launcher& launcher_;
   const bundle::Reader& reader_;
   ui::MergedPainting* merged_;
+  std::function<void(const std::string&)> imported_;
   ui::Feedback feedback_;
   bool bundle_faces_ = false;  // FaceList holds the faces of a face bundle
+  bool saved_ = false;         // the compositions as they stand have been saved
+  std::optional<bool> grouped_shown_;  // what StatusLabel shows: nothing is N/A
 };
 
 }  // namespace face

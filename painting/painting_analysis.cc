@@ -37,24 +37,34 @@ class DependencyList final : public AnalysisObserver {
 
 int PaintingFrame::Painting(const std::string& path) {
   wxBusyCursor busy;
-  // Reset: nothing of the previous merge can be used until this one succeeds.
-  NameLabel->SetLabel("N/A");
-  DependenciesBox->Clear();
-  NeedsNameBox->Clear();
-  Sub_Painting->Disable();
-  SaveButton->Disable();
-  Layers.reset();
-  if (merged_) merged_->picture.reset();
-  while (PreviewBook->GetPageCount() > 1) PreviewBook->DeletePage(1);
-  PreviewImage = InitImgPre;
-  PreviewPanel->Refresh();
-  PreviewPanel->Update();
-
+  // The current merge stays as it is until this analysis succeeds; only the
+  // dependency list shows the new bundle's texture bundles when some are missing,
+  // as the failure's explanation.
   DependencyList dependencies(DependenciesBox);
   std::optional<PaintingAnalysis> analysis = AnalysePainting(
       reader_, path, ProcessInfoLog, PaintingConfigs.paintingPath.value_or(""), dependencies);
   if (dependencies.missing()) FileNoteBook->SetSelection(1);
-  if (!analysis) return -1;
+  if (!analysis) {
+    if (ProcessInfo->GetValue().Contains("Invalid Unity web file")) {
+      const std::string name = ui::FileNameOf(ui::U8(path));
+      ui::ExplainWrongBundle(feedback_, &ProcessInfoLog,
+                             name.find("_tex") != std::string::npos ? ui::Text::kWrongTexture
+                                                                    : ui::Text::kWrongOther,
+                             name);
+    }
+    return -1;
+  }
+
+  // Reset: nothing of the previous merge is used from here on.
+  NameLabel->SetLabel(ui::U8(ui::Say(ui::Text::kNotAvailable)));
+  NeedsNameBox->Clear();
+  Sub_Painting->Disable();
+  SaveButton->Disable();
+  saved_ = false;
+  if (merged_) merged_->picture.reset();
+  while (PreviewBook->GetPageCount() > 1) PreviewBook->DeletePage(1);
+  PreviewImage = InitImgPre;
+  PreviewPanel->Refresh();
 
   ABBasename = analysis->cache.ab_basename;
   MainPath = analysis->cache.dumps_root;

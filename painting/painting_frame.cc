@@ -20,28 +20,29 @@ PaintingFrame::PaintingFrame(wxWindow* parent, const ui::TabEnv& env)
       launcher_(env.launcher),
       reader_(env.reader),
       merged_(env.merged),
+      imported_(env.imported),
       feedback_(this, env.chooser) {
-  auto* Sub_TaskFile = new wxStaticBox(this, wxID_ANY, ui::U8("文件处理"));
-  LoadFileButton = new wxButton(Sub_TaskFile, wxID_ANY, ui::U8("导入文件"));
-  auto* TaskTitle = new wxStaticText(Sub_TaskFile, wxID_ANY, ui::U8("当前任务:"));
-  TaskLabel = new wxStaticText(Sub_TaskFile, wxID_ANY, ui::U8("空闲中"));
+  // The texts are set by ApplyTexts, in the window's language (boxes and pages get
+  // theirs at once: GTK sizes a box or tab by its first title).
+  Sub_TaskFile = new wxStaticBox(this, wxID_ANY, ui::U8(ui::Say(ui::Text::kBoxPaintingFiles)));
+  LoadFileButton = new wxButton(Sub_TaskFile, wxID_ANY, wxEmptyString);
+  TaskTitle = new wxStaticText(Sub_TaskFile, wxID_ANY, wxEmptyString);
+  TaskLabel = new wxStaticText(Sub_TaskFile, wxID_ANY, wxEmptyString);
   FileNoteBook = new wxNotebook(Sub_TaskFile, wxID_ANY, wxDefaultPosition, wxSize(357, 178));
   ProcessInfo = new wxTextCtrl(FileNoteBook, wxID_ANY, wxEmptyString, wxDefaultPosition,
                                wxDefaultSize, wxTE_READONLY | wxTE_MULTILINE);
   ProcessInfoLog = ui::TextCtrlLog(ProcessInfo);
   DependenciesBox = new preview::ColourListBox(FileNoteBook);
   FileNoteBook->SetMinSize(wxSize(-1, ui::kTabNotebookMinHeight));
-  FileNoteBook->AddPage(ProcessInfo, ui::U8("处理日志"));
-  FileNoteBook->AddPage(DependenciesBox, ui::U8("依赖项列表"));
+  FileNoteBook->AddPage(ProcessInfo, ui::U8(ui::Say(ui::Text::kLogPage)));
+  FileNoteBook->AddPage(DependenciesBox, ui::U8(ui::Say(ui::Text::kDependencyPage)));
 
-  Sub_Painting = new wxStaticBox(this, wxID_ANY, ui::U8("立绘导入"));
-  LoadPaintingButton = new wxButton(Sub_Painting, wxID_ANY, ui::U8("添加立绘"));
-  LoadFolderButton = new wxButton(Sub_Painting, wxID_ANY, ui::U8("从文件夹添加"));
-  LoadFolderButton->SetToolTip(
-      ui::U8("Load every layer whose <layer name>.png lies in one folder"));
-  FromBundlesButton = new wxButton(Sub_Painting, wxID_ANY, ui::U8("从贴图包导入"));
-  auto* NameTitle = new wxStaticText(Sub_Painting, wxID_ANY, ui::U8("目标名称:"));
-  NameLabel = new wxStaticText(Sub_Painting, wxID_ANY, "N/A");
+  Sub_Painting = new wxStaticBox(this, wxID_ANY, ui::U8(ui::Say(ui::Text::kBoxLayers)));
+  LoadPaintingButton = new wxButton(Sub_Painting, wxID_ANY, wxEmptyString);
+  LoadFolderButton = new wxButton(Sub_Painting, wxID_ANY, wxEmptyString);
+  FromBundlesButton = new wxButton(Sub_Painting, wxID_ANY, wxEmptyString);
+  NameTitle = new wxStaticText(Sub_Painting, wxID_ANY, wxEmptyString);
+  NameLabel = new wxStaticText(Sub_Painting, wxID_ANY, wxEmptyString);
   NeedsNameBox =
       new preview::ColourListBox(Sub_Painting, wxID_ANY, wxDefaultPosition, wxSize(349, 170));
   NeedsNameBox->SetMinSize(wxSize(-1, ui::kTabNotebookMinHeight));
@@ -51,13 +52,15 @@ PaintingFrame::PaintingFrame(wxWindow* parent, const ui::TabEnv& env)
   PreviewPanel = new wxPanel(PreviewBook);
   PreviewPanel->SetBackgroundColour(wxColour("#FFFFFF"));
   PreviewView = std::make_unique<preview::PreviewCanvas>(PreviewPanel);
+  PreviewView->OnViewChanged([this] { ui::ShowZoom(PreviewBook, *PreviewView); });
   PreviewImage = InitImgPre;
-  PreviewBook->AddPage(PreviewPanel, "Preview");
+  PreviewBook->AddPage(PreviewPanel, ui::U8(ui::Say(ui::Text::kPreviewPageZoom, {"100"})));
   PreviewPanel->Refresh();
 
-  SaveButton = new wxButton(this, wxID_ANY, ui::U8("保存"));
+  SaveButton = new wxButton(this, wxID_ANY, wxEmptyString);
   SaveButton->Disable();
-  OpenFolderButton = new wxButton(this, wxID_ANY, ui::U8("打开文件夹"));
+  OpenFolderButton = new wxButton(this, wxID_ANY, wxEmptyString);
+  ApplyTexts();
 
   wxStaticBoxSizer* upper = ui::BoxSizer(Sub_TaskFile);
   upper->Add(ui::BoxRow({LoadFileButton, TaskTitle, TaskLabel}), 0, wxALL, 8);
@@ -82,30 +85,54 @@ PaintingFrame::PaintingFrame(wxWindow* parent, const ui::TabEnv& env)
   PreviewPanel->Bind(wxEVT_PAINT, [this](wxPaintEvent& e) {
     ui::RunHandler("RefreshPreview", [&] { RefreshPreview(e); });
   });
-  BindHandler(LoadFileButton, wxEVT_BUTTON, "LoadFile", "Import failed", true,
+  using ui::Text;
+  BindHandler(LoadFileButton, wxEVT_BUTTON, "LoadFile", Text::kFailImport, true,
               [this](wxCommandEvent& e) { LoadFile(e); });
-  BindHandler(LoadPaintingButton, wxEVT_BUTTON, "LoadPainting", "The picture cannot be used",
-              true, [this](wxCommandEvent& e) { LoadPainting(e); });
-  BindHandler(FromBundlesButton, wxEVT_BUTTON, "LoadFromBundles",
-              "Loading from the texture bundles failed", true,
+  BindHandler(LoadPaintingButton, wxEVT_BUTTON, "LoadPainting", Text::kFailPicture, true,
+              [this](wxCommandEvent& e) { LoadPainting(e); });
+  BindHandler(FromBundlesButton, wxEVT_BUTTON, "LoadFromBundles", Text::kFailFromBundles, true,
               [this](wxCommandEvent& e) { LoadFromBundles(e); });
-  BindHandler(LoadFolderButton, wxEVT_BUTTON, "LoadLayerFolder", "Loading from the folder failed",
-              true, [this](wxCommandEvent& e) { LoadLayerFolder(e); });
-  BindHandler(NeedsNameBox, wxEVT_LISTBOX, "ShowSelectedName", "Selecting the layer failed", false,
+  BindHandler(LoadFolderButton, wxEVT_BUTTON, "LoadLayerFolder", Text::kFailFolder, true,
+              [this](wxCommandEvent& e) { LoadLayerFolder(e); });
+  BindHandler(NeedsNameBox, wxEVT_LISTBOX, "ShowSelectedName", Text::kFailSelectLayer, false,
               [this](wxCommandEvent&) { ShowSelectedName(); });
-  BindHandler(SaveButton, wxEVT_BUTTON, "Saveto", "Save failed", true,
+  BindHandler(SaveButton, wxEVT_BUTTON, "Saveto", Text::kFailSave, true,
               [this](wxCommandEvent& e) { Saveto(e); });
-  BindHandler(OpenFolderButton, wxEVT_BUTTON, "OpenFolder", "Cannot open the file manager", false,
+  BindHandler(OpenFolderButton, wxEVT_BUTTON, "OpenFolder", Text::kFailFileManager, false,
               [this](wxCommandEvent& e) { OpenFolder(e); });
 
   // Dropped files: bundles are imported, pictures loaded as the layers they name.
   SetDropTarget(new ui::FileDrop([this](const std::vector<wxString>& files) {
-    Guarded("DropFiles", "Dropped files cannot be used", true, [&] { DropFiles(files); });
+    Guarded("DropFiles", ui::Text::kFailDrop, true, [&] { DropFiles(files); });
   }));
 }
 
+void PaintingFrame::ApplyTexts() {
+  using ui::Say;
+  using ui::Text;
+  auto set = [](wxWindow* w, Text key) { w->SetLabel(ui::U8(Say(key))); };
+  set(Sub_TaskFile, Text::kBoxPaintingFiles);
+  set(LoadFileButton, Text::kImportButton);
+  set(TaskTitle, Text::kCurrentTask);
+  ui::RelabelIdle(TaskLabel);  // a file name stays
+  FileNoteBook->SetPageText(0, ui::U8(Say(Text::kLogPage)));
+  FileNoteBook->SetPageText(1, ui::U8(Say(Text::kDependencyPage)));
+  set(Sub_Painting, Text::kBoxLayers);
+  set(LoadPaintingButton, Text::kAddPainting);
+  set(LoadFolderButton, Text::kAddFromFolder);
+  LoadFolderButton->SetToolTip(ui::U8(Say(Text::kTipAddFromFolder)));
+  set(FromBundlesButton, Text::kFromBundles);
+  FromBundlesButton->SetToolTip(ui::U8(Say(Text::kTipFromBundles)));
+  set(NameTitle, Text::kTargetName);
+  if (!Layers) set(NameLabel, Text::kNotAvailable);
+  ui::ShowZoom(PreviewBook, *PreviewView);
+  set(SaveButton, Text::kSaveButton);
+  set(OpenFolderButton, Text::kOpenFolderButton);
+  Layout();
+}
+
 template <class Body>
-int PaintingFrame::Guarded(const char* name, const char* failed, bool box, Body&& body) {
+int PaintingFrame::Guarded(const char* name, ui::Text failed, bool box, Body&& body) {
   ui::RunReported(name, feedback_, [this]() -> bundle::LogSink& { return ShownLog(); }, failed,
                   box, std::forward<Body>(body));
   return 0;
@@ -113,13 +140,13 @@ int PaintingFrame::Guarded(const char* name, const char* failed, bool box, Body&
 
 template <class Event, class Body>
 void PaintingFrame::BindHandler(wxWindow* source, const wxEventTypeTag<Event>& type,
-                                const char* name, const char* failed, bool box, Body body) {
+                                const char* name, ui::Text failed, bool box, Body body) {
   ui::BindReported(source, type, name, feedback_,
                    [this]() -> bundle::LogSink& { return ShownLog(); }, failed, box, body);
 }
 
 int PaintingFrame::RunSaveAs() {
-  return Guarded("RunSaveAs", "Save failed", true, [this] { SaveAs(); });
+  return Guarded("RunSaveAs", ui::Text::kFailSave, true, [this] { SaveAs(); });
 }
 
 bundle::LogSink& PaintingFrame::ShownLog() {
@@ -134,22 +161,29 @@ int PaintingFrame::DropFiles(const std::vector<wxString>& files) {
     pictures.push_back(f);
   }
   if (!Sub_Painting->IsEnabled()) {
-    throw base::DataError("import a painting bundle first, then drop the pictures of its layers");
+    throw base::DataError(ui::English(ui::Text::kDropLayersFirst));
   }
   return LoadNamedPictures(pictures);
 }
 
 int PaintingFrame::LoadFile(wxCommandEvent&) {
   const std::optional<wxString> path = chooser_.ChooseFile(
-      this, ui::U8("导入文件"), ui::FolderArg(PaintingConfigs.filesPath), wxEmptyString);
+      this, ui::U8(ui::Say(ui::Text::kDialogImport)), ui::FolderArg(PaintingConfigs.filesPath),
+      wxEmptyString);
   if (!path) return 0;
   return ImportBundle(*path);
 }
 
 int PaintingFrame::ImportBundle(const wxString& path) {
-  if (!MayDropLayers("Import " + ui::FileNameOf(path))) return 0;
+  if (!MayDropWork(ui::FileNameOf(path))) return 0;
   PaintingConfigs.Update(ui::FolderOf(path));
-  return ui::RunTask(TaskLabel, ui::FileNameOf(path), [&] { return Painting(ui::ToU8(path)); });
+  if (!ui::BundleFileAccepted(feedback_, ShownLog(), path, ui::Text::kPictureHintPainting)) {
+    return -1;
+  }
+  const int result =
+      ui::RunTask(TaskLabel, ui::FileNameOf(path), [&] { return Painting(ui::ToU8(path)); });
+  if (result == 0 && imported_) imported_(ui::ToU8(path));
+  return result;
 }
 
 size_t PaintingFrame::LoadedLayers() const {
@@ -163,12 +197,28 @@ bool PaintingFrame::HalfLoaded() const {
   return loaded > 0 && loaded < Layers->size();
 }
 
-bool PaintingFrame::MayDropLayers(const std::string& action) {
-  if (!HalfLoaded()) return true;
-  return feedback_.Ask(std::to_string(LoadedLayers()) + " of the " +
-                       std::to_string(Layers->size()) + " layers of " + ABBasename +
-                       " have a picture; the merged picture is not complete.\n" + action +
-                       " and drop them?");
+bool PaintingFrame::UnsavedMerge() const { return Layers && Layers->complete() && !saved_; }
+
+bool PaintingFrame::MayDropWork(const std::optional<std::string>& importing) {
+  using ui::Text;
+  if (HalfLoaded()) {
+    const std::string loaded = std::to_string(LoadedLayers());
+    const std::string all = std::to_string(Layers->size());
+    return feedback_.Ask(
+        importing ? ui::Say(Text::kAskImportHalfLoaded, {ABBasename, loaded, all, *importing})
+                  : ui::Say(Text::kAskCloseHalfLoaded, {ABBasename, loaded, all}));
+  }
+  if (UnsavedMerge()) {
+    return feedback_.Ask(importing
+                             ? ui::Say(Text::kAskImportUnsavedMerge, {ABBasename, *importing})
+                             : ui::Say(Text::kAskCloseUnsavedMerge, {ABBasename}));
+  }
+  return true;
+}
+
+std::optional<img::Image> PaintingFrame::CurrentPicture() const {
+  if (!Layers) return std::nullopt;
+  return GroupedPainting;
 }
 
 int PaintingFrame::RefreshPreview(wxPaintEvent&) {
@@ -177,7 +227,7 @@ int PaintingFrame::RefreshPreview(wxPaintEvent&) {
 }
 
 int PaintingFrame::OpenFolder(wxCommandEvent&) {
-  preview::OpenFolder(launcher_, FileName, PaintingConfigs.paintingPath);
+  ui::OpenFolderOrTell(launcher_, feedback_, ShownLog(), FileName, PaintingConfigs.paintingPath);
   return 0;
 }
 

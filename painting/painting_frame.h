@@ -21,6 +21,7 @@
 #include <wx/textctrl.h>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -47,10 +48,12 @@ class PaintingFrame : public wxPanel {
   // Returns the analysis' result, 0 when cancelled.
   int LoadFile(wxCommandEvent& event);
   // Imports the bundle at `path` (also a bundle dropped on the tab): asks first when
-  // layers are half loaded, shows its name, remembers its folder and runs the
+  // the current merge would be lost (MayDropWork), refuses a file that is no bundle
+  // before anything changes, shows its name, remembers its folder and runs the
   // analysis. After a failed analysis the task label is idle again.
   int ImportBundle(const wxString& path);
-  // Analysis of the painting bundle at `path` (UTF-8); -1 when it gives up.
+  // Analysis of the painting bundle at `path` (UTF-8); -1 when it gives up. The
+  // current merge is replaced only when the analysis succeeds.
   int Painting(const std::string& path);
   // Hand-over after a successful analysis: lists the layers, makes item 0 current.
   int ActivePainting();
@@ -87,8 +90,17 @@ class PaintingFrame : public wxPanel {
   // Whether some layers have a picture and others not yet (work a new import or
   // closing the window would drop).
   bool HalfLoaded() const;
-  // Asks whether the half-loaded layers may be dropped; true when there are none.
-  bool MayDropLayers(const std::string& action);
+  // Whether every layer has a picture and the merged picture has not been saved
+  // since it last changed.
+  bool UnsavedMerge() const;
+  // Asks whether the current merge may be dropped when it is half loaded or not
+  // saved, for importing the file `importing` or (nothing) for closing the window;
+  // true when there is nothing to lose or the user says yes.
+  bool MayDropWork(const std::optional<std::string>& importing);
+  // Sets every label, tooltip and page title in the current language.
+  void ApplyTexts();
+  // The picture the tab shows, as it would be saved (nothing before the first).
+  std::optional<img::Image> CurrentPicture() const;
   // "打开文件夹": shows FileName, or the painting folder, in the file manager.
   int OpenFolder(wxCommandEvent& event);
   // Erase handler of PreviewPanel: nothing (all drawing happens in the paint buffer).
@@ -101,7 +113,9 @@ class PaintingFrame : public wxPanel {
   const wxBitmap& InitImgPre;
 
   // Controls.
+  wxStaticBox* Sub_TaskFile = nullptr;
   wxButton* LoadFileButton = nullptr;
+  wxStaticText* TaskTitle = nullptr;
   wxStaticText* TaskLabel = nullptr;
   wxNotebook* FileNoteBook = nullptr;
   wxTextCtrl* ProcessInfo = nullptr;  // the log
@@ -111,6 +125,7 @@ class PaintingFrame : public wxPanel {
   wxButton* LoadPaintingButton = nullptr;
   wxButton* FromBundlesButton = nullptr;
   wxButton* LoadFolderButton = nullptr;  // "从文件夹添加"
+  wxStaticText* NameTitle = nullptr;
   wxStaticText* NameLabel = nullptr;
   preview::ColourListBox* NeedsNameBox = nullptr;
   wxNotebook* PreviewBook = nullptr;
@@ -143,10 +158,10 @@ class PaintingFrame : public wxPanel {
   // when `box`.
   template <class Event, class Body>
   void BindHandler(wxWindow* source, const wxEventTypeTag<Event>& type, const char* name,
-                   const char* failed, bool box, Body body);
+                   ui::Text failed, bool box, Body body);
   // Runs `body` as the handler `name`; see BindHandler.
   template <class Body>
-  int Guarded(const char* name, const char* failed, bool box, Body&& body);
+  int Guarded(const char* name, ui::Text failed, bool box, Body&& body);
   // Saves the merged picture at the path asked for.
   int SaveAs();
   // How many layers have a picture.
@@ -167,7 +182,9 @@ class PaintingFrame : public wxPanel {
   preview::Launcher& launcher_;
   const bundle::Reader& reader_;
   ui::MergedPainting* merged_;
+  std::function<void(const std::string&)> imported_;
   ui::Feedback feedback_;
+  bool saved_ = false;  // the merged picture as it stands has been saved
 };
 
 }  // namespace painting

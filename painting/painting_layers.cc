@@ -40,7 +40,8 @@ int PaintingFrame::ShowSelectedName() {
 
 int PaintingFrame::LoadPainting(wxCommandEvent&) {
   const std::optional<wxString> path = chooser_.ChooseFile(
-      this, ui::U8("导入立绘"), ui::FolderArg(PaintingConfigs.paintingPath), WildCard);
+      this, ui::U8(ui::Say(ui::Text::kDialogPainting)), ui::FolderArg(PaintingConfigs.paintingPath),
+      ui::U8(ui::LocalFilter(ui::ToU8(WildCard))));
   if (!path) return 0;
   return LoadLayerPicture(*path);
 }
@@ -62,8 +63,8 @@ int PaintingFrame::LoadLayerPicture(const wxString& path) {
   if (selected == wxNOT_FOUND) throw base::DataError("no layer is selected");
   LayerSet& layers = CurrentLayers();
   const LayerGeometry geometry = layers.analysis().Geometry(static_cast<size_t>(selected));
-  if (!ui::SizeAccepted(feedback_, ProcessInfoLog, ui::FileNameOf(path),
-                        "the layer \"" + NeedsDpdName + "\"", image.width, image.height,
+  if (!ui::SizeAccepted(feedback_, ProcessInfoLog, ui::FileNameOf(path), ui::Text::kTargetLayer,
+                        NeedsDpdName, image.width, image.height,
                         WholePixels(geometry.raw_w), WholePixels(geometry.raw_h))) {
     return -1;
   }
@@ -85,11 +86,7 @@ int PaintingFrame::LoadFromBundles(wxCommandEvent&) {
   LayerSet& layers = CurrentLayers();
   bool replace = false;
   if (const size_t loaded = LoadedLayersWithBundles(layers).size(); loaded > 0) {
-    replace = feedback_.Ask(std::to_string(loaded) +
-                            " 个图层已有立绘。是否用贴图包中的立绘替换它们？\n" +
-                            std::to_string(loaded) +
-                            " layer(s) already have a picture. Replace them with the pictures "
-                            "from the texture bundles?");
+    replace = feedback_.Ask(ui::Say(ui::Text::kAskReplaceFromBundles, {std::to_string(loaded)}));
   }
   wxBusyCursor busy;
   PreviewBook->SetSelection(0);
@@ -142,10 +139,9 @@ void PaintingFrame::ShowLoadedLayer(size_t i, const std::string& source,
   }
   if (!replaced) PreviewBook->AddPage(page, title, false);
   NeedsNameBox->SetItemForegroundColour(static_cast<unsigned>(i), wxColour(0, 0, 255));
-  size_t loaded = 0;
-  for (size_t k = 0; k < layers.size(); ++k) loaded += layers.image(k) ? 1 : 0;
+  // The layer's own place among the layers, however many have a picture.
   ProcessInfoLog.AppendLine("Loaded layer " + layers.analysis().display_names.at(i) + " from " +
-                            source + " (" + std::to_string(loaded) + " of " +
+                            source + " (" + std::to_string(i + 1) + " of " +
                             std::to_string(layers.size()) + ")" +
                             (read.empty() ? "" : ": " + read));
   if (completes) {
@@ -157,7 +153,7 @@ void PaintingFrame::ShowLoadedLayer(size_t i, const std::string& source,
 int PaintingFrame::LoadLayerFolder(wxCommandEvent&) {
   const std::vector<std::string>& names = CurrentLayers().analysis().display_names;
   const std::optional<wxString> folder = chooser_.ChooseFolder(
-      this, ui::U8("从文件夹添加"), ui::FolderArg(PaintingConfigs.paintingPath));
+      this, ui::U8(ui::Say(ui::Text::kDialogFolder)), ui::FolderArg(PaintingConfigs.paintingPath));
   if (!folder) return 0;
   const FolderPictures pictures = PicturesInFolder(ui::ToU8(*folder), names);
   ShownLog().AppendLine("Found in " + ui::ToU8(*folder) + ": " +
@@ -213,6 +209,7 @@ int PaintingFrame::GroupPainting() {
   const LayerSet& layers = CurrentLayers();
   // The merged picture is recomposed in place: same size, same memory.
   if (!layers.ComposeInto(GroupedPainting)) GroupedPainting = InitImg;
+  saved_ = false;
   if (layers.complete()) SaveButton->Enable();
   if (merged_) {
     merged_->bundle = ABBasename;
@@ -232,7 +229,7 @@ LayerSet& PaintingFrame::CurrentLayers() {
 int PaintingFrame::Saveto(wxCommandEvent&) {
   if (!FileName) throw base::DataError("there is no output file name yet");
   wxBusyCursor busy;
-  ui::SavePicture(GroupedPainting, *FileName, feedback_, ShownLog());
+  if (ui::SavePicture(GroupedPainting, *FileName, feedback_, ShownLog())) saved_ = true;
   return 0;
 }
 
@@ -244,6 +241,7 @@ int PaintingFrame::SaveAs() {
   if (auto saved = ui::SavePictureAs(GroupedPainting, FileName.value_or(GroupFileName("", ABBasename)),
                                      feedback_, ShownLog())) {
     FileName = std::move(saved);
+    saved_ = true;
   }
   return 0;
 }

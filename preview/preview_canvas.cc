@@ -155,6 +155,9 @@ wxBitmap PreviewCanvas::RenderFor(const wxBitmap& shown) {
     }
     pixels = &*resampled_;
   }
+  if (on_view_changed_ && (at.width != drawn_at_.width || size != drawn_size_)) {
+    panel_->CallAfter(on_view_changed_);
+  }
   drawn_ = OpaqueBitmap(RenderView(size.x, size.y, *pixels, at));
   drawn_for_ = shown;
   drawn_at_ = at;

@@ -7,6 +7,7 @@
 #include <wx/panel.h>
 #include <wx/window.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -42,6 +43,9 @@ class PreviewCanvas {
   void ZoomActualSize();  // 100 %: one picture pixel per screen pixel
   void ZoomBy(double factor);  // about the panel's centre
   const PreviewView& view() const { return view_; }
+  // Called soon after the view has been drawn at another zoom or size (after the
+  // paint handler has returned), to show the zoom level.
+  void OnViewChanged(std::function<void()> call) { on_view_changed_ = std::move(call); }
 
   // The view as Paint draws it for `shown`, at the panel's size.
   wxBitmap RenderFor(const wxBitmap& shown);
@@ -65,6 +69,7 @@ class PreviewCanvas {
   wxSize drawn_size_;
   bool dragging_ = false;
   wxPoint drag_from_;
+  std::function<void()> on_view_changed_;
 };
 
 // A notebook page that shows one picture through a PreviewCanvas of its own (the

@@ -16,23 +16,27 @@
 
 #include "bundle/unpacker.h"
 #include "image/image.h"
+#include "preview/open_folder.h"
 #include "ui/file_chooser.h"
 #include "ui/handler_guard.h"
+#include "ui/texts.h"
 
 namespace ui {
-
-// The title of the tabs' message boxes and questions: the main window's.
-inline constexpr const char* kDialogTitle = "操作面板";
 
 class Feedback {
  public:
   Feedback(wxWindow* parent, FileChooser& dialogs) : parent_(parent), dialogs_(dialogs) {}
 
-  // An error that stopped what the user asked for: "\nERROR: <text>\n" in `log`,
-  // and the text in a message box when `box` (the user must act on it).
-  void Error(bundle::LogSink& log, const std::string& text, bool box);
-  // A yes-or-no question; true for yes.
+  // An error that stopped what the user asked for: "\nERROR: <text>\n" in `log`
+  // (English), and in a message box when `box` (the user must act on it) `shown`,
+  // or, when that is empty, `text` in the current language where the table has it.
+  void Error(bundle::LogSink& log, const std::string& text, bool box,
+             const std::string& shown = "");
+  // A yes-or-no question in the current language; true for yes.
   bool Ask(const std::string& question);
+  // Tells the user that `path` (a folder) has to be opened by hand: `message` and
+  // the path, which can be copied.
+  void TellPath(const std::string& message, const std::string& path);
 
   FileChooser& dialogs() { return dialogs_; }
   wxWindow* parent() { return parent_; }
@@ -44,40 +48,67 @@ class Feedback {
 
 // Runs `body` as the event handler `name` of a tab (RunHandler): an error that ends
 // it goes to standard error and, through `feedback`, to the log that `log()` gives
-// as "ERROR: <failed>: <what>", in a message box too when `box`.
+// as "ERROR: <failed>: <what>" (English), in a message box too when `box` (`failed`
+// in the current language, and `what` where the table has it).
 template <class Log, class Body>
-void RunReported(const char* name, Feedback& feedback, Log&& log, const std::string& failed,
-                 bool box, Body&& body) {
+void RunReported(const char* name, Feedback& feedback, Log&& log, Text failed, bool box,
+                 Body&& body) {
   RunHandler(name, std::forward<Body>(body), [&](const std::string& what) {
-    feedback.Error(log(), failed + ": " + what, box);
+    feedback.Error(log(), English(failed) + ": " + what, box,
+                   Say(Text::kErrorBox, {Say(failed), InCurrentLanguage(what)}));
   });
 }
 
 // Binds `body` (taking the event) to `source`'s event `type`, run by RunReported.
 template <class Event, class Log, class Body>
 void BindReported(wxWindow* source, const wxEventTypeTag<Event>& type, const char* name,
-                  Feedback& feedback, Log log, const char* failed, bool box, Body body) {
+                  Feedback& feedback, Log log, Text failed, bool box, Body body) {
   source->Bind(type, [=, &feedback](Event& e) {
     RunReported(name, feedback, log, failed, box, [&] { body(e); });
   });
 }
 
 // Runs a tab's import, `analysis()` (0 when it succeeded), with `task` showing the
-// file's name; when the analysis fails or throws, `task` shows "空闲中" (idle)
-// again, as nothing is at work.
+// file's name; when the analysis fails or throws, `task` shows again what it showed
+// before (the current job's file, or 空闲中, idle), as the current job stays.
 template <class Analysis>
 int RunTask(wxStaticText* task, const std::string& file_name, Analysis&& analysis) {
+  const wxString before = task->GetLabel();
   task->SetLabel(wxString::FromUTF8(file_name));
   int result = -1;
   try {
     result = std::forward<Analysis>(analysis)();
   } catch (...) {
-    task->SetLabel(wxString::FromUTF8("空闲中"));
+    task->SetLabel(before);
     throw;
   }
-  if (result != 0) task->SetLabel(wxString::FromUTF8("空闲中"));
+  if (result != 0) task->SetLabel(before);
   return result;
 }
+
+// Sets `task` (a tab's 当前任务 label) to 空闲中 in the current language when it shows
+// the idle word of either language or nothing; a file name stays.
+void RelabelIdle(wxStaticText* task);
+
+// Whether the file at `path` may be a bundle, tested before an import changes
+// anything: a folder, a picture or a file that does not begin as a Unity bundle is
+// refused with an "ERROR:" line in `log` and a box in plain words, which adds
+// `picture_hint` (where the tab takes pictures) for a picture.
+bool BundleFileAccepted(Feedback& feedback, bundle::LogSink& log, const wxString& path,
+                        Text picture_hint);
+
+// Says in plain words what a file is that an analysis refused (`key` with the file's
+// name): a box in the current language and, when `log` is given, the same in
+// English there (where the analysis' own lines do not say it plainly).
+void ExplainWrongBundle(Feedback& feedback, bundle::LogSink* log, Text key,
+                        const std::string& file_name);
+
+// The folder button: preview::OpenFolder; when no file manager can be started,
+// "ERROR: Cannot open the file manager: <why>" in `log` and a box with the folder
+// (the file's, or else `paintingPath`), which can be copied.
+void OpenFolderOrTell(preview::Launcher& launcher, Feedback& feedback, bundle::LogSink& log,
+                      const std::optional<std::string>& fileName,
+                      const std::optional<std::string>& paintingPath);
 
 // Writes `picture` to `path` (UTF-8) as PNG. An existing file is replaced only when
 // the user says so. Logs "\nSaved <path>\n"; or "\nNot saved: ..." when the user
@@ -115,9 +146,11 @@ bool UnusuallyLarge(int width, int height);
 // above 0), or the picture is UnusuallyLarge, the log says what was expected or how
 // large it is, and the user is asked whether to use the picture anyway; "Not
 // loaded." follows in the log when they say no. `picture` names the file, `target`
-// what it is for ("the layer \"hair\""). True when the picture is to be used.
+// with `name` what it is for (kTargetLayer and "hair": the layer "hair"). The log is
+// English, the question in the window's language. True when the picture is to be
+// used.
 bool SizeAccepted(Feedback& feedback, bundle::LogSink& log, const std::string& picture,
-                  const std::string& target, int width, int height, int expected_width,
-                  int expected_height);
+                  Text target, const std::string& name, int width, int height,
+                  int expected_width, int expected_height);
 
 }  // namespace ui

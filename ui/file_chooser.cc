@@ -2,7 +2,14 @@
 
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
 #include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "ui/texts.h"
 
 namespace ui {
 
@@ -32,12 +39,39 @@ std::optional<wxString> DialogFileChooser::ChooseSaveFile(wxWindow* parent,
   return dialog.GetPath();
 }
 
+namespace {
+
+wxString Label(Text key) { return wxString::FromUTF8(Say(key)); }
+
+}  // namespace
+
 bool DialogFileChooser::Confirm(wxWindow* parent, const wxString& title, const wxString& question) {
-  return wxMessageBox(question, title, wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, parent) == wxYES;
+  wxMessageDialog dialog(parent, question, title, wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
+  dialog.SetYesNoLabels(Label(Text::kYes), Label(Text::kNo));
+  return dialog.ShowModal() == wxID_YES;
 }
 
 void DialogFileChooser::Tell(wxWindow* parent, const wxString& title, const wxString& message) {
-  wxMessageBox(message, title, wxOK | wxICON_ERROR, parent);
+  wxMessageDialog dialog(parent, message, title, wxOK | wxICON_ERROR);
+  dialog.SetOKLabel(Label(Text::kOk));
+  dialog.ShowModal();
+}
+
+void DialogFileChooser::TellPath(wxWindow* parent, const wxString& title, const wxString& message,
+                                 const wxString& path) {
+  wxDialog dialog(parent, wxID_ANY, title);
+  auto* rows = new wxBoxSizer(wxVERTICAL);
+  rows->Add(new wxStaticText(&dialog, wxID_ANY, message), 0, wxALL, 12);
+  // Read-only, so the path can be selected and copied but not changed.
+  auto* field = new wxTextCtrl(&dialog, wxID_ANY, path, wxDefaultPosition, wxSize(480, -1),
+                               wxTE_READONLY);
+  rows->Add(field, 0, wxEXPAND | wxLEFT | wxRIGHT, 12);
+  auto* ok = new wxButton(&dialog, wxID_OK, Label(Text::kOk));
+  rows->Add(ok, 0, wxALIGN_RIGHT | wxALL, 12);
+  dialog.SetSizerAndFit(rows);
+  field->SelectAll();
+  field->SetFocus();
+  dialog.ShowModal();
 }
 
 }  // namespace ui

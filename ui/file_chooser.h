@@ -33,9 +33,14 @@ class FileChooser {
   virtual bool Confirm(wxWindow* parent, const wxString& title, const wxString& question) = 0;
   // A message the user must see (an error that stopped what they asked for).
   virtual void Tell(wxWindow* parent, const wxString& title, const wxString& message) = 0;
+  // A message with a path the user needs, shown so that it can be selected and
+  // copied.
+  virtual void TellPath(wxWindow* parent, const wxString& title, const wxString& message,
+                        const wxString& path) = 0;
 };
 
-// The real dialogs: modal wxFileDialog, wxDirDialog and message boxes.
+// The real dialogs: modal wxFileDialog, wxDirDialog and message boxes, whose buttons
+// speak the window's language (ui/texts.h).
 class DialogFileChooser : public FileChooser {
  public:
   std::optional<wxString> ChooseFile(wxWindow* parent, const wxString& message,
@@ -47,6 +52,8 @@ class DialogFileChooser : public FileChooser {
                                          const wxString& wildcard) override;
   bool Confirm(wxWindow* parent, const wxString& title, const wxString& question) override;
   void Tell(wxWindow* parent, const wxString& title, const wxString& message) override;
+  void TellPath(wxWindow* parent, const wxString& title, const wxString& message,
+                const wxString& path) override;
 };
 
 }  // namespace ui

@@ -8,6 +8,7 @@
 #include <wx/string.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -37,6 +38,8 @@ struct TabEnv {
   preview::Launcher& launcher;       // the file manager
   const bundle::Reader& reader;      // where the tabs' bundles are read
   MergedPainting* merged = nullptr;  // shared by the two tabs; none: not shared
+  // Told the path (UTF-8) of each bundle a tab has imported (the recent bundles).
+  std::function<void(const std::string&)> imported;
 };
 
 // UTF-8 text to wxString and back (labels, paths, settings values).

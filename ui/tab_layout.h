@@ -8,7 +8,12 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
+#include <cmath>
 #include <initializer_list>
+#include <string>
+
+#include "preview/preview_canvas.h"
+#include "ui/texts.h"
 
 namespace ui {
 
@@ -87,6 +92,17 @@ inline void RefitPage(wxWindow* page, wxWindow* tab) {
 inline void AllowPreviewToShrink(wxNotebook* previewBook) {
   previewBook->SetMinSize(
       previewBook->CalcSizeFromPage(wxSize(kMinPreviewPageWidth, kMinPreviewPageHeight)));
+}
+
+// Titles page 0 of `previewBook` 预览 with the zoom at which `canvas` shows its
+// picture, in whole percent ("预览 (100 %)"); the title is set only when it changes.
+inline void ShowZoom(wxNotebook* previewBook, const preview::PreviewCanvas& canvas) {
+  const long percent = std::lround(canvas.view().zoom() * 100);
+  const wxString title =
+      wxString::FromUTF8(Say(Text::kPreviewPageZoom, {std::to_string(percent)}));
+  if (previewBook->GetPageCount() > 0 && previewBook->GetPageText(0) != title) {
+    previewBook->SetPageText(0, title);
+  }
 }
 
 }  // namespace ui

@@ -316,7 +316,7 @@ TEST(PaintingTab, ControlsBeforeAnyImport) {
   EXPECT_EQ(Str(p.FileNoteBook->GetPageText(1)), "依赖项列表");
   EXPECT_EQ(p.FileNoteBook->GetSelection(), 0);
   ASSERT_EQ(p.PreviewBook->GetPageCount(), 1u);
-  EXPECT_EQ(Str(p.PreviewBook->GetPageText(0)), "Preview");
+  EXPECT_EQ(Str(p.PreviewBook->GetPageText(0)), "预览 (100 %)");  // with the zoom
   EXPECT_EQ(p.PreviewPanel->GetBackgroundColour(), wxColour("#FFFFFF"));
   EXPECT_TRUE(p.PreviewImage.IsSameAs(w.InitImgPre));
   EXPECT_GE(p.SaveButton->GetSize().x, 186);
@@ -569,7 +569,8 @@ TEST(Handlers, AnErrorIsReportedInTheLogABoxAndOnStderrAndTheWindowStaysUsable) 
   EXPECT_NE(err.find("dialog failed"), std::string::npos);
   EXPECT_EQ(Str(w.painting->ProcessInfo->GetValue()), "ERROR: Import failed: dialog failed");
   EXPECT_EQ(w.painting->FileNoteBook->GetSelection(), 0);
-  EXPECT_EQ(w.chooser.told, (std::vector<std::string>{"Import failed: dialog failed"}));
+  // The box in the window's language; the log stays English.
+  EXPECT_EQ(w.chooser.told, (std::vector<std::string>{"导入失败：\ndialog failed"}));
   w.chooser.fail = false;
   w.chooser.answer = wxString("/x/y");
   w.Click(w.painting->LoadFileButton);
@@ -615,8 +616,21 @@ TEST(OpenFolderButton, AFileManagerThatCannotStartIsReportedInTheLog) {
   EXPECT_EQ(w.launcher.calls.size(), 2u);  // the folder, then once more
   EXPECT_EQ(Str(w.face->ProcessInfo->GetValue()),
             "ERROR: Cannot open the file manager: cannot start " +
-                preview::OpenFolderCall("/pictures").program + ": it is not on the search path");
-  EXPECT_TRUE(w.chooser.told.empty());  // nothing for the user to do in the window
+                preview::OpenFolderCall("/pictures").program +
+                ": it is not on the search path (open /pictures yourself)");
+  // A box says so, with the folder in a field that can be copied.
+  ASSERT_EQ(w.chooser.told.size(), 1u);
+  EXPECT_EQ(w.chooser.told[0], ui::Say(ui::Text::kNoFileManager));
+  EXPECT_EQ(w.chooser.paths_told, (std::vector<std::string>{"/pictures"}));
+  // After a save, the saved file's folder.
+  const fs::path out = w.dir.path() / "out";
+  fs::create_directories(out);
+  std::ofstream(out / "b_group.png") << "png";
+  w.painting->FileName = (out / "b_group.png").string();
+  w.Click(w.painting->OpenFolderButton);
+  EXPECT_EQ(w.chooser.paths_told.back(), out.string());
+  EXPECT_NE(Str(w.painting->ProcessInfo->GetValue()).find("(open " + out.string() + " yourself)"),
+            std::string::npos);
 }
 
 TEST(CloseWindow, HalfLoadedLayersAreDroppedOnlyWhenTheUserSaysSo) {
@@ -638,8 +652,7 @@ TEST(CloseWindow, HalfLoadedLayersAreDroppedOnlyWhenTheUserSaysSo) {
   EXPECT_FALSE(w.frame->Close());  // refused: the window stays, nothing is written
   ASSERT_EQ(w.chooser.questions.size(), 1u);
   EXPECT_EQ(w.chooser.questions[0],
-            "1 of the 2 layers of hero have a picture; the merged picture is not complete.\n"
-            "Close the window and drop them?");
+            "hero 的 2 个图层中已有 1 个有立绘，合并图片还不完整。\n仍要关闭窗口并放弃它们吗？");
   Settle();
   std::stringstream settings;
   settings << std::ifstream(w.dir.path() / ui::kSettingsFileName).rdbuf();

@@ -36,8 +36,10 @@
 #include "preview/preview_canvas.h"
 #include "preview/release_preview.h"
 #include "tests/support/test_support.h"
+#include "tests/support/window_texts.h"
 #include "tests/support/wx_test_support.h"
 #include "texture/texture.h"
+#include "ui/texts.h"
 
 namespace fs = std::filesystem;
 
@@ -156,7 +158,9 @@ int CountDifferences(const img::Image& got, const img::Image& want, int toleranc
 
 // ---- the walk-through --------------------------------------------------------------
 
-class Walkthrough : public ::testing::Test {
+// Each walk in both languages of the window: Chinese, as it starts, and English,
+// chosen in its menu 语言.
+class Walkthrough : public ::testing::TestWithParam<ui::Language> {
  protected:
   void SetUp() override {
     if (!fs::exists(testsupport::BinProgram("WebExtract"))) GTEST_SKIP() << "tools not built";
@@ -178,6 +182,7 @@ class Walkthrough : public ::testing::Test {
                               InitImgPre_, chooser_, launcher_,
                               app::TabReader(readers_, ".", std::cerr)},
                    state_.configFile, "."});
+    if (English()) frame_->ChooseLanguage(ui::Language::kEnglish);
     frame_->Show();
     frame_->Raise();
     Settle();
@@ -186,6 +191,19 @@ class Walkthrough : public ::testing::Test {
     if (frame_ && !closed_) frame_->Destroy();
     Settle();
     if (!old_cwd_.empty()) fs::current_path(old_cwd_);
+    ui::SetLanguage(ui::Language::kChinese);
+  }
+
+  bool English() const { return GetParam() == ui::Language::kEnglish; }
+
+  // Checks that the window shows only texts of the table in its language.
+  void ExpectOneLanguage() {
+    if (!frame_ || closed_) return;
+    painting::PaintingFrame& p = *frame_->PaintingPanel;
+    face::PaintingfaceFrame& f = *frame_->PaintingfacePanel;
+    const std::set<wxWindow*> data = {p.TaskLabel, p.NameLabel, f.TaskLabel};
+    testsupport::ExpectOneLanguage(testsupport::ShownTexts(frame_, data, {p.PreviewBook}),
+                                   GetParam());
   }
 
   // What a first run does. On Linux the launcher copies the demo data and writes the
@@ -247,8 +265,10 @@ class Walkthrough : public ::testing::Test {
     button->GetEventHandler()->ProcessEvent(ev);
   }
 
-  // Saves the whole window as it is on the screen.
+  // Saves the whole window as it is on the screen (the English walk's with "en-"
+  // before the name), after checking that it speaks one language.
   void Shot(const std::string& name) {
+    ExpectOneLanguage();
     frame_->Refresh();
     frame_->Update();
     Settle();
@@ -261,7 +281,7 @@ class Walkthrough : public ::testing::Test {
       wxMemoryDC mem(bmp);
       mem.Blit(0, 0, size.x, size.y, &dc, 0, 0);
     }
-    const fs::path out = shots_ / ("walkthrough-" + name + ".png");
+    const fs::path out = shots_ / ("walkthrough-" + std::string(English() ? "en-" : "") + name + ".png");
     EXPECT_TRUE(testsupport::SaveShot(bmp.ConvertToImage(), out));
   }
 
@@ -278,8 +298,9 @@ class Walkthrough : public ::testing::Test {
     fs::create_directories(copy.parent_path());
     chooser_.save_as = wxString::FromUTF8(copy.string());
     save_as();
-    EXPECT_EQ(chooser_.saves_asked.back(),
-              "另存为 | " + output.parent_path().string() + " | " + output.filename().string());
+    EXPECT_EQ(chooser_.saves_asked.back(), ui::Say(ui::Text::kDialogSaveAs) + " | " +
+                                               output.parent_path().string() + " | " +
+                                               output.filename().string());
     EXPECT_EQ(ReadFile(copy), ReadFile(output));
     EXPECT_TRUE(Str(log->GetValue()).ends_with("\nSaved " + copy.string())) << Str(log->GetValue());
 
@@ -288,7 +309,7 @@ class Walkthrough : public ::testing::Test {
     chooser_.replies = {false};
     save_as();
     ASSERT_EQ(chooser_.questions.size(), asked + 1);
-    EXPECT_EQ(chooser_.questions.back(), copy.string() + " already exists.\nReplace it?");
+    EXPECT_EQ(chooser_.questions.back(), ui::Say(ui::Text::kAskReplaceFile, {copy.string()}));
     EXPECT_EQ(ReadFile(copy), "older");
     EXPECT_TRUE(
         Str(log->GetValue()).ends_with("\nNot saved: " + copy.string() + " exists and is kept."));
@@ -322,8 +343,9 @@ class Walkthrough : public ::testing::Test {
       chooser_.answers = {demo_ / demo::kImagesDir / (names[i] + ".png")};
       Click(t.LoadPaintingButton);
       EXPECT_EQ(chooser_.asks.back().dir, (demo_ / demo::kImagesDir).string());
-      EXPECT_TRUE(chooser_.asks.back().wildcard.starts_with("Required Files (" + names[i] +
-                                                            "*.png)|" + names[i] + "*.png|"));
+      EXPECT_TRUE(chooser_.asks.back().wildcard.starts_with(
+          ui::Say(ui::Text::kFilterRequired) + " (" + names[i] + "*.png)|" + names[i] + "*.png|"))
+          << chooser_.asks.back().wildcard;
       if (shots && i == 0) Shot("2-base-layer");
     }
     EXPECT_TRUE(t.SaveButton->IsEnabled());
@@ -342,7 +364,7 @@ class Walkthrough : public ::testing::Test {
   bool closed_ = false;
 };
 
-TEST_F(Walkthrough, FirstRunPreparesTheWorkingFolder) {
+TEST_P(Walkthrough, FirstRunPreparesTheWorkingFolder) {
 #ifdef _WIN32
   GTEST_SKIP() << "checks the Linux launcher script (packaging/vren-launch); on Windows the "
                   "working folder is the unpacked zip";
@@ -374,7 +396,7 @@ TEST_F(Walkthrough, FirstRunPreparesTheWorkingFolder) {
   Shot("0-start");
 }
 
-TEST_F(Walkthrough, PaintingMerge) {
+TEST_P(Walkthrough, PaintingMerge) {
   MergeInPaintingTab(demo::kLayered, true);
   if (HasFatalFailure()) return;
   // The demo's pictures have the sizes its bundles declare: nothing is questioned.
@@ -450,7 +472,7 @@ TEST_F(Walkthrough, PaintingMerge) {
       << settings;
 }
 
-TEST_F(Walkthrough, FaceSplicing) {
+TEST_P(Walkthrough, FaceSplicing) {
   frame_->PanelBook->SetSelection(1);
   face::PaintingfaceFrame& f = *frame_->PaintingfacePanel;
   const auto select_face = [&f](int n) {
@@ -464,13 +486,14 @@ TEST_F(Walkthrough, FaceSplicing) {
   Click(f.LoadFileButton);
   EXPECT_EQ(chooser_.asks.back().dir, (demo_ / demo::kPaintingDir).string());
   ASSERT_TRUE(f.Sub_Painting->IsEnabled()) << Str(f.ProcessInfo->GetValue());
-  EXPECT_EQ(Str(f.StatusLabel->GetLabel()), "不需要");
+  EXPECT_EQ(Str(f.StatusLabel->GetLabel()), ui::Say(ui::Text::kNotNeeded));
   Shot("4-face-imported");
 
   chooser_.answers = {demo_ / demo::kImagesDir / "cedar.png"};
   Click(f.LoadPaintingButton);
   EXPECT_EQ(chooser_.asks.back().dir, (demo_ / demo::kImagesDir).string());
-  EXPECT_TRUE(chooser_.asks.back().wildcard.starts_with("Required Files (cedar*.png)|"));
+  EXPECT_TRUE(chooser_.asks.back().wildcard.starts_with(ui::Say(ui::Text::kFilterRequired) +
+                                                        " (cedar*.png)|"));
   ASSERT_TRUE(f.LoadFaceFileButton->IsEnabled());
 
   chooser_.answers = {demo_ / demo::kFaceBundleDir / demo::kFaced};
@@ -544,7 +567,8 @@ TEST_F(Walkthrough, FaceSplicing) {
   const size_t asked = chooser_.questions.size();  // each save above replaced a file
   Click(f.LoadFace2DButton);
   ASSERT_EQ(chooser_.questions.size(), asked + 1);  // over the bundle's faces; the reply: yes
-  EXPECT_TRUE(chooser_.questions.back().starts_with("The 3 faces of the face bundle"));
+  EXPECT_EQ(chooser_.questions.back(),
+            ui::Say(ui::Text::kAskReplaceFaces, {"3", demo::kFacePicture}));
   EXPECT_EQ(chooser_.asks.back().dir, (demo_ / demo::kFacesDir).string());
   ASSERT_EQ(f.FaceListBox->GetCount(), 1u);
   EXPECT_EQ(Str(f.FaceListBox->GetString(0)), demo::kFacePicture);
@@ -578,14 +602,15 @@ TEST_F(Walkthrough, FaceSplicing) {
 
   SaveAsFromMenu(out, f.FaceProcessInfo);
   Click(f.SaveButton);  // 保存 writes the copy from now on
-  EXPECT_TRUE(chooser_.questions.back().starts_with(
-      (dir_.path() / "elsewhere" / "copy of cedar_exp.png").string() + " already exists."));
+  EXPECT_EQ(chooser_.questions.back(),
+            ui::Say(ui::Text::kAskReplaceFile,
+                    {(dir_.path() / "elsewhere" / "copy of cedar_exp.png").string()}));
 }
 
 // The game's current files, as the demo's dahlia and elder are written: both tabs
 // take them in one click each, and save the pictures the same characters give in the
 // older form.
-TEST_F(Walkthrough, CurrentGameFilesInBothTabs) {
+TEST_P(Walkthrough, CurrentGameFilesInBothTabs) {
   const fs::path old = dir_.path() / "old";
   for (const char* name : {demo::kCurrentLayered, demo::kCurrentFaced}) {
     demo::WriteCharacter(old, name, unity::writer::BundleForm::kOld);
@@ -628,7 +653,7 @@ TEST_F(Walkthrough, CurrentGameFilesInBothTabs) {
   }
 }
 
-TEST_F(Walkthrough, AMistakeIsToldInTheWindow) {
+TEST_P(Walkthrough, AMistakeIsToldInTheWindow) {
   // The texture bundle of a layer chosen in place of its painting.
   painting::PaintingFrame& t = *frame_->PaintingPanel;
   chooser_.answers = {demo_ / demo::kPaintingDir / "aurora_tex"};
@@ -637,8 +662,18 @@ TEST_F(Walkthrough, AMistakeIsToldInTheWindow) {
   EXPECT_NE(log.find("\nERROR: Invalid Unity web file.\nThis bundle holds "), std::string::npos)
       << log;
   EXPECT_NE(log.find("it looks like a texture bundle"), std::string::npos) << log;
-  EXPECT_EQ(Str(t.TaskLabel->GetLabel()), "空闲中");
+  EXPECT_EQ(Str(t.TaskLabel->GetLabel()), ui::Say(ui::Text::kIdle));
+  // In plain words, in the window's language, and in English in the log.
+  ASSERT_EQ(chooser_.told.size(), 1u);
+  EXPECT_EQ(chooser_.told[0], ui::Say(ui::Text::kWrongTexture, {"aurora_tex"}));
+  EXPECT_TRUE(log.ends_with(ui::English(ui::Text::kWrongTexture, {"aurora_tex"}))) << log;
   Shot("8-not-a-painting");
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, Walkthrough,
+                         ::testing::Values(ui::Language::kChinese, ui::Language::kEnglish),
+                         [](const ::testing::TestParamInfo<ui::Language>& language) {
+                           return std::string(ui::LanguageCode(language.param));
+                         });
 
 }  // namespace

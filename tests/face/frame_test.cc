@@ -106,6 +106,8 @@ class FaceTab : public ::testing::Test {
 
   void SetUp() override {
     if (!face_test::ToolsOnPath()) GTEST_SKIP() << "WebExtract/binary2text not built";
+    // The questions and messages are checked in English (the window's other language).
+    ui::SetLanguage(ui::Language::kEnglish);
     old_cwd_ = fs::current_path();
     fs::current_path(dir_.path());  // the tab keeps its cache in ./cache
     fs::create_directories("cache");
@@ -119,6 +121,7 @@ class FaceTab : public ::testing::Test {
     if (top_) top_->Destroy();
     wxTheApp->ProcessIdle();
     if (!old_cwd_.empty()) fs::current_path(old_cwd_);
+    ui::SetLanguage(ui::Language::kChinese);
   }
 
   void Click(wxWindow* button, const fs::path& answer) {
@@ -221,7 +224,7 @@ TEST_F(FaceTab, ImportLoadFacesCorrectSwitchSaveAndReload) {
                   .ends_with("Building RectTransform Object...\nCalculating coordinates...\n"
                              "\nDone! Please load painting & paintingface."));
   EXPECT_EQ(Str(t.TaskLabel->GetLabel()), "hero_x_y");
-  EXPECT_EQ(Str(t.StatusLabel->GetLabel()), "不需要");
+  EXPECT_EQ(Str(t.StatusLabel->GetLabel()), "No");
   EXPECT_EQ(t.StatusLabel->GetForegroundColour(), wxColour("#248C18"));
   EXPECT_TRUE(t.CorrectCheckBox->GetValue());
   EXPECT_FALSE(t.CorrectCheckBox->IsEnabled());
@@ -237,7 +240,7 @@ TEST_F(FaceTab, ImportLoadFacesCorrectSwitchSaveAndReload) {
   // The main painting, smaller than the node: a 1000 x 1300 canvas with the
   // painting at the bottom-left.
   Click(t.LoadPaintingButton, Png("hero.png", MainPicture(900, 1200)));
-  EXPECT_EQ(chooser_.asked.back().message, "导入立绘");
+  EXPECT_EQ(chooser_.asked.back().message, "Import a painting");
   EXPECT_EQ(chooser_.asked.back().dir, "/pictures");
   EXPECT_EQ(chooser_.asked.back().wildcard,
             "Required Files (hero_x_y*.png)|hero_x_y*.png|All Paintings (*.png)|*.png");
@@ -287,7 +290,7 @@ TEST_F(FaceTab, ImportLoadFacesCorrectSwitchSaveAndReload) {
   }
   face_test::WriteFaces(faces, bundles / "hero_x");
   Click(t.LoadFaceFileButton, bundles / "hero_x");
-  EXPECT_EQ(chooser_.asked.back().message, "导入差分表情文件");
+  EXPECT_EQ(chooser_.asked.back().message, "Import a face bundle");
   EXPECT_EQ(chooser_.asked.back().dir, "/facebundles");
   EXPECT_EQ(face_configs_.faceFilePath, bundles.string());
   ASSERT_EQ(t.FaceListBox->GetCount(), 3u) << Str(t.FaceProcessInfo->GetValue());
@@ -611,7 +614,7 @@ TEST_F(FaceTab, FailuresShowInTheLogs) {
                              "merged in the tab 立绘合并).\n"))
       << Str(t.ProcessInfo->GetValue());
   EXPECT_EQ(Str(t.StatusLabel->GetLabel()), "N/A");
-  EXPECT_EQ(Str(t.TaskLabel->GetLabel()), "空闲中");
+  EXPECT_EQ(Str(t.TaskLabel->GetLabel()), "Idle");
   EXPECT_FALSE(t.Sub_Painting->IsEnabled());
 
   face_test::WritePainting(
@@ -619,7 +622,7 @@ TEST_F(FaceTab, FailuresShowInTheLogs) {
       bundles / "grouped");
   Click(t.LoadFileButton, bundles / "grouped");
   ASSERT_TRUE(t.Sub_Painting->IsEnabled()) << Str(t.ProcessInfo->GetValue());
-  EXPECT_EQ(Str(t.StatusLabel->GetLabel()), "需要");
+  EXPECT_EQ(Str(t.StatusLabel->GetLabel()), "Yes");
   EXPECT_EQ(t.StatusLabel->GetForegroundColour(), wxColour("#BB0011"));
   Click(t.LoadPaintingButton, Png("grouped.png", MainPicture(200, 100)));
 

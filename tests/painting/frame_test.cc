@@ -43,6 +43,8 @@ class PaintingTab : public ::testing::Test {
 
   void SetUp() override {
     if (!fs::exists(testsupport::BinProgram("WebExtract"))) GTEST_SKIP() << "tools not built";
+    // The questions and messages are checked in English (the window's other language).
+    ui::SetLanguage(ui::Language::kEnglish);
     old_cwd_ = fs::current_path();
     fs::current_path(dir_.path());  // the tab keeps its cache in ./cache
     fs::create_directories("cache");
@@ -57,6 +59,7 @@ class PaintingTab : public ::testing::Test {
     if (top_) top_->Destroy();
     wxTheApp->ProcessIdle();
     if (!old_cwd_.empty()) fs::current_path(old_cwd_);
+    ui::SetLanguage(ui::Language::kChinese);
   }
 
   void Click(wxWindow* button) {
@@ -145,7 +148,7 @@ TEST_F(PaintingTab, ImportLoadOutOfOrderAndSave) {
   SelectLayer(2);
   EXPECT_EQ(Str(t.NameLabel->GetLabel()), "hair");
   LoadLayer(Png("hair", 301, 200, kBlue));
-  EXPECT_EQ(chooser_.asked.back().message, "导入立绘");
+  EXPECT_EQ(chooser_.asked.back().message, "Import a painting");
   EXPECT_EQ(chooser_.asked.back().dir, "/pictures");
   EXPECT_EQ(chooser_.asked.back().wildcard,
             "Required Files (hair*.png)|hair*.png|All Paintings (*.png)|*.png");
@@ -158,7 +161,7 @@ TEST_F(PaintingTab, ImportLoadOutOfOrderAndSave) {
   EXPECT_EQ(Str(t.PreviewBook->GetPageText(1)), "hair");
   EXPECT_EQ(t.PreviewBook->GetSelection(), 0);
   EXPECT_TRUE(Str(t.ProcessInfo->GetValue())
-                  .ends_with("\nDone! Please load painting.\nLoaded layer hair from hair.png (1 of 4)"))
+                  .ends_with("\nDone! Please load painting.\nLoaded layer hair from hair.png (3 of 4)"))
       << Str(t.ProcessInfo->GetValue());
   // paintingPath and the output follow the folder of the last image.
   EXPECT_EQ(painting_configs_.paintingPath, (dir_.path() / "layers").string());
@@ -201,7 +204,8 @@ TEST_F(PaintingTab, ImportLoadOutOfOrderAndSave) {
   EXPECT_EQ(saved.At(0, 651), img::Rgba{});  // margin corner
   EXPECT_GT(saved.At(330, 290).b, 240);      // hair at (255, 312), scaled to 150 x 100
 
-  // A new import with a missing texture bundle: reset, list in front, old FileName.
+  // A new import with a missing texture bundle: the list in front, showing what is
+  // missing; the saved merge stays whole and can be saved again.
   fs::remove(bundles / "hair_tex");
   chooser_.answer = wxString::FromUTF8((bundles / "hero").string());
   Click(tab_->LoadFileButton);
@@ -209,11 +213,12 @@ TEST_F(PaintingTab, ImportLoadOutOfOrderAndSave) {
   EXPECT_EQ(t.FileNoteBook->GetSelection(), 1);
   EXPECT_EQ(t.DependenciesBox->GetItemForegroundColour(2), wxColour("#BB0011"));
   EXPECT_EQ(t.DependenciesBox->GetItemForegroundColour(0), wxColour(0, 0, 255));
-  EXPECT_FALSE(t.Sub_Painting->IsEnabled());
-  EXPECT_FALSE(t.SaveButton->IsEnabled());
-  EXPECT_EQ(t.NeedsNameBox->GetCount(), 0u);
-  EXPECT_EQ(Str(t.NameLabel->GetLabel()), "N/A");
-  EXPECT_EQ(t.PreviewBook->GetPageCount(), 1u);
+  EXPECT_TRUE(t.Sub_Painting->IsEnabled());
+  EXPECT_TRUE(t.SaveButton->IsEnabled());
+  EXPECT_EQ(t.NeedsNameBox->GetCount(), 4u);
+  EXPECT_EQ(t.PreviewBook->GetPageCount(), 5u);
+  EXPECT_EQ(t.GroupedPainting, saved);
+  EXPECT_EQ(Str(t.TaskLabel->GetLabel()), "hero");
   EXPECT_EQ(t.FileName, (dir_.path() / "layers" / "hero_group.png").string());
 }
 
@@ -234,7 +239,9 @@ TEST_F(PaintingTab, OneClickLoadsEveryLayerFromItsTextureBundle) {
   const img::Image by_hand = t.GroupedPainting;
   ASSERT_TRUE(t.SaveButton->IsEnabled());
 
-  // One click after a new import: no question, every layer, as by hand.
+  // One click after a new import: no question, every layer, as by hand. (The
+  // merge by hand is saved first, or the import would ask.)
+  Click(t.SaveButton);
   import();
   EXPECT_FALSE(merged_.picture);
   const size_t asked = chooser_.asked.size();
@@ -269,9 +276,10 @@ TEST_F(PaintingTab, OneClickLoadsEveryLayerFromItsTextureBundle) {
 
   // Again: the layers have pictures now, so the user is asked; No keeps them all.
   const std::string saved_log = Str(t.ProcessInfo->GetValue());
+  const size_t questions = chooser_.questions.size();
   chooser_.replies = {false};
   Click(t.FromBundlesButton);
-  EXPECT_EQ(chooser_.questions.size(), 1u);
+  EXPECT_EQ(chooser_.questions.size(), questions + 1);
   EXPECT_EQ(Str(t.ProcessInfo->GetValue()), saved_log);
   EXPECT_EQ(t.GroupedPainting, by_hand);
 }
@@ -288,7 +296,7 @@ TEST_F(PaintingTab, PicturesThatCannotBeReadOrDoNotFitAreTold) {
             std::string::npos)
       << Log();
   ASSERT_EQ(chooser_.told.size(), 1u);
-  EXPECT_TRUE(chooser_.told[0].starts_with("The picture cannot be used: "));
+  EXPECT_TRUE(chooser_.told[0].starts_with("The picture cannot be used: ")) << chooser_.told[0];
   EXPECT_EQ(t.FileNoteBook->GetSelection(), 0);  // the log in front
   EXPECT_FALSE(t.Layers->image(0).has_value());
 
@@ -330,7 +338,7 @@ TEST_F(PaintingTab, LayersFromAFolderOrDroppedAreMatchedByName) {
             std::string::npos)
       << Log();
   EXPECT_TRUE(Log().ends_with("\nStill without a picture: face, arm_4")) << Log();
-  EXPECT_EQ(chooser_.folders_asked.back(), "从文件夹添加 | /pictures");
+  EXPECT_EQ(chooser_.folders_asked.back(), "Add the layers' pictures from a folder | /pictures");
   EXPECT_TRUE(chooser_.questions.empty());
 
   // Dropped pictures: one named after a layer, one after none.
@@ -360,10 +368,17 @@ TEST_F(PaintingTab, LayersFromAFolderOrDroppedAreMatchedByName) {
       << Log();
   // A picture loaded again into a complete painting: its own line alone.
   testsupport::DropOn(tab_, {face});
-  EXPECT_TRUE(Log().ends_with("Ready to save.\nLoaded layer face from face.png (4 of 4)")) << Log();
+  EXPECT_TRUE(Log().ends_with("Ready to save.\nLoaded layer face from face.png (2 of 4)")) << Log();
   EXPECT_FALSE(t.HalfLoaded());
-  testsupport::DropOn(tab_, {hero});  // complete: nothing to ask
-  EXPECT_EQ(chooser_.questions.size(), 1u);
+  // Complete but not saved: asked before it is dropped; saved, nothing to ask.
+  chooser_.replies = {false};
+  testsupport::DropOn(tab_, {hero});
+  ASSERT_EQ(chooser_.questions.size(), 2u);
+  EXPECT_EQ(chooser_.questions[1], "The merged picture of hero is not saved.\nImport hero and drop it?");
+  EXPECT_TRUE(t.SaveButton->IsEnabled());
+  Click(t.SaveButton);
+  testsupport::DropOn(tab_, {hero});
+  EXPECT_EQ(chooser_.questions.size(), 2u);
   EXPECT_FALSE(t.SaveButton->IsEnabled());
 }
 
@@ -390,18 +405,20 @@ TEST_F(PaintingTab, SaveSaysWhatItDidAndAsksBeforeReplacing) {
   chooser_.save_as = wxString::FromUTF8(copy.string());
   t.RunSaveAs();
   EXPECT_EQ(chooser_.saves_asked.back(),
-            "另存为 | " + (dir_.path() / "layers").string() + " | hero_group.png");
+            "Save as | " + (dir_.path() / "layers").string() + " | hero_group.png");
   EXPECT_EQ(img::LoadRgba(copy.string() + ".png"), t.GroupedPainting);
   EXPECT_EQ(t.FileName, copy.string() + ".png");
   EXPECT_TRUE(Log().ends_with("\nSaved " + copy.string() + ".png")) << Log();
 
-  // A failed import leaves the task label idle; the folder is remembered.
+  // A failed import changes nothing of the merge, the task label included; the
+  // folder is remembered.
   const fs::path junk = dir_.path() / "junk" / "notes.txt";
   fs::create_directories(junk.parent_path());
   std::ofstream(junk) << "junk";
   chooser_.answer = wxString::FromUTF8(junk.string());
   Click(t.LoadFileButton);
-  EXPECT_EQ(Str(t.TaskLabel->GetLabel()), "空闲中");
+  EXPECT_EQ(Str(t.TaskLabel->GetLabel()), "hero");
+  EXPECT_TRUE(t.SaveButton->IsEnabled());
   EXPECT_EQ(painting_configs_.filesPath, junk.parent_path().string());
 }
 

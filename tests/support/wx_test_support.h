@@ -56,9 +56,14 @@ class ScriptedDialogs : public ui::FileChooser {
   void Tell(wxWindow*, const wxString&, const wxString& message) override {
     told.push_back(Str(message));
   }
+  void TellPath(wxWindow*, const wxString&, const wxString& message,
+                const wxString& path) override {
+    told.push_back(Str(message));
+    paths_told.push_back(Str(path));
+  }
   std::optional<wxString> folder, save_as;
   std::vector<bool> replies;
-  std::vector<std::string> folders_asked, saves_asked, questions, told;
+  std::vector<std::string> folders_asked, saves_asked, questions, told, paths_told;
 };
 
 // Answers every file dialog with `answer` (nothing: cancelled) and keeps what each

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "tests/support/test_support.h"
 #include "tests/support/wx_test_support.h"
@@ -22,8 +23,12 @@ struct TextLog : bundle::LogSink {
   std::string text;
 };
 
+// The questions are checked in English; the log is English in either language.
 class FeedbackTest : public ::testing::Test {
  protected:
+  void SetUp() override { ui::SetLanguage(ui::Language::kEnglish); }
+  void TearDown() override { ui::SetLanguage(ui::Language::kChinese); }
+
   testsupport::TempDir dir_;
   testsupport::ScriptedChooser dialogs_;
   ui::Feedback feedback_{nullptr, dialogs_};
@@ -139,12 +144,72 @@ TEST_F(FeedbackTest, PicturesOfAnotherSizeAreQuestioned) {
     log_.Clear();
     dialogs_.questions.clear();
     dialogs_.replies = c.replies;
-    EXPECT_EQ(ui::SizeAccepted(feedback_, log_, "a.png", "the layer \"a\"", c.w, c.h, c.ew, c.eh),
+    EXPECT_EQ(ui::SizeAccepted(feedback_, log_, "a.png", ui::Text::kTargetLayer, "a", c.w, c.h,
+                               c.ew, c.eh),
               c.accepted);
     EXPECT_EQ(log_.text, c.log);
     EXPECT_EQ(dialogs_.questions.size(), c.replies.size());
     if (!dialogs_.questions.empty()) {
       EXPECT_TRUE(dialogs_.questions[0].ends_with(".\nUse it anyway?"));
+    }
+  }
+}
+
+TEST_F(FeedbackTest, QuestionsSpeakTheWindowsLanguageAndTheLogStaysEnglish) {
+  ui::SetLanguage(ui::Language::kChinese);
+  dialogs_.replies = {false};
+  EXPECT_FALSE(ui::SizeAccepted(feedback_, log_, "a.png", ui::Text::kTargetFaceNode, "hero", 80,
+                                300, 96, 96));
+  ASSERT_EQ(dialogs_.questions.size(), 1u);
+  EXPECT_EQ(dialogs_.questions[0],
+            "图片 a.png 的大小是 80 x 300，但hero 的 face 节点要求 96 x 96。\n仍要使用它吗？");
+  EXPECT_EQ(log_.text,
+            "The picture a.png is 80 x 300, but the face node of hero expects 96 x 96.\nNot loaded.");
+
+  // An error: the log in English, the box in Chinese.
+  log_.Clear();
+  ui::RunReported("Saveto", feedback_, [&]() -> bundle::LogSink& { return log_; },
+                  ui::Text::kFailDrop, true, [] {
+                    throw std::runtime_error(ui::English(ui::Text::kDropLayersFirst));
+                  });
+  EXPECT_EQ(log_.text, "ERROR: Dropped files cannot be used: import a painting bundle first, then "
+                       "drop the pictures of its layers");
+  ASSERT_EQ(dialogs_.told.size(), 1u);
+  EXPECT_EQ(dialogs_.told[0], "无法使用拖入的文件：\n请先导入立绘资源包，再拖入它的图层图片。");
+}
+
+TEST_F(FeedbackTest, FilesThatAreNoBundleAreRefusedInPlainWords) {
+  const fs::path png = dir_.path() / "aurora";  // a picture without its ending
+  img::SavePng(red_, png);
+  const fs::path text = dir_.path() / "notes.txt";
+  std::ofstream(text) << "hello";
+  const fs::path bundle = dir_.path() / "bundle";
+  std::ofstream(bundle) << "UnityFS\0\0\0\0\x08";
+  struct Case {
+    fs::path file;
+    bool accepted;
+    const char* english;  // the start of the log line
+    const char* chinese;  // the start of the box
+  };
+  const Case cases[] = {
+      {png, false, "ERROR: aurora is a picture, not a painting bundle.\nLoad the pictures of the layers",
+       "aurora 是一张图片，不是立绘资源包。\n图层的图片请用「添加立绘」"},
+      {dir_.path(), false, "ERROR: ", "是一个文件夹"},
+      {text, false, "ERROR: notes.txt is not a Unity bundle", "notes.txt 不是 Unity 资源包"},
+      {bundle, true, "", ""},
+  };
+  ui::SetLanguage(ui::Language::kChinese);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.string());
+    log_.Clear();
+    dialogs_.told.clear();
+    EXPECT_EQ(ui::BundleFileAccepted(feedback_, log_, wxString::FromUTF8(c.file.string()),
+                                     ui::Text::kPictureHintPainting),
+              c.accepted);
+    EXPECT_TRUE(log_.text.starts_with(c.english)) << log_.text;
+    ASSERT_EQ(dialogs_.told.size(), c.accepted ? 0u : 1u);
+    if (!c.accepted) {
+      EXPECT_NE(dialogs_.told[0].find(c.chinese), std::string::npos) << dialogs_.told[0];
     }
   }
 }
