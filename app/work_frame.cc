@@ -220,8 +220,8 @@ void WorkFrame::BuildMenuBar() {
   view->Append(wxID_ZOOM_OUT, item(Text::kMenuZoomOut, "Ctrl+-"));
   // Each language by its own name, so that it is found whatever is shown.
   auto* language = new wxMenu;
-  language->AppendRadioItem(kChineseId, ui::U8("中文"));
-  language->AppendRadioItem(kEnglishId, "English");
+  language->AppendRadioItem(kChineseId, ui::U8(ui::LanguageName(ui::Language::kChinese)));
+  language->AppendRadioItem(kEnglishId, ui::U8(ui::LanguageName(ui::Language::kEnglish)));
   language->Check(ui::CurrentLanguage() == ui::Language::kEnglish ? kEnglishId : kChineseId, true);
   auto* help = new wxMenu;
   help->Append(wxID_ABOUT, item(Text::kMenuAbout, "F1"));

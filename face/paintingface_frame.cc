@@ -244,11 +244,12 @@ int PaintingfaceFrame::LoadFile(wxCommandEvent&) {
 }
 
 int PaintingfaceFrame::ImportBundle(const wxString& path) {
-  if (!MayDropWork(ui::FileNameOf(path))) return 0;
+  // The file is looked at before the user is asked to drop anything for it.
   PaintingfaceConfigs.Update(ui::FolderOf(path));
   if (!ui::BundleFileAccepted(feedback_, AnalysisLog(), path, ui::Text::kPictureHintFace)) {
     return -1;
   }
+  if (!MayDropWork(ui::FileNameOf(path))) return 0;
   InfoNotebook->SetSelection(0);
   const int result =
       ui::RunTask(TaskLabel, ui::FileNameOf(path), [&] { return Paintingface(ui::ToU8(path)); });

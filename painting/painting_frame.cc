@@ -175,11 +175,12 @@ int PaintingFrame::LoadFile(wxCommandEvent&) {
 }
 
 int PaintingFrame::ImportBundle(const wxString& path) {
-  if (!MayDropWork(ui::FileNameOf(path))) return 0;
+  // The file is looked at before the user is asked to drop anything for it.
   PaintingConfigs.Update(ui::FolderOf(path));
   if (!ui::BundleFileAccepted(feedback_, ShownLog(), path, ui::Text::kPictureHintPainting)) {
     return -1;
   }
+  if (!MayDropWork(ui::FileNameOf(path))) return 0;
   const int result =
       ui::RunTask(TaskLabel, ui::FileNameOf(path), [&] { return Painting(ui::ToU8(path)); });
   if (result == 0 && imported_) imported_(ui::ToU8(path));

@@ -24,6 +24,10 @@ const char* Of(Text key, Language language) {
 
 std::span<const TextEntry> AllTexts() { return kTexts; }
 
+const char* LanguageName(Language language) {
+  return language == Language::kEnglish ? "English" : "中文";
+}
+
 Language CurrentLanguage() { return current; }
 void SetLanguage(Language language) { current = language; }
 

@@ -216,6 +216,9 @@ struct TextEntry {
 // The whole table, in the order of Text.
 std::span<const TextEntry> AllTexts();
 
+// A language's name in its own words, as the menu 语言 lists it ("中文", "English").
+const char* LanguageName(Language language);
+
 Language CurrentLanguage();
 void SetLanguage(Language language);
 // The settings' word for a language ("zh", "en") and back; nothing for another word.

@@ -17,6 +17,9 @@
 #include <sstream>
 #include <thread>
 
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+
 #include "app/startup.h"
 #include "app/work_frame.h"
 #include "demo/demo_data.h"
@@ -27,7 +30,9 @@
 #include "preview/preview_view.h"
 #include "preview/release_preview.h"
 #include "tests/support/test_support.h"
+#include "tests/support/window_texts.h"
 #include "tests/support/wx_test_support.h"
+#include "ui/texts.h"
 
 namespace fs = std::filesystem;
 
@@ -834,4 +839,249 @@ TEST(Screenshots, BothTabsShowThePlaceholder) {
                                     testsupport::BinDir() / "face-tab-corrections.png"));
 }
 
+// The menu item of `frame`'s menu bar whose text (without its shortcut) is `label`.
+wxMenuItem* MenuItem(wxFrame* frame, const std::string& label) {
+  wxMenuBar* bar = frame->GetMenuBar();
+  std::vector<wxMenu*> menus;
+  for (size_t m = 0; m < bar->GetMenuCount(); ++m) menus.push_back(bar->GetMenu(m));
+  while (!menus.empty()) {
+    wxMenu* menu = menus.back();
+    menus.pop_back();
+    for (wxMenuItem* item : menu->GetMenuItems()) {
+      if (item->GetSubMenu()) menus.push_back(item->GetSubMenu());
+      if (Str(item->GetItemLabelText()) == label) return item;
+    }
+  }
+  return nullptr;
+}
+
+void ChooseMenu(Window& w, wxMenuItem* item) {
+  ASSERT_NE(item, nullptr);
+  wxCommandEvent e(wxEVT_MENU, item->GetId());
+  w.frame->GetEventHandler()->ProcessEvent(e);
+}
+
+// Both tabs, each in front in turn: only texts of the table in `language`.
+void ExpectWindowInOneLanguage(Window& w, ui::Language language) {
+  for (int page : {0, 1}) {
+    SCOPED_TRACE(page);
+    w.frame->PanelBook->SetSelection(page);
+    Settle();
+    testsupport::ExpectOneLanguage(
+        testsupport::ShownTexts(w.frame, {w.painting->TaskLabel, w.painting->NameLabel,
+                                          w.face->TaskLabel},
+                                {w.painting->PreviewBook}),
+        language);
+  }
+}
+
+TEST(Language, TheMenuSwitchesEveryTextAndTheChoiceIsKeptBesideTheSize) {
+  testsupport::TempDir dir;
+  {
+    Window w(kSettings, dir.path());
+    w.frame->Show();
+    Settle();
+    ExpectWindowInOneLanguage(w, ui::Language::kChinese);
+    wxMenuItem* english = MenuItem(w.frame, "English");
+    ASSERT_NE(english, nullptr);
+    EXPECT_TRUE(MenuItem(w.frame, "中文")->IsChecked());
+    ChooseMenu(w, english);
+    Settle();
+    EXPECT_EQ(Str(w.frame->GetTitle()), "Control panel");
+    EXPECT_EQ(Str(w.painting->LoadFileButton->GetLabel()), "Import file");
+    EXPECT_EQ(Str(w.face->TaskLabel->GetLabel()), "Idle");
+    EXPECT_EQ(Str(w.face->ExtraCorrectCB->GetToolTipText()),
+              ui::Say(ui::Text::kTipExtraCorrection, ui::Language::kEnglish));
+    EXPECT_TRUE(MenuItem(w.frame, "English")->IsChecked());
+    ExpectWindowInOneLanguage(w, ui::Language::kEnglish);
+    // The question boxes follow.
+    w.chooser.answer = wxString("/x/y");
+    w.chooser.fail = true;
+    testing::internal::CaptureStderr();
+    w.Click(w.face->LoadFileButton);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(w.chooser.told.back(), "Import failed: dialog failed");
+    // And back.
+    ChooseMenu(w, MenuItem(w.frame, "中文"));
+    EXPECT_EQ(Str(w.painting->LoadFileButton->GetLabel()), "导入文件");
+    ChooseMenu(w, MenuItem(w.frame, "English"));
+    w.Close();
+  }
+  // Kept in the window's own file, not in the settings file.
+  std::stringstream window, settings;
+  window << std::ifstream(dir.path() / "VRENWindow.ini").rdbuf();
+  settings << std::ifstream(dir.path() / ui::kSettingsFileName).rdbuf();
+  EXPECT_NE(window.str().find("Language=en"), std::string::npos) << window.str();
+  EXPECT_EQ(settings.str().find("Language"), std::string::npos) << settings.str();
+  {
+    Window w(kSettings, dir.path());
+    EXPECT_EQ(ui::CurrentLanguage(), ui::Language::kEnglish);
+    EXPECT_EQ(Str(w.painting->SaveButton->GetLabel()), "Save");
+    EXPECT_EQ(Str(w.frame->PanelBook->GetPageText(1)), "Face splicing");
+  }
+  // A window file that names no language it knows: Chinese.
+  std::ofstream(dir.path() / "VRENWindow.ini") << "[WorkFrame]\nLanguage=fr\n";
+  Window w(kSettings, dir.path());
+  EXPECT_EQ(ui::CurrentLanguage(), ui::Language::kChinese);
+}
+
+// A window on the demo data, in a scratch folder that is the working folder.
+class DemoWindow {
+ public:
+  DemoWindow() {
+    old_ = fs::current_path();
+    demo::WriteDemo(dir_.path() / "demo");
+    fs::current_path(dir_.path());
+    testsupport::PrependPath(testsupport::BinDir());
+    const fs::path images = dir_.path() / "demo" / demo::kImagesDir;
+    w_.emplace("painting:\n  importFilesPath: x\n  importPaintingPath: '" + images.string() +
+                   "'\n  wildCard: \"{name}*.png\"\npaintingface:\n  ApplyCorrection: true\n",
+               dir_.path());
+  }
+  ~DemoWindow() {
+    w_.reset();
+    fs::current_path(old_);
+  }
+  Window& w() { return *w_; }
+  fs::path Bundle(const char* name) { return dir_.path() / "demo" / demo::kPaintingDir / name; }
+
+ private:
+  testsupport::TempDir dir_;
+  fs::path old_;
+  std::optional<Window> w_;
+};
+
+TEST(RecentBundles, TheLastFiveImportedAreOfferedAndKept) {
+  DemoWindow demo;
+  Window& w = demo.w();
+  EXPECT_TRUE(w.frame->RecentBundles().empty());
+  EXPECT_NE(MenuItem(w.frame, "(无)"), nullptr);
+  for (const char* name : {demo::kPaint, demo::kLayered}) {
+    w.chooser.answer = wxString::FromUTF8(demo.Bundle(name).string());
+    w.Click(w.painting->LoadFileButton);
+    ASSERT_TRUE(w.painting->Sub_Painting->IsEnabled()) << Str(w.painting->ProcessInfo->GetValue());
+  }
+  // A failed import is not among them.
+  w.chooser.answer = wxString::FromUTF8((demo.Bundle(demo::kLayered).string() + "_tex"));
+  w.Click(w.painting->LoadFileButton);
+  Settle();
+  EXPECT_EQ(w.frame->RecentBundles(), (std::vector<std::string>{demo.Bundle(demo::kLayered).string(),
+                                                                 demo.Bundle(demo::kPaint).string()}));
+  // The menu lists them, the last first; choosing one imports it in the tab in front.
+  ASSERT_NE(MenuItem(w.frame, "1  " + demo.Bundle(demo::kLayered).string()), nullptr);
+  ChooseMenu(w, MenuItem(w.frame, "2  " + demo.Bundle(demo::kPaint).string()));
+  EXPECT_EQ(Str(w.painting->TaskLabel->GetLabel()), demo::kPaint);
+  Settle();
+  EXPECT_EQ(w.frame->RecentBundles().front(), demo.Bundle(demo::kPaint).string());
+  // In the face tab, in front, the face tab imports it.
+  w.frame->PanelBook->SetSelection(1);
+  ChooseMenu(w, MenuItem(w.frame, "2  " + demo.Bundle(demo::kLayered).string()));
+  EXPECT_EQ(w.face->ProcessInfo->GetValue().Contains("Useless Unity web file"), true);
+  // Kept for the next start; at most five.
+  w.Close();
+  std::stringstream window;
+  window << std::ifstream(w.work / "VRENWindow.ini").rdbuf();
+  EXPECT_NE(window.str().find("File1=" + demo.Bundle(demo::kPaint).string() +
+                              "\nFile2=" + demo.Bundle(demo::kLayered).string() + "\n"),
+            std::string::npos)
+      << window.str();
+  {
+    std::ofstream ini(w.work / "VRENWindow.ini");
+    ini << "[Recent]\n";
+    for (int i = 1; i <= 7; ++i) ini << "File" << i << "=/b/" << i << "\n";
+  }
+  Window again(kSettings, w.work);
+  EXPECT_EQ(again.frame->RecentBundles().size(), app::WorkFrame::kRecentCount);
+}
+
+TEST(EditMenu, CopyPicturePutsThePictureOnTheClipboardWithAlpha) {
+  DemoWindow demo;
+  Window& w = demo.w();
+  w.frame->Show();
+  wxMenuItem* copy = MenuItem(w.frame, "复制图片");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_TRUE(Str(copy->GetItemLabel()).ends_with("\tCtrl+C"));
+  ChooseMenu(w, copy);  // nothing to copy yet: said so
+  ASSERT_EQ(w.chooser.told.size(), 1u);
+  EXPECT_EQ(w.chooser.told[0], ui::Say(ui::Text::kNothingToCopy));
+
+  w.chooser.answer = wxString::FromUTF8(demo.Bundle(demo::kLayered).string());
+  w.Click(w.painting->LoadFileButton);
+  w.Click(w.painting->FromBundlesButton);
+  ASSERT_TRUE(w.painting->SaveButton->IsEnabled()) << Str(w.painting->ProcessInfo->GetValue());
+  ChooseMenu(w, copy);
+  EXPECT_EQ(w.chooser.told.size(), 1u);
+  ASSERT_TRUE(wxTheClipboard->Open());
+  wxBitmapDataObject data;
+  const bool got = wxTheClipboard->GetData(data);
+  wxTheClipboard->Close();
+  ASSERT_TRUE(got);
+  const wxImage image = data.GetBitmap().ConvertToImage();
+  const img::Image& merged = w.painting->GroupedPainting;
+  ASSERT_EQ(image.GetWidth(), merged.width);
+  ASSERT_EQ(image.GetHeight(), merged.height);
+  ASSERT_TRUE(image.HasAlpha());
+  // A transparent margin corner and an opaque pixel of the base layer.
+  EXPECT_EQ(image.GetAlpha(0, merged.height - 1), merged.At(0, merged.height - 1).a);
+  const img::Rgba base = merged.At(merged.width / 2, merged.height / 2);
+  EXPECT_EQ(image.GetAlpha(merged.width / 2, merged.height / 2), base.a);
+  EXPECT_EQ(image.GetRed(merged.width / 2, merged.height / 2), base.r);
+}
+
+TEST(Preview, TheZoomIsShownOnThePreviewPage) {
+  Window w(kSettings);
+  w.frame->Show();
+  Settle();
+  auto title = [&] { return Str(w.painting->PreviewBook->GetPageText(0)); };
+  auto menu = [&](int id) {
+    wxCommandEvent e(wxEVT_MENU, id);
+    w.frame->GetEventHandler()->ProcessEvent(e);
+    w.painting->PreviewPanel->Update();
+    Settle();
+  };
+  menu(wxID_ZOOM_100);
+  EXPECT_EQ(title(), "预览 (100 %)");
+  menu(wxID_ZOOM_IN);
+  EXPECT_EQ(title(), "预览 (125 %)");
+  menu(wxID_ZOOM_FIT);  // fitted to the page as it is
+  const preview::Fit fit = w.painting->PreviewView->view().Placement();
+  EXPECT_EQ(title(), "预览 (" + std::to_string(std::lround(fit.width * 100.0 / 864)) + " %)");
+}
+
+TEST(CloseWindow, UnsavedWorkOfEitherTabIsDroppedOnlyWhenTheUserSaysSo) {
+  DemoWindow demo;
+  Window& w = demo.w();
+  w.chooser.answer = wxString::FromUTF8(demo.Bundle(demo::kLayered).string());
+  w.Click(w.painting->LoadFileButton);
+  w.Click(w.painting->FromBundlesButton);
+  ASSERT_TRUE(w.painting->UnsavedMerge());
+  w.chooser.replies = {false};
+  EXPECT_FALSE(w.frame->Close());
+  ASSERT_EQ(w.chooser.questions.size(), 1u);
+  EXPECT_EQ(w.chooser.questions[0], "aurora 的合并图片还没有保存。\n仍要关闭窗口并放弃它吗？");
+  w.Click(w.painting->SaveButton);
+  EXPECT_FALSE(w.painting->UnsavedMerge());
+
+  // The face tab's work, changed after its last save.
+  w.chooser.answer = wxString::FromUTF8(demo.Bundle(demo::kFaced).string());
+  w.Click(w.face->LoadFileButton);
+  w.Click(w.face->PaintingFromBundleButton);
+  w.chooser.answer = wxString::FromUTF8(
+      (demo.Bundle(demo::kFaced).parent_path().parent_path() / demo::kFaceBundleDir / demo::kFaced)
+          .string());
+  w.Click(w.face->LoadFaceFileButton);
+  ASSERT_TRUE(w.face->SaveButton->IsEnabled()) << Str(w.face->FaceProcessInfo->GetValue());
+  const size_t asked = w.chooser.questions.size();
+  w.chooser.replies = {false};
+  EXPECT_FALSE(w.frame->Close());
+  ASSERT_EQ(w.chooser.questions.size(), asked + 1);
+  EXPECT_EQ(w.chooser.questions.back(),
+            "cedar 的差分接头自上次保存后有改动，还没有保存。\n仍要关闭窗口并放弃它吗？");
+  w.Click(w.face->SaveButton);
+  EXPECT_TRUE(w.frame->Close());  // nothing left to lose: no question
+  w.closed = true;
+  EXPECT_EQ(w.chooser.questions.size(), asked + 1);
+}
+
 }  // namespace
+

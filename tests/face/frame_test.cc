@@ -11,6 +11,8 @@
 #include <wx/frame.h>
 
 #include <chrono>
+#include <fstream>
+#include <functional>
 #include <cmath>
 #include <thread>
 
@@ -661,4 +663,162 @@ TEST_F(FaceTab, FailuresShowInTheLogs) {
   EXPECT_FALSE(t.SaveButton->IsEnabled());
 }
 
+// The preview shows what 保存 writes, after every kind of change: the bitmap of the
+// preview page is the saved picture fitted, and so is what the page draws.
+TEST_F(FaceTab, ThePreviewShowsWhatSaveWrites) {
+  face::PaintingfaceFrame& t = *tab_;
+  const fs::path bundles = dir_.path() / "bundles";
+  fs::create_directories(bundles);
+  face_test::WritePainting(
+      face_test::Painting({400, 300}, {face_test::CornerFace({100, 50}, {40, 30})}),
+      bundles / "hero_x_y");
+  face_test::WriteFaces(Faces(2), bundles / "hero_x");
+  const fs::path out = dir_.path() / "pictures" / "hero_x_y_exp.png";
+
+  auto pixels = [](const wxBitmap& bitmap) {
+    const wxImage image = bitmap.ConvertToImage();
+    img::Image rgba = img::Create(image.GetWidth(), image.GetHeight());
+    for (int y = 0; y < image.GetHeight(); ++y) {
+      for (int x = 0; x < image.GetWidth(); ++x) {
+        uint8_t* p = rgba.Row(y) + x * 4;
+        p[0] = image.GetRed(x, y);
+        p[1] = image.GetGreen(x, y);
+        p[2] = image.GetBlue(x, y);
+        p[3] = image.HasAlpha() ? image.GetAlpha(x, y) : 255;
+      }
+    }
+    return rgba;
+  };
+  auto expect_preview_is_saved = [&](const char* after) {
+    SCOPED_TRACE(after);
+    top_->Refresh();
+    Settle();
+    Click(t.SaveButton, {});
+    const img::Image saved = img::LoadRgba(out);
+    const img::Image fitted = preview::FitPreview(saved);
+    EXPECT_TRUE(pixels(t.PreviewImage) == fitted);
+    // What the page draws at its size, against the saved picture drawn there.
+    const wxBitmap drawn = t.PreviewView->RenderFor(t.PreviewImage);
+    preview::PreviewCanvas reference(t.PreviewPanel);
+    const wxBitmap want = reference.RenderFor(reference.Show(saved));
+    EXPECT_TRUE(pixels(drawn) == pixels(want));
+  };
+
+  Click(t.LoadFileButton, bundles / "hero_x_y");
+  ASSERT_TRUE(t.Sub_Painting->IsEnabled()) << Str(t.ProcessInfo->GetValue());
+  Click(t.LoadPaintingButton, Png("hero.png", MainPicture(400, 300)));
+  Click(t.LoadFaceFileButton, bundles / "hero_x");
+  ASSERT_EQ(t.FaceList.size(), 2u) << Str(t.FaceProcessInfo->GetValue());
+  expect_preview_is_saved("the face bundle");
+  Select(1);
+  expect_preview_is_saved("another face");
+  Tick(t.GroupCorrectCB, true);
+  expect_preview_is_saved("a correction");
+  Tick(t.ExtraCorrectCB, true);
+  Spin(t.ExtraSpinX, 7, /*enter=*/false);
+  expect_preview_is_saved("a spin");
+  Click(t.LoadPaintingButton, Png("again.png", MainPicture(400, 300)));
+  expect_preview_is_saved("the main painting again");
+  Click(t.LoadPaintingButton, Png("bigger.png", MainPicture(420, 310)));
+  expect_preview_is_saved("a larger main painting");
+  t.PreviewView->ZoomActualSize();  // a zoom kept over a new main painting
+  Click(t.LoadPaintingButton, Png("hero.png", MainPicture(400, 300)));
+  t.PreviewView->ZoomToFit();
+  expect_preview_is_saved("the main painting while zoomed");
+  Click(t.LoadFace2DButton, Png("one.png", img::Create(40, 30, Px(0, 200, 0))));
+  expect_preview_is_saved("a face picture");
+  Click(t.LoadPaintingButton, Png("hero.png", MainPicture(400, 300)));
+  expect_preview_is_saved("the main painting under a face picture");
+}
+
+// A face picture of another size than the face node is questioned like the main
+// painting; unsaved face work is dropped only when the user says so, and a failed
+// import changes nothing of it.
+TEST_F(FaceTab, NothingIsLostWithoutAQuestion) {
+  face::PaintingfaceFrame& t = *tab_;
+  const fs::path bundles = dir_.path() / "bundles";
+  fs::create_directories(bundles);
+  face_test::WritePainting(
+      face_test::Painting({400, 300}, {face_test::CornerFace({100, 50}, {96, 96})}),
+      bundles / "hero_x_y");
+  Click(t.LoadFileButton, bundles / "hero_x_y");
+  Click(t.LoadPaintingButton, Png("hero.png", MainPicture(400, 300)));
+  ASSERT_TRUE(t.LoadFace2DButton->IsEnabled()) << Str(t.FaceProcessInfo->GetValue());
+
+  // 80 x 300 for the 96 x 96 face node: declined, nothing loaded; then agreed.
+  const fs::path tall = Png("tall.png", img::Create(80, 300, Px(0, 200, 0)));
+  chooser_.replies = {false};
+  Click(t.LoadFace2DButton, tall);
+  ASSERT_EQ(chooser_.questions.size(), 1u);
+  EXPECT_EQ(chooser_.questions[0],
+            "The picture tall.png is 80 x 300, but the face node of hero_x_y expects 96 x 96.\n"
+            "Use it anyway?");
+  EXPECT_TRUE(t.FaceList.empty());
+  EXPECT_FALSE(t.SaveButton->IsEnabled());
+  const fs::path face = Png("face.png", img::Create(96, 96, Px(0, 0, 200)));
+  Click(t.LoadFace2DButton, face);  // the node's size: no question
+  EXPECT_EQ(chooser_.questions.size(), 1u);
+  ASSERT_TRUE(t.SaveButton->IsEnabled());
+  EXPECT_TRUE(t.UnsavedFaces());
+  const img::Image composed = t.PaintingWithFace;
+
+  // A failed import, before anything is cleared: a picture chosen as the bundle, a
+  // folder dropped on the tab, a file that is no bundle, a bundle without a face.
+  std::ofstream(bundles / "notes") << "no bundle";
+  face_test::WritePainting(face_test::Painting({100, 100}, {{.name = "paint"}}),
+                           bundles / "noface");
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    const char* told;  // the start of the box
+  };
+  const Case cases[] = {
+      {"a picture", [&] { Click(t.LoadFileButton, face); }, "face.png is a picture"},
+      {"a folder", [&] { testsupport::DropOn(tab_, {bundles}); }, ""},
+      {"no bundle", [&] { Click(t.LoadFileButton, bundles / "notes"); }, "notes is not a Unity"},
+      {"no face node", [&] { Click(t.LoadFileButton, bundles / "noface"); },
+       "noface is a painting bundle without"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    chooser_.told.clear();
+    const size_t asked = chooser_.questions.size();
+    c.act();
+    // Refused before the user is asked to drop the work for it (but a painting
+    // without a face node is known as such only by its analysis).
+    EXPECT_EQ(chooser_.questions.size(), asked + (std::string(c.what) == "no face node" ? 1 : 0));
+    ASSERT_EQ(chooser_.told.size(), 1u);
+    EXPECT_TRUE(chooser_.told[0].find(c.told) != std::string::npos) << chooser_.told[0];
+    EXPECT_EQ(Str(t.TaskLabel->GetLabel()), "hero_x_y");
+    EXPECT_TRUE(t.SaveButton->IsEnabled());
+    EXPECT_EQ(t.FaceList.size(), 1u);
+    EXPECT_EQ(t.PaintingWithFace, composed);
+    EXPECT_TRUE(t.CheckList[0] && t.CheckList[1]);
+    EXPECT_EQ(Str(t.StatusLabel->GetLabel()), "No");
+  }
+
+  // Another import asks first; no keeps it all.
+  const size_t asked = chooser_.questions.size();
+  chooser_.replies = {false};
+  Click(t.LoadFileButton, bundles / "hero_x_y");
+  ASSERT_EQ(chooser_.questions.size(), asked + 1);
+  EXPECT_EQ(chooser_.questions.back(),
+            "The face work on hero_x_y has changed since it was last saved.\n"
+            "Import hero_x_y and drop it?");
+  EXPECT_TRUE(t.SaveButton->IsEnabled());
+  // Saved, nothing is asked until it changes again.
+  Click(t.SaveButton, {});
+  EXPECT_FALSE(t.UnsavedFaces());
+  EXPECT_TRUE(t.MayDropWork(std::nullopt));
+  EXPECT_EQ(chooser_.questions.size(), asked + 1);
+  Tick(t.GroupCorrectCB, true);
+  EXPECT_TRUE(t.UnsavedFaces());
+  chooser_.replies = {false};
+  EXPECT_FALSE(t.MayDropWork(std::nullopt));
+  EXPECT_EQ(chooser_.questions.back(),
+            "The face work on hero_x_y has changed since it was last saved.\n"
+            "Close the window and drop it?");
+}
+
 }  // namespace
+

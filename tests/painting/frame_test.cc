@@ -3,6 +3,9 @@
 // picture saved; then an import with a missing texture bundle. The demo's painting
 // loaded from its texture bundles with one click, as merged by hand.
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
 #include <wx/app.h>
 #include <wx/frame.h>
 
@@ -422,4 +425,61 @@ TEST_F(PaintingTab, SaveSaysWhatItDidAndAsksBeforeReplacing) {
   EXPECT_EQ(painting_configs_.filesPath, junk.parent_path().string());
 }
 
+// A failed import changes nothing of the current merge, and the user is told in
+// plain words what the file is; work is dropped only when the user says so.
+TEST_F(PaintingTab, AFailedImportChangesNothingOfTheMerge) {
+  const fs::path hero = ImportHero();
+  painting::PaintingFrame& t = *tab_;
+  SelectLayer(0);
+  LoadLayer(LayerPng(0, dir_.path() / "layers"));
+  ASSERT_TRUE(t.HalfLoaded());
+  const img::Image merged = t.GroupedPainting;
+  const fs::path picture = LayerPng(1, dir_.path() / "layers");
+  std::ofstream(dir_.path() / "notes") << "no bundle";
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    const char* told;    // in the box
+    const char* logged;  // in the log
+    size_t asked;        // questions: only a bundle is worth one (the layers half loaded)
+  };
+  const Case cases[] = {
+      {"a picture chosen as the bundle",
+       [&] {
+         chooser_.answer = wxString::FromUTF8(picture.string());
+         Click(t.LoadFileButton);
+       },
+       "face.png is a picture, not a painting bundle.\nLoad the pictures of the layers with "
+       "\"Add picture\", or drop them on this tab.",
+       "ERROR: face.png is a picture, not a painting bundle.\nLoad the pictures of the layers", 0},
+      {"a folder dropped", [&] { testsupport::DropOn(tab_, {dir_.path() / "bundles"}); },
+       " is a folder, not a painting bundle.", "Choose the painting bundle inside it.", 0},
+      {"a texture bundle", [&] {
+         chooser_.answer = wxString::FromUTF8((hero.parent_path() / "hair_tex").string());
+         Click(t.LoadFileButton);
+       },
+       "hair_tex is a texture bundle", "its texture bundles are read by \"From texture bundles\".",
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    chooser_.told.clear();
+    chooser_.questions.clear();
+    c.act();  // a question is answered yes: the analysis fails all the same
+    ASSERT_EQ(chooser_.told.size(), 1u);
+    EXPECT_NE(chooser_.told[0].find(c.told), std::string::npos) << chooser_.told[0];
+    EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
+    EXPECT_EQ(chooser_.questions.size(), c.asked);
+    EXPECT_EQ(Str(t.TaskLabel->GetLabel()), "hero");
+    EXPECT_TRUE(t.Sub_Painting->IsEnabled());
+    EXPECT_EQ(t.NeedsNameBox->GetCount(), 4u);
+    EXPECT_TRUE(t.Layers->image(0).has_value());
+    EXPECT_EQ(t.GroupedPainting, merged);
+    EXPECT_EQ(t.PreviewBook->GetPageCount(), 2u);
+  }
+  // The texture bundle's own lines in the log are followed by the plain ones.
+  EXPECT_NE(Log().find("\nERROR: Invalid Unity web file.\n"), std::string::npos) << Log();
+}
+
 }  // namespace
+

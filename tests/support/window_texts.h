@@ -107,7 +107,8 @@ inline void ExpectOneLanguage(const std::vector<ShownText>& shown, ui::Language 
     if (theirs != ui::Say(e.key, language, {"1", "2", "3", "4"})) others.insert(Shape(theirs));
   }
   // The language menu names each language in its own words.
-  const std::set<std::string> names = {"中文", "English"};
+  const std::set<std::string> names = {ui::LanguageName(ui::Language::kChinese),
+                                       ui::LanguageName(ui::Language::kEnglish)};
   for (const ShownText& s : shown) {
     if (names.contains(s.text) || IsNoWords(s.text)) continue;
     const std::string shape = Shape(s.text);
