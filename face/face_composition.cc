@@ -151,10 +151,11 @@ int PaintingfaceFrame::LoadPaintingface_2D(wxCommandEvent&) {
 int PaintingfaceFrame::PasteFace() {
   PaintingWithFaceList =
       face::ComposeFaces(MainPainting, FaceList, {FacePastePoint.first, FacePastePoint.second});
+  // The compositions by name are those of this run only: 保存 takes what is shown.
+  FaceNamePaintingDict.clear();
   if (FaceList.empty()) {
     PaintingWithFace = img::FlipTopBottom(MainPainting);
   } else {
-    FaceNamePaintingDict.clear();
     for (size_t i = 0; i < std::min(FaceNameList.size(), PaintingWithFaceList.size()); ++i) {
       FaceNamePaintingDict[FaceNameList[i]] = PaintingWithFaceList[i];
     }
@@ -192,10 +193,12 @@ int PaintingfaceFrame::SwitchPreview() {
 }
 
 int PaintingfaceFrame::SaveTo(wxCommandEvent&) {
-  SwitchPreview();
-  if (const auto skipped = SkippedFaces.find(ui::ToU8(FaceListBox->GetStringSelection()));
-      skipped != SkippedFaces.end()) {
-    throw base::DataError("face " + skipped->first + " was skipped: " + skipped->second);
+  if (!FaceList.empty()) {  // else the main painting alone, as shown
+    SwitchPreview();
+    if (const auto skipped = SkippedFaces.find(ui::ToU8(FaceListBox->GetStringSelection()));
+        skipped != SkippedFaces.end()) {
+      throw base::DataError("face " + skipped->first + " was skipped: " + skipped->second);
+    }
   }
   if (!FileName) throw base::DataError("there is no output file name yet");
   wxBusyCursor busy;
@@ -233,7 +236,7 @@ int PaintingfaceFrame::SaveAs() {
   if (!SaveButton->IsEnabled()) {
     throw base::DataError("load the main painting and the faces before saving");
   }
-  SwitchPreview();
+  if (!FaceList.empty()) SwitchPreview();
   wxBusyCursor busy;
   if (auto saved = ui::SavePictureAs(PaintingWithFace, FileName.value_or(ExpFileName("", ABBasename)),
                                      feedback_, FaceLog())) {

@@ -1,6 +1,7 @@
 // Faces decoded from a face bundle.
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "face/paintingface_frame.h"
@@ -60,9 +61,19 @@ int PaintingfaceFrame::PaintingfaceTexture2D(const std::string& path) {
       if (adopt.replaced()) flag = true;
     }
   } adopted{bundle_faces_, adopt};
-  const std::optional<FaceImport> import =
-      BuildFaces(reader_, request, FaceProcessInfoLog, adopt);
-  if (!import) return -1;
+  // Given up or failed after the bundle's faces replaced the old ones: the list and
+  // the preview show the faces built so far, as 保存 would write them.
+  std::optional<FaceImport> import;
+  try {
+    import = BuildFaces(reader_, request, FaceProcessInfoLog, adopt);
+  } catch (...) {
+    if (adopt.replaced()) ShowFacesBuilt();
+    throw;
+  }
+  if (!import) {
+    if (adopt.replaced()) ShowFacesBuilt();
+    return -1;
+  }
 
   std::vector<wxString> items;
   for (const std::string& name : FaceNameList) items.push_back(ui::U8(name));
@@ -77,6 +88,21 @@ int PaintingfaceFrame::PaintingfaceTexture2D(const std::string& path) {
   if (import->skipped.size() < FaceNameList.size()) CheckList.at(1) = true;
   FaceProcessInfoLog.AppendText("\nDone!\n");
   return PasteFace();
+}
+
+void PaintingfaceFrame::ShowFacesBuilt() {
+  FaceNameList.resize(std::min(FaceNameList.size(), FaceList.size()));
+  std::vector<wxString> items;
+  for (const std::string& name : FaceNameList) items.push_back(ui::U8(name));
+  FaceListBox->Set(items);
+  for (size_t i = 0; i < FaceNameList.size(); ++i) {
+    if (SkippedFaces.contains(FaceNameList[i])) {
+      FaceListBox->SetItemForegroundColour(static_cast<unsigned>(i), wxColour("#BB0011"));
+    }
+  }
+  if (!items.empty()) FaceListBox->SetSelection(0);
+  CheckList.at(1) = FaceList.size() > SkippedFaces.size();
+  if (CheckList.at(0)) PasteFace();
 }
 
 img::Image PaintingfaceFrame::Texture2DFromResS(const std::string& pathId, std::istream& resS) {

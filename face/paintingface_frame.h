@@ -203,6 +203,9 @@ class PaintingfaceFrame : public wxPanel {
   // log, its page in front.
   bundle::LogSink& FaceLog();
   bundle::LogSink& AnalysisLog();
+  // After a face bundle that failed once its faces had replaced the old ones: the
+  // list holds the faces built so far, and the preview the selected one.
+  void ShowFacesBuilt();
   // StatusLabel from grouped_shown_, in the current language.
   void ShowStatus();
   // Saves the selected face's composition at the path asked for.

@@ -693,15 +693,15 @@ TEST_F(FaceTab, ThePreviewShowsWhatSaveWrites) {
     SCOPED_TRACE(after);
     top_->Refresh();
     Settle();
+    // What is shown, taken before 保存 is pressed.
+    const img::Image shown = pixels(t.PreviewImage);
+    const img::Image drawn = pixels(t.PreviewView->RenderFor(t.PreviewImage));
     Click(t.SaveButton, {});
     const img::Image saved = img::LoadRgba(out);
-    const img::Image fitted = preview::FitPreview(saved);
-    EXPECT_TRUE(pixels(t.PreviewImage) == fitted);
+    EXPECT_TRUE(shown == preview::FitPreview(saved));
     // What the page draws at its size, against the saved picture drawn there.
-    const wxBitmap drawn = t.PreviewView->RenderFor(t.PreviewImage);
     preview::PreviewCanvas reference(t.PreviewPanel);
-    const wxBitmap want = reference.RenderFor(reference.Show(saved));
-    EXPECT_TRUE(pixels(drawn) == pixels(want));
+    EXPECT_TRUE(drawn == pixels(reference.RenderFor(reference.Show(saved))));
   };
 
   Click(t.LoadFileButton, bundles / "hero_x_y");
@@ -725,6 +725,26 @@ TEST_F(FaceTab, ThePreviewShowsWhatSaveWrites) {
   Click(t.LoadPaintingButton, Png("hero.png", MainPicture(400, 300)));
   t.PreviewView->ZoomToFit();
   expect_preview_is_saved("the main painting while zoomed");
+  // A face bundle whose faces cannot be decoded (a format the program does not
+  // read) after the faces of another: the list and the preview say what is left.
+  {
+    uw::TextureBundle broken;
+    broken.name = "paintingface/hero_x";
+    broken.textures.push_back({.name = "hero_1",
+                               .width = 40,
+                               .height = 30,
+                               .format = static_cast<uw::TextureFormat>(28),  // crunched
+                               .bytes = std::make_shared<std::vector<uint8_t>>(600, 0),
+                               .streamed = true});
+    broken.sprites.push_back(face_test::Sprite("1", 0, {0, 0, 40, 30}));
+    face_test::WriteFaces(broken, bundles / "broken");
+    testing::internal::CaptureStderr();
+    Click(t.LoadFaceFileButton, bundles / "broken");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(t.FaceListBox->GetCount(), t.FaceList.size());
+    Click(t.LoadPaintingButton, Png("hero.png", MainPicture(400, 300)));
+    expect_preview_is_saved("a face bundle that cannot be decoded");
+  }
   Click(t.LoadFace2DButton, Png("one.png", img::Create(40, 30, Px(0, 200, 0))));
   expect_preview_is_saved("a face picture");
   Click(t.LoadPaintingButton, Png("hero.png", MainPicture(400, 300)));
