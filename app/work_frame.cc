@@ -147,6 +147,7 @@ WorkFrame::WorkFrame(const Shell& shell) : shell_(shell) {
   shell_.env.imported = [this](const std::string& path) { RememberBundle(path); };
   Create(nullptr, wxID_ANY, ui::U8(ui::Say(ui::Text::kWindowTitle)));
   auto* FramePanel = new wxPanel(this);
+  frame_panel_ = FramePanel;
   PanelBook = new wxNotebook(FramePanel, wxID_ANY, wxDefaultPosition, wxSize(1311, 625));
   PanelBook->SetBackgroundColour(wxColour("#F0F0F0"));
   PaintingPanel = new painting::PaintingFrame(PanelBook, shell_.env);
@@ -280,6 +281,13 @@ void WorkFrame::ApplyTexts() {
   PaintingPanel->ApplyTexts();
   PaintingfacePanel->ApplyTexts();
   BuildMenuBar();
+  // The texts of the other language take another room: the least size follows.
+  const wxSize least = frame_panel_->GetSizer()->ComputeFittingClientSize(frame_panel_);
+  SetMinClientSize(least);
+  const wxSize client = GetClientSize();
+  if (client.x < least.x || client.y < least.y) {
+    SetClientSize(wxSize(std::max(client.x, least.x), std::max(client.y, least.y)));
+  }
   Layout();
 }
 

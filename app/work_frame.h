@@ -102,6 +102,7 @@ class WorkFrame : public wxFrame {
   void GrowToShowWholePreview(wxIdleEvent& event);
 
   Shell shell_;
+  wxWindow* frame_panel_ = nullptr;  // the panel that holds the notebook
   std::vector<std::string> recent_;
 };
 

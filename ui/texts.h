@@ -117,11 +117,11 @@ enum class Language { kChinese, kEnglish };
   X(kWrongTexture,                                                                             \
     "{1} 是一个贴图包（名字带 \"_tex\"），其中是某个图层的图片。\n请导入同一文件夹中不带 \"_tex\" 的立绘资源包；它的贴图包由「从贴图包导入」读取。", \
     "{1} is a texture bundle (its name holds \"_tex\"): it holds the picture of one layer.\n" \
-    "Import the painting bundle of the same name without \"_tex\" from that folder; its texture bundles are read by \"From texture bundles\".") \
+    "Import the painting bundle of the same name without \"_tex\" from that folder; its texture bundles are read by \"From bundles\".") \
   X(kWrongOther,                                                                               \
     "{1} 是 Unity 资源包，但不是立绘资源包（其中没有立绘的布局）。\n差分表情包请用「差分接头」页的「导入差分 - 文件」导入。", \
     "{1} is a Unity bundle, but not a painting bundle (it holds no painting layout).\n"       \
-    "A face bundle is loaded with \"Import faces - file\" on the tab \"Face splicing\".")     \
+    "A face bundle is loaded with \"Faces: bundle\" on the tab \"Face splicing\".")     \
   X(kWrongNoFace,                                                                              \
     "{1} 是立绘资源包，但没有 \"face\" 节点，不能拼接差分。\n有图层的立绘请在「立绘合并」页合并。", \
     "{1} is a painting bundle without a \"face\" node, so no faces go onto it.\n"             \
@@ -156,10 +156,10 @@ enum class Language { kChinese, kEnglish };
   X(kDependencyPage, "依赖项列表", "Dependencies")                                            \
   X(kBoxLayers, "立绘导入", "Layer pictures")                                                 \
   X(kAddPainting, "添加立绘", "Add picture")                                                  \
-  X(kAddFromFolder, "从文件夹添加", "Add from folder")                                        \
+  X(kAddFromFolder, "从文件夹添加", "From folder")                                        \
   X(kTipAddFromFolder, "载入一个文件夹中所有名为 <图层名>.png 的图层图片",                      \
     "Load every layer whose <layer name>.png lies in one folder")                             \
-  X(kFromBundles, "从贴图包导入", "From texture bundles")                                     \
+  X(kFromBundles, "从贴图包导入", "From bundles")                                     \
   X(kTipFromBundles, "从每个图层的贴图包中直接取出它的图片",                                   \
     "Take each layer's picture straight out of its texture bundle")                           \
   X(kTargetName, "目标名称:", "Target layer:")                                                \
@@ -172,7 +172,7 @@ enum class Language { kChinese, kEnglish };
   X(kNeedsMerging, "需要合并:", "Needs merging:")                                             \
   X(kNeeded, "需要", "Yes")                                                                   \
   X(kNotNeeded, "不需要", "No")                                                               \
-  X(kMainFromBundle, "一键导入主立绘", "Main painting in one click")                          \
+  X(kMainFromBundle, "一键导入主立绘", "Painting in one click")                          \
   X(kTipMainFromBundle, "不用对话框直接取出主立绘：来自它的贴图包，或来自「立绘合并」页的合并图片", \
     "Take the main painting without a dialog: from its texture bundle, or the merged picture of the tab \"Painting merge\"") \
   X(kGeneralCorrection, "一般补正", "General correction")                                     \
@@ -187,8 +187,8 @@ enum class Language { kChinese, kEnglish };
   X(kCorrectionPage, "坐标微调", "Fine-tuning")                                               \
   X(kBoxFaces, "差分表情导入", "Faces")                                                       \
   X(kImportMain, "导入主立绘", "Import painting")                                             \
-  X(kImportFaceFile, "导入差分 - 文件", "Import faces - file")                                \
-  X(kImportFacePicture, "导入差分 - 图片", "Import faces - picture")                          \
+  X(kImportFaceFile, "导入差分 - 文件", "Faces: bundle")                                \
+  X(kImportFacePicture, "导入差分 - 图片", "Faces: picture")                          \
   X(kFaceListPage, "差分列表", "Faces")                                                       \
   X(kSaveAll, "全部保存", "Save all")                                                         \
   X(kTipSaveAll, "把每个差分保存为 <资源包>_exp_<差分>.png", "Save every face as <bundle>_exp_<face>.png") \

@@ -32,6 +32,7 @@
 #include "tests/support/test_support.h"
 #include "tests/support/window_texts.h"
 #include "tests/support/wx_test_support.h"
+#include "ui/tab_layout.h"
 #include "ui/texts.h"
 
 namespace fs = std::filesystem;
@@ -894,6 +895,17 @@ TEST(Language, TheMenuSwitchesEveryTextAndTheChoiceIsKeptBesideTheSize) {
               ui::Say(ui::Text::kTipExtraCorrection, ui::Language::kEnglish));
     EXPECT_TRUE(MenuItem(w.frame, "English")->IsChecked());
     ExpectWindowInOneLanguage(w, ui::Language::kEnglish);
+    // In English too the window can be made small enough for a 1280 x 720 screen,
+    // and the preview page keeps its least size there.
+    const wxSize least = w.frame->GetMinClientSize();
+    EXPECT_LE(least.x, 1280);
+    EXPECT_LE(least.y + w.frame->GetMenuBar()->GetBestSize().y, 720 - 40 - 40);
+    w.frame->SetClientSize(least);
+    Settle();
+    for (wxWindow* page : {w.painting->PreviewPanel, w.face->PreviewPanel}) {
+      if (!page->IsShownOnScreen()) continue;
+      EXPECT_GE(page->GetClientSize().x, ui::kMinPreviewPageWidth - 8);
+    }
     // The question boxes follow.
     w.chooser.answer = wxString("/x/y");
     w.chooser.fail = true;

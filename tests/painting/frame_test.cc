@@ -458,7 +458,7 @@ TEST_F(PaintingTab, AFailedImportChangesNothingOfTheMerge) {
          chooser_.answer = wxString::FromUTF8((hero.parent_path() / "hair_tex").string());
          Click(t.LoadFileButton);
        },
-       "hair_tex is a texture bundle", "its texture bundles are read by \"From texture bundles\".",
+       "hair_tex is a texture bundle", "its texture bundles are read by \"From bundles\".",
        1},
   };
   for (const Case& c : cases) {
