@@ -989,14 +989,17 @@ TEST(RecentBundles, TheLastFiveImportedAreOfferedAndKept) {
   w.frame->PanelBook->SetSelection(1);
   ChooseMenu(w, MenuItem(w.frame, "2  " + demo.Bundle(demo::kLayered).string()));
   EXPECT_EQ(w.face->ProcessInfo->GetValue().Contains("Useless Unity web file"), true);
-  // Kept for the next start; at most five.
+  // Kept for the next start, in the window's own file; at most five.
   w.Close();
-  std::stringstream window;
-  window << std::ifstream(w.work / "VRENWindow.ini").rdbuf();
-  EXPECT_NE(window.str().find("File1=" + demo.Bundle(demo::kPaint).string() +
-                              "\nFile2=" + demo.Bundle(demo::kLayered).string() + "\n"),
-            std::string::npos)
-      << window.str();
+  const std::vector<std::string> kept = {demo.Bundle(demo::kPaint).string(),
+                                         demo.Bundle(demo::kLayered).string()};
+  {
+    Window next(kSettings, w.work);
+    EXPECT_EQ(next.frame->RecentBundles(), kept);
+  }
+  std::stringstream settings;
+  settings << std::ifstream(w.work / ui::kSettingsFileName).rdbuf();
+  EXPECT_EQ(settings.str().find("Recent"), std::string::npos);
   {
     std::ofstream ini(w.work / "VRENWindow.ini");
     ini << "[Recent]\n";
