@@ -29,9 +29,7 @@ int PaintingfaceFrame::Paintingface(const std::string& path) {
       // The analysis has said it plainly in the log.
       ui::ExplainWrongBundle(feedback_, nullptr, ui::Text::kWrongNoFace, name);
     } else if (log.Contains("Invalid Unity web file")) {
-      ui::ExplainWrongBundle(feedback_, &ProcessInfoLog,
-                             name.find("_tex") != std::string::npos ? ui::Text::kWrongTexture
-                                                                    : ui::Text::kWrongOther,
+      ui::ExplainWrongBundle(feedback_, &ProcessInfoLog, ui::WrongBundleText(ui::ToU8(log), name),
                              name);
     }
     return -1;

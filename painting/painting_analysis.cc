@@ -48,9 +48,7 @@ int PaintingFrame::Painting(const std::string& path) {
     if (ProcessInfo->GetValue().Contains("Invalid Unity web file")) {
       const std::string name = ui::FileNameOf(ui::U8(path));
       ui::ExplainWrongBundle(feedback_, &ProcessInfoLog,
-                             name.find("_tex") != std::string::npos ? ui::Text::kWrongTexture
-                                                                    : ui::Text::kWrongOther,
-                             name);
+                             ui::WrongBundleText(ui::ToU8(ProcessInfo->GetValue()), name), name);
     }
     return -1;
   }

@@ -114,6 +114,15 @@ bool BundleFileAccepted(Feedback& feedback, bundle::LogSink& log, const wxString
   return true;
 }
 
+Text WrongBundleText(const std::string& log, const std::string& file_name) {
+  if (log.find("it looks like a face bundle") != std::string::npos) return Text::kWrongFaceBundle;
+  if (log.find("it looks like a texture bundle") != std::string::npos ||
+      file_name.find("_tex") != std::string::npos) {
+    return Text::kWrongTexture;
+  }
+  return Text::kWrongOther;
+}
+
 void ExplainWrongBundle(Feedback& feedback, bundle::LogSink* log, Text key,
                         const std::string& file_name) {
   if (log) log->AppendLine(English(key, {file_name}));

@@ -118,6 +118,10 @@ enum class Language { kChinese, kEnglish };
     "{1} 是一个贴图包（名字带 \"_tex\"），其中是某个图层的图片。\n请导入同一文件夹中不带 \"_tex\" 的立绘资源包；它的贴图包由「从贴图包导入」读取。", \
     "{1} is a texture bundle (its name holds \"_tex\"): it holds the picture of one layer.\n" \
     "Import the painting bundle of the same name without \"_tex\" from that folder; its texture bundles are read by \"From bundles\".") \
+  X(kWrongFaceBundle,                                                                          \
+    "{1} 是差分表情包（每个差分一张图片）。\n请先在「差分接头」页导入它的立绘资源包，再用「导入差分 - 文件」载入它。", \
+    "{1} is a face bundle (one picture per face).\n"                                          \
+    "Import its painting bundle on the tab \"Face splicing\" first, then load it with \"Faces: bundle\".") \
   X(kWrongOther,                                                                               \
     "{1} 是 Unity 资源包，但不是立绘资源包（其中没有立绘的布局）。\n差分表情包请用「差分接头」页的「导入差分 - 文件」导入。", \
     "{1} is a Unity bundle, but not a painting bundle (it holds no painting layout).\n"       \

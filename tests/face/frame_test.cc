@@ -725,25 +725,20 @@ TEST_F(FaceTab, ThePreviewShowsWhatSaveWrites) {
   Click(t.LoadPaintingButton, Png("hero.png", MainPicture(400, 300)));
   t.PreviewView->ZoomToFit();
   expect_preview_is_saved("the main painting while zoomed");
-  // A face bundle whose faces cannot be decoded (a format the program does not
-  // read) after the faces of another: the list and the preview say what is left.
+  // A face bundle one of whose faces cannot be decoded (a format the program does
+  // not read), after the faces of another: the face that was built is shown as
+  // saved.
   {
-    uw::TextureBundle broken;
-    broken.name = "paintingface/hero_x";
-    broken.textures.push_back({.name = "hero_1",
-                               .width = 40,
-                               .height = 30,
-                               .format = static_cast<uw::TextureFormat>(28),  // crunched
-                               .bytes = std::make_shared<std::vector<uint8_t>>(600, 0),
-                               .streamed = true});
-    broken.sprites.push_back(face_test::Sprite("1", 0, {0, 0, 40, 30}));
-    face_test::WriteFaces(broken, bundles / "broken");
+    uw::TextureBundle mixed = Faces(2);
+    mixed.textures[0].format = static_cast<uw::TextureFormat>(28);  // crunched
+    face_test::WriteFaces(mixed, bundles / "mixed");
     testing::internal::CaptureStderr();
-    Click(t.LoadFaceFileButton, bundles / "broken");
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(t.FaceListBox->GetCount(), t.FaceList.size());
+    Click(t.LoadFaceFileButton, bundles / "mixed");
+    EXPECT_EQ(t.FaceListBox->GetCount(), 2u);
+    Select(1);
     Click(t.LoadPaintingButton, Png("hero.png", MainPicture(400, 300)));
-    expect_preview_is_saved("a face bundle that cannot be decoded");
+    expect_preview_is_saved("a face bundle with a face that cannot be decoded");
+    testing::internal::GetCapturedStderr();
   }
   Click(t.LoadFace2DButton, Png("one.png", img::Create(40, 30, Px(0, 200, 0))));
   expect_preview_is_saved("a face picture");

@@ -443,7 +443,16 @@ TEST_F(PaintingTab, AFailedImportChangesNothingOfTheMerge) {
     const char* logged;  // in the log
     size_t asked;        // questions: only a bundle is worth one (the layers half loaded)
   };
+  const fs::path demo = dir_.path() / "demo";
+  demo::WriteDemo(demo);
   const Case cases[] = {
+      {"a face bundle", [&] {
+         chooser_.answer =
+             wxString::FromUTF8((demo / demo::kFaceBundleDir / demo::kFaced).string());
+         Click(t.LoadFileButton);
+       },
+       "cedar is a face bundle (one picture per face).\nImport its painting bundle on the tab "
+       "\"Face splicing\" first", "then load it with \"Faces: bundle\".", 1},
       {"a picture chosen as the bundle",
        [&] {
          chooser_.answer = wxString::FromUTF8(picture.string());
