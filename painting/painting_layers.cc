@@ -110,10 +110,11 @@ int PaintingFrame::LoadFromBundles(wxCommandEvent&) {
     PaintingFrame& frame_;
     bool complete_;
   } pages(*this);
-  LoadLayersFromBundles(layers, replace, ProcessInfoLog, pages);
+  const size_t loaded = LoadLayersFromBundles(layers, replace, ProcessInfoLog, pages);
   NeedsNameBox->SetSelection(static_cast<int>(layers.current()));
   ShowSelectedName();
-  return GroupPainting();
+  // Nothing loaded: the merged picture, and whether it is saved, stay as they are.
+  return loaded == 0 ? 0 : GroupPainting();
 }
 
 void PaintingFrame::ShowLoadedLayer(size_t i, const std::string& source,

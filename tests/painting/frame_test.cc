@@ -285,6 +285,7 @@ TEST_F(PaintingTab, OneClickLoadsEveryLayerFromItsTextureBundle) {
   EXPECT_EQ(chooser_.questions.size(), questions + 1);
   EXPECT_EQ(Str(t.ProcessInfo->GetValue()), saved_log);
   EXPECT_EQ(t.GroupedPainting, by_hand);
+  EXPECT_FALSE(t.UnsavedMerge());  // nothing changed: still saved
 }
 
 TEST_F(PaintingTab, PicturesThatCannotBeReadOrDoNotFitAreTold) {
