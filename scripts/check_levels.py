@@ -40,6 +40,9 @@ ON_TOP = ["tests", "bench", "fuzz"]
 SKIP = {".git", "build", "node_modules"}
 SOURCE = (".cc", ".h")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+# An angle-bracket include of one of the project's own headers (its first part is a
+# folder of the map) counts as well: `#include <ui/feedback.h>` must not slip past.
+ANGLE_INCLUDE = re.compile(r'^\s*#\s*include\s*<([^>]+)>')
 
 
 def folder_of(path, folders):
@@ -76,6 +79,13 @@ def main():
                 for number, line in enumerate(f, 1):
                     m = INCLUDE.match(line)
                     if not m:
+                        angle = ANGLE_INCLUDE.match(line)
+                        if not angle or folder_of(angle.group(1), folders) is None:
+                            continue
+                        if not os.path.isfile(os.path.join(root, angle.group(1))):
+                            continue  # a system header that shares a folder's name
+                        faults.append(f"{rel}:{number}: <{angle.group(1)}> is the project's own "
+                                      "header: include it as \"...\"")
                         continue
                     target = m.group(1)
                     where = f"{rel}:{number}: \"{target}\""
