@@ -32,8 +32,9 @@ std::filesystem::path FollowLinks(std::filesystem::path path) {
 
 }  // namespace
 
-AtomicFile::AtomicFile(std::filesystem::path target, Durability durability)
-    : target_(FollowLinks(std::move(target))), durability_(durability) {
+AtomicFile::AtomicFile(std::filesystem::path target, Durability durability, Links links)
+    : target_(links == Links::kFollow ? FollowLinks(std::move(target)) : std::move(target)),
+      durability_(durability) {
   const std::filesystem::path folder = FolderOf(target_);
   std::random_device rd;
   for (int attempt = 0; fd_ < 0; ++attempt) {
@@ -47,7 +48,10 @@ AtomicFile::AtomicFile(std::filesystem::path target, Durability durability)
       ThrowIoError("create", target_, errno);
     }
   }
-  if (fd::CopyMode(target_, fd_) != 0) {
+  // A link replaced as a file lends the new file nothing of what it points to.
+  std::error_code ec;
+  const bool link = std::filesystem::is_symlink(std::filesystem::symlink_status(target_, ec));
+  if (!link && fd::CopyMode(target_, fd_) != 0) {
     const int code = errno;
     fd::Close(std::exchange(fd_, -1));
     fd::Remove(temp_);
@@ -76,14 +80,16 @@ void AtomicFile::Commit() {
   }
 }
 
-void ReplaceFile(const std::filesystem::path& target, std::span<const uint8_t> bytes) {
-  AtomicFile file(target);
+void ReplaceFile(const std::filesystem::path& target, std::span<const uint8_t> bytes,
+                 Links links) {
+  AtomicFile file(target, Durability::kSynced, links);
   if (const int e = WriteAll(file.fd(), bytes)) ThrowIoError("write", target, e);
   file.Commit();
 }
 
-void ReplaceFile(const std::filesystem::path& target, std::span<const std::string_view> pieces) {
-  AtomicFile file(target);
+void ReplaceFile(const std::filesystem::path& target, std::span<const std::string_view> pieces,
+                 Links links) {
+  AtomicFile file(target, Durability::kSynced, links);
   if (const int e = WriteAll(file.fd(), pieces)) ThrowIoError("write", target, e);
   file.Commit();
 }

@@ -292,8 +292,11 @@ std::string FormatSettings(const YAML::Node& configFile) {
 void WriteSettings(const YAML::Node& configFile, const std::filesystem::path& file) {
   const std::string text = FormatSettings(configFile);
   try {
-    base::ReplaceFile(file, std::span<const uint8_t>(
-                                reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    // The user's own file: a link to where they keep it is followed.
+    base::ReplaceFile(file,
+                      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()),
+                                               text.size()),
+                      base::Links::kFollow);
   } catch (const base::IoError& e) {
     throw SettingsError(std::string("settings: ") + e.what());
   }

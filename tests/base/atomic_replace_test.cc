@@ -84,4 +84,51 @@ TEST(AtomicReplace, FailedRenameThrowsAndLeavesNoTemporaryFile) {
   EXPECT_EQ(Names(dir.path()), std::set<std::string>{"out.txt"});
 }
 
+// A link planted where a picture goes (to a file of the user's, to a file in
+// another folder, to nowhere, a chain of links): the link itself is replaced by the
+// new file and nothing it points to is written or created. Asked to, the
+// replacement follows the link instead, as the settings file does.
+TEST(AtomicReplace, ALinkIsReplacedItselfUnlessToldToFollow) {
+#ifdef _WIN32
+  GTEST_SKIP() << "making links on Windows needs a privilege the tests do not have";
+#else
+  testsupport::TempDir dir;
+  fs::create_directory(dir.path() / "home");
+  fs::create_directory(dir.path() / "out");
+  const fs::path bashrc = dir.path() / "home" / ".bashrc";
+  Write(bashrc, "alias ls='ls -F'\n");
+  fs::permissions(bashrc, fs::perms(0600));
+  struct Case {
+    const char* what;
+    fs::path points_to;
+  } cases[] = {
+      {"a file of the user's", bashrc},
+      {"a relative link", "../home/.bashrc"},
+      {"a link to nowhere", dir.path() / "home" / "new file"},
+      {"a chain of links", dir.path() / "out" / "second"},
+  };
+  fs::create_symlink(bashrc, dir.path() / "out" / "second");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path picture = dir.path() / "out" / "a_group.png";
+    fs::create_symlink(c.points_to, picture);
+    Replace(picture, "PNG");
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(picture)));
+    EXPECT_EQ(Read(picture), "PNG");
+    EXPECT_EQ(Read(bashrc), "alias ls='ls -F'\n");
+    EXPECT_FALSE(fs::exists(dir.path() / "home" / "new file"));
+    EXPECT_EQ(Names(dir.path() / "home"), std::set<std::string>{".bashrc"});
+    EXPECT_EQ(Names(dir.path() / "out"), (std::set<std::string>{"a_group.png", "second"}));
+    fs::remove(picture);
+  }
+  const fs::path settings = dir.path() / "out" / "settings.yml";
+  fs::create_symlink("../home/.bashrc", settings);
+  const std::string_view pieces[] = {"painting: {}\n"};
+  base::ReplaceFile(settings, pieces, base::Links::kFollow);
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(settings)));
+  EXPECT_EQ(Read(bashrc), "painting: {}\n");
+  EXPECT_EQ(fs::status(bashrc).permissions(), fs::perms(0600));
+#endif
+}
+
 }  // namespace
