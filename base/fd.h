@@ -9,7 +9,8 @@
 
 namespace base::fd {
 
-// Opens for reading.
+// Opens for reading, without waiting (a named pipe without a writer opens at once;
+// reads from a regular file are not affected).
 int OpenRead(const std::filesystem::path& path);
 // Creates for writing (mode 0666 less the umask): a new file only, or an existing
 // one emptied.

@@ -5,6 +5,9 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #ifndef _WIN32
@@ -27,6 +30,10 @@ namespace {
 // A file descriptor closed when it goes out of scope.
 struct Fd {
   int fd;
+  explicit Fd(int f) : fd(f) {}
+  Fd(Fd&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
   ~Fd() {
     if (fd >= 0) fd::Close(fd);
   }
@@ -37,6 +44,45 @@ struct Fd {
   }
 };
 
+// What a file that is no regular file is, for the message that refuses it.
+const char* KindOf(std::filesystem::file_type type) {
+  switch (type) {
+    case std::filesystem::file_type::directory:
+      return "a folder";
+    case std::filesystem::file_type::fifo:
+      return "a named pipe";
+    case std::filesystem::file_type::character:
+    case std::filesystem::file_type::block:
+      return "a device";
+    case std::filesystem::file_type::socket:
+      return "a socket";
+    default:
+      return "not a file";
+  }
+}
+
+[[noreturn]] void ThrowNotRegular(const std::filesystem::path& path, const char* kind) {
+  const bool folder = std::string_view(kind) == "a folder";
+  throw IoError("cannot read '" + PathToUtf8(path) + "': " + kind + ", not a regular file",
+                folder ? EISDIR : EINVAL);
+}
+
+// Opens a regular file for reading; refuses anything else by its kind.
+Fd OpenRegular(const std::filesystem::path& path) {
+  Fd fd{fd::OpenRead(path)};
+  if (fd.fd < 0) ThrowIoError("open", path, errno);
+  const long long size = fd::SizeOf(fd.fd);
+  if (size == -1) {
+    if (errno == EISDIR) ThrowNotRegular(path, "a folder");
+    ThrowIoError("read", path, errno);
+  }
+  if (size < 0) {
+    std::error_code ec;
+    ThrowNotRegular(path, KindOf(std::filesystem::status(path, ec).type()));
+  }
+  return fd;
+}
+
 int Open(const std::filesystem::path& path, IfExists if_exists) {
   const int fd = fd::Create(path, if_exists == IfExists::kFail);
   if (fd < 0) ThrowIoError("create", path, errno);
@@ -45,13 +91,17 @@ int Open(const std::filesystem::path& path, IfExists if_exists) {
 
 }  // namespace
 
+void RequireRegularFile(const std::filesystem::path& path) {
+  std::error_code ec;
+  const std::filesystem::file_status st = std::filesystem::status(path, ec);
+  if (ec) ThrowIoError("open", path, ec.value());
+  if (st.type() != std::filesystem::file_type::regular) ThrowNotRegular(path, KindOf(st.type()));
+}
+
 LargeBuffer ReadFile(const std::filesystem::path& path) {
-  Fd fd{fd::OpenRead(path)};
-  if (fd.fd < 0) ThrowIoError("open", path, errno);
-  const long long size = fd::SizeOf(fd.fd);
-  if (size == -1) ThrowIoError("read", path, errno);
-  const size_t want = size >= 0 ? static_cast<size_t>(size) : size_t{1} << 16;
-  LargeBuffer data(want + 1);
+  const Fd fd = OpenRegular(path);
+  const auto size = static_cast<size_t>(fd::SizeOf(fd.fd));
+  LargeBuffer data(size + 1);
   size_t got = 0;
   for (;;) {
     if (got == data.size()) data.Resize(data.size() * 2);
@@ -65,8 +115,7 @@ LargeBuffer ReadFile(const std::filesystem::path& path) {
 }
 
 std::string ReadFirstLine(const std::filesystem::path& path) {
-  Fd fd{fd::OpenRead(path)};
-  if (fd.fd < 0) ThrowIoError("open", path, errno);
+  const Fd fd = OpenRegular(path);
   std::string line;
   char block[4096];
   for (;;) {

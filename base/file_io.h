@@ -31,16 +31,25 @@ class IoError : public std::runtime_error {
 // Throws the IoError "cannot <operation> '<path>': <strerror(code)>".
 [[noreturn]] void ThrowIoError(const char* operation, const std::filesystem::path& path, int code);
 
-// The whole file at `path`. A regular file is read with one read into a buffer of
-// its size (plus one spare byte that shows the end was reached); a file that grew
-// meanwhile, or one without a size (a pipe), grows the buffer as it reads.
-// Throws IoError, also for a folder.
+// Only regular files are read: a folder, a named pipe, a device (such as /dev/zero)
+// or a socket, also one that a link names, is refused with an IoError that names
+// it: "cannot read '<file>': a named pipe, not a regular file". Nothing waits on a
+// pipe without a writer: such a file is opened without waiting and refused before
+// any read.
+
+// Throws that IoError unless `path`, its links followed, is a regular file. Opens
+// nothing: for a check before a file is handed to another program.
+void RequireRegularFile(const std::filesystem::path& path);
+
+// The whole regular file at `path`, read with one read into a buffer of its size
+// (plus one spare byte that shows the end was reached); a file that grew meanwhile
+// grows the buffer as it reads. Throws IoError.
 LargeBuffer ReadFile(const std::filesystem::path& path);
 
-// The file's first line, its line end included: the bytes up to and including the
-// first "\n", or the whole file when it has none. Reads only as far as that line
-// (in blocks of 4 KiB), so that a large file costs no more than a small one.
-// Throws IoError, also for a folder.
+// The regular file's first line, its line end included: the bytes up to and
+// including the first "\n", or the whole file when it has none. Reads only as far
+// as that line (in blocks of 4 KiB), so that a large file costs no more than a
+// small one. Throws IoError.
 std::string ReadFirstLine(const std::filesystem::path& path);
 
 // Up to `size` bytes of the regular file at `path` from `offset` on: fewer when the

@@ -23,4 +23,17 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // The folder of the running program's file; empty when the system does not say.
 std::filesystem::path ProgramFolder();
 
+// Which characters EscapedText writes as escapes besides the control characters.
+enum class Quotes { kKeep, kEscape };
+
+// `text` fit to be printed on a terminal or as one line of a log: each control
+// character (U+0000 to U+001F, U+007F, U+0080 to U+009F) and each byte that is not
+// part of well-formed UTF-8 becomes "\xHH" (the byte, or each byte of the
+// character, in hexadecimal); with Quotes::kEscape the quotes ' and " do too, so
+// that a field printed between quotes cannot end early. Everything else, the
+// backslash included, stays as it is. The result is well-formed UTF-8 and holds no
+// line break, so text read from a file or a file name cannot start a line of its
+// own nor move a terminal's cursor.
+std::string EscapedText(std::string_view text, Quotes quotes = Quotes::kKeep);
+
 }  // namespace base

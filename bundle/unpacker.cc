@@ -1,8 +1,12 @@
 #include "bundle/unpacker.h"
 
-#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <optional>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "base/file_io.h"
@@ -61,10 +65,10 @@ void Walk(const std::string& folder, WalkState& st) {
     const fs::directory_entry& e = *it;
     std::string name = base::PathToUtf8(e.path().filename());
     std::error_code ec2;
-    if (e.is_directory(ec2)) {
-      if (!e.is_symlink(ec2)) subfolders.push_back(folder + "/" + name);
-      continue;
-    }
+    const fs::file_type type = e.symlink_status(ec2).type();
+    if (type == fs::file_type::directory) subfolders.push_back(folder + "/" + name);
+    // Only the tool's own files count: no link, pipe or device is read or copied.
+    if (type != fs::file_type::regular) continue;
     std::string full = folder + "/" + name;
     std::string suffix = Suffix(name);
     if (suffix.empty()) st.cab = full;
@@ -77,12 +81,15 @@ void Walk(const std::string& folder, WalkState& st) {
   for (const std::string& sub : subfolders) Walk(sub, st);
 }
 
-// The folder named in WebExtract's "creating folder '<folder>'" line: the text
-// between the first and the last quote of the line, as a folder's own name may hold
-// quotes; with a single quote, the rest of the line (without a CR ending it).
+// The text between the first and the last quote of WebExtract's "creating folder
+// '<folder>'" line (a folder's own name may hold quotes, printed as they are by a
+// tool that does not escape them); with a single quote, the rest of the line
+// (without a CR ending it).
 std::string NamedFolder(const std::string& line) {
   const size_t first = line.find('\'');
-  if (first == std::string::npos) throw base::DataError("WebExtract named no folder: " + line);
+  if (first == std::string::npos) {
+    throw base::DataError("WebExtract named no folder: " + base::EscapedText(line));
+  }
   const size_t last = line.rfind('\'');
   if (last > first) return line.substr(first + 1, last - first - 1);
   std::string folder = line.substr(first + 1);
@@ -90,27 +97,64 @@ std::string NamedFolder(const std::string& line) {
   return folder;
 }
 
-// The folder a path lies in, "." for a bare name.
-fs::path FolderOf(const fs::path& path) {
-  return path.has_parent_path() ? path.parent_path() : fs::path(".");
-}
+// The folders WebExtract may create for a bundle, as documented: "<bundle>_data", or
+// when that exists the first free one of "<bundle>_data_2", "<bundle>_data_3", ...
+// Noted before the tool runs: which of these names were free then (as far as the
+// first kFreeNames free ones, enough for that many unpackings of the same bundle at
+// once). Only a folder under one of those names is this run's own.
+class ExpectedFolders {
+ public:
+  static constexpr int kFreeNames = 64;
+  static constexpr int kLastNumber = 9999;
 
-// Refuses the folder WebExtract reported unless this run created it (a folder changed
-// since the run began), as a real folder (no link) directly beside the bundle: that
-// folder is the only one the unpacker reads in, writes to and removes.
-void RequireCreatedBesideBundle(const std::string& folder, const std::string& bundle,
-                                fs::file_time_type started) {
-  fs::path path = base::PathFromUtf8(folder).lexically_normal();
-  if (!path.has_filename() && path.has_parent_path()) path = path.parent_path();
-  const std::string name = base::PathToUtf8(path.filename());
-  std::error_code ec;
-  const bool fresh = fs::last_write_time(path, ec) >= started;
-  const bool ok = name != "" && name != "." && name != ".." && fresh &&
-                  fs::is_directory(fs::symlink_status(path, ec)) &&
-                  fs::equivalent(FolderOf(path), FolderOf(base::PathFromUtf8(bundle)), ec);
-  if (!ok) {
-    throw base::DataError("WebExtract reported a folder it did not create beside the bundle: " +
-                          folder);
+  explicit ExpectedFolders(const std::string& bundle) : bundle_(bundle) {
+    for (int n = 1; n <= kLastNumber && free_.size() < kFreeNames; ++n) {
+      std::error_code ec;
+      const fs::file_status st = fs::symlink_status(base::PathFromUtf8(Name(n)), ec);
+      if (st.type() == fs::file_type::not_found) free_.push_back(n);
+    }
+  }
+
+  // The folder named by the first of the "creating folder" lines that names one of
+  // the names that were free, when it is now a folder (not a link); else DataError,
+  // for the first line, and nothing named is touched. A line names the folder as it
+  // stands or with base::EscapedText's escapes (our WebExtract escapes quotes and
+  // control characters, so that a bundle's own text, say its revision, can hold
+  // "creating folder" but neither a quote nor a line of its own).
+  std::string Created(const std::vector<std::string>& lines) const {
+    for (const std::string& line : lines) {
+      if (line.find('\'') == std::string::npos) continue;
+      const std::string named = NamedFolder(line);
+      for (const int n : free_) {
+        const std::string name = Name(n);
+        if (named != name && named != base::EscapedText(name, base::Quotes::kEscape)) continue;
+        std::error_code ec;
+        if (fs::symlink_status(base::PathFromUtf8(name), ec).type() == fs::file_type::directory) {
+          return name;
+        }
+        break;
+      }
+    }
+    throw base::DataError("WebExtract reported a folder this run did not create: " +
+                          base::EscapedText(NamedFolder(lines.front())));
+  }
+
+ private:
+  std::string Name(int n) const {
+    return bundle_ + "_data" + (n == 1 ? std::string() : "_" + std::to_string(n));
+  }
+  std::string bundle_;
+  std::vector<int> free_;
+};
+
+// Refuses a bundle that is no regular file (a named pipe, a device, a folder; a
+// link is followed) before any tool opens it: a pipe would keep WebExtract waiting
+// for ever, a device such as /dev/zero would be read until memory runs out.
+void RequireRegularFile(const std::string& bundle) {
+  try {
+    base::RequireRegularFile(base::PathFromUtf8(bundle));
+  } catch (const base::IoError& e) {
+    throw base::DataError(base::EscapedText(e.what()));
   }
 }
 
@@ -203,42 +247,105 @@ namespace {
 
 enum class Resource { kIgnore, kRequire, kCopyIfAny };
 
+// Removes this run's unpacked folder when the run ends, by a return or an error.
+class OwnFolder {
+ public:
+  explicit OwnFolder(std::string path) : path_(std::move(path)) {}
+  ~OwnFolder() {
+    if (path_.empty()) return;
+    std::error_code ec;
+    fs::remove_all(base::PathFromUtf8(path_), ec);
+  }
+  OwnFolder(const OwnFolder&) = delete;
+  OwnFolder& operator=(const OwnFolder&) = delete;
+  const std::string& path() const { return path_; }
+  // Removes it now, reporting a failure.
+  void Remove() { RemoveTree(base::PathFromUtf8(std::exchange(path_, std::string()))); }
+
+ private:
+  std::string path_;
+};
+
+// Unpackings of one bundle in this process take turns (workers share texture
+// bundles): each one's folder names are noted and its folder removed before the
+// next one looks, so none takes another's folder for one that was there before.
+class BundleTurn {
+ public:
+  explicit BundleTurn(const std::string& bundle) {
+    std::error_code ec;
+    key_ = fs::weakly_canonical(base::PathFromUtf8(bundle), ec);
+    if (ec) key_ = fs::absolute(base::PathFromUtf8(bundle), ec).lexically_normal();
+    std::unique_lock<std::mutex> lock(Mutex());
+    Changed().wait(lock, [this] { return !Busy().contains(key_); });
+    Busy().insert(key_);
+  }
+  ~BundleTurn() {
+    {
+      const std::lock_guard<std::mutex> lock(Mutex());
+      Busy().erase(key_);
+    }
+    Changed().notify_all();
+  }
+  BundleTurn(const BundleTurn&) = delete;
+  BundleTurn& operator=(const BundleTurn&) = delete;
+
+ private:
+  static std::mutex& Mutex() {
+    static std::mutex mutex;
+    return mutex;
+  }
+  static std::condition_variable& Changed() {
+    static std::condition_variable changed;
+    return changed;
+  }
+  static std::set<fs::path>& Busy() {
+    static std::set<fs::path> busy;
+    return busy;
+  }
+  fs::path key_;
+};
+
 std::optional<std::string> Extract(const std::string& ABPath, const std::string& cacheSavePath,
                                    LogSink& Reflect, Resource want) {
   Reflect.Clear();
-  // A folder this run created changed after this moment; an older one is not ours,
-  // even under a name another unpacking of the same bundle freed meanwhile (a second
-  // of slack for the file system's coarser clock).
-  const fs::file_time_type started = fs::file_time_type::clock::now() - std::chrono::seconds(1);
-  std::optional<std::string> creating;
+  RequireRegularFile(ABPath);
+  const BundleTurn turn(ABPath);
+  const ExpectedFolders expected(ABPath);
+  // The first few lines that contain "creating folder" (each bounded by
+  // base::kMaxToolLine): the first of them that names a folder of this run's own.
+  constexpr size_t kCreatingLines = 16;
+  std::vector<std::string> creating;
   RunTool("WebExtract", ABPath, [&creating](std::string_view line) {
-    if (!creating && line.find("creating folder") != std::string_view::npos) creating.emplace(line);
+    if (creating.size() < kCreatingLines && line.find("creating folder") != std::string_view::npos) {
+      creating.emplace_back(line);
+    }
   });
   Reflect.AppendText("Unpacking AssetBundle...\n");
 
-  if (!creating) {
+  if (creating.empty()) {
     Reflect.AppendText("\nERROR: Can't read or not a Unity web file.\n");
     return std::nullopt;
   }
-  const std::string folder = NamedFolder(*creating);
-  RequireCreatedBesideBundle(folder, ABPath, started);
+  OwnFolder folder(expected.Created(creating));
 
   WalkState walk;
-  Walk(folder, walk);
+  Walk(folder.path(), walk);
 
   if (want == Resource::kRequire && !walk.saw_resource) {
-    if (!walk.last_file) throw base::DataError("unpacked folder holds no file: " + folder);
-    RemoveTree(base::PathFromUtf8(folder));
+    if (!walk.last_file) throw base::DataError("unpacked folder holds no file: " + folder.path());
+    folder.Remove();
     return std::nullopt;
   }
 
   Reflect.AppendText("Reading unpacked CAB File...\n");
-  if (!walk.cab) throw base::DataError("unpacked folder holds no serialized file: " + folder);
+  if (!walk.cab) {
+    throw base::DataError("unpacked folder holds no serialized file: " + folder.path());
+  }
   RunTool("binary2text", *walk.cab, [](std::string_view) {});
 
   Reflect.AppendText("Spliting AssetBundle data...\n");
   const fs::path text_dump = base::PathFromUtf8(*walk.cab + ".txt");
-  if (!fs::is_regular_file(text_dump)) {
+  if (!fs::is_regular_file(fs::symlink_status(text_dump))) {
     throw base::DataError("binary2text wrote no text dump: " + base::PathToUtf8(text_dump));
   }
   Reflect.AppendText("Creating cache files...\n");
@@ -252,7 +359,7 @@ std::optional<std::string> Extract(const std::string& ABPath, const std::string&
     fs::copy_file(src, base::PathFromUtf8(result), fs::copy_options::overwrite_existing, ec);
     if (ec) throw base::DataError("cannot copy " + *walk.resource + ": " + ec.message());
   }
-  RemoveTree(base::PathFromUtf8(folder));
+  folder.Remove();
   return result;
 }
 

@@ -61,17 +61,24 @@ inline constexpr std::string_view kTexture2D = "Texture2D";
 // "\nERROR: Can't read or not a Unity web file.\n" (gave up: WebExtract printed no
 // "creating folder" line), or "Reading unpacked CAB File...\n",
 // "Spliting AssetBundle data...\n", "Creating cache files...\n".
-// The unpacked folder is the text between the first and the last quote of the first
-// "creating folder" line; it is used (read, written to, removed) only when it is a
-// folder, not a link, directly beside the bundle, that changed since the unpacking
-// began (so created by this run, even under a name another unpacking of the same
-// bundle freed meanwhile). In Texture2D mode a bundle without a ".resS" file gives up silently after
-// removing the unpacked folder. Throws DataError (leaving the unpacked folder
-// and the dumps written so far) when: the "creating folder" line has no quote or
-// names no folder that WebExtract created beside the bundle, the
-// folder holds no file (Texture2D) or no file without suffix, the text dump is
-// missing, the text dump has no ID line or an ID line whose PathID is not a signed
-// decimal number, cacheSavePath is missing, or a file operation fails.
+// A bundle that is no regular file (a named pipe, a device, a folder, also behind a
+// link) is refused before WebExtract runs.
+// The unpacked folder is the text between the first and the last quote of a
+// "creating folder" line, as it stands or with base::EscapedText's escapes (our
+// WebExtract's): of the first 16 such lines, the first that names a folder of this
+// run's own. A folder is this run's own only when it is one of the names WebExtract
+// documents choosing, "<ABPath>_data" or else "<ABPath>_data_<n>" (n from 2), that
+// was free before WebExtract ran and is a folder, not a link, after it; then it is
+// read and removed at the end of the run, also when the run fails. Any other
+// folder named there is an error that reads and removes nothing. In Texture2D mode
+// a bundle without a ".resS" file gives up silently after removing the unpacked
+// folder. Throws DataError (leaving the dumps written so far) when: the bundle is no
+// regular file, the "creating folder" line has no quote or names no folder of this
+// run's own, the folder holds no file (Texture2D) or no file without suffix, the
+// text dump is missing, the text dump has no ID line or an ID line whose PathID is
+// not a signed decimal number, cacheSavePath is missing, or a file operation fails.
+// Thread safety: calls may run at once on different threads; calls on the same
+// bundle take turns.
 // Returns nothing when it gave up (the caller's -1), else a text: "0" in TextAsset
 // mode, the path of the copied ".resS" file in Texture2D mode.
 std::optional<std::string> ExtractAssetBundle(const std::string& ABPath,

@@ -2,6 +2,7 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -9,6 +10,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <functional>
+#include <iterator>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -100,6 +104,51 @@ TEST(FileIo, ErrorsNameTheFileAndKeepTheCode) {
     }
   }
   EXPECT_EQ(Text(base::ReadFile(file)), "old");
+}
+
+// Only regular files are read, also through a link: a named pipe without a writer,
+// an endless device and a folder are refused at once by their name and kind, by
+// every reader and by the check made before a file goes to another program.
+TEST(FileIo, RefusesWhatIsNoRegularFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no named pipes among the files of a folder, nor /dev/zero";
+#else
+  testsupport::TempDir dir;
+  const fs::path fifo = dir.path() / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir.path() / "zero");
+  fs::create_symlink(fifo, dir.path() / "to pipe");
+  const std::vector<std::string_view> text = {"line\n"};
+  base::WriteFile(dir.path() / "file", text);
+  fs::create_symlink(dir.path() / "file", dir.path() / "to file");
+  const std::pair<fs::path, const char*> refused[] = {
+      {fifo, "a named pipe"},
+      {dir.path() / "to pipe", "a named pipe"},
+      {dir.path() / "zero", "a device"},
+      {"/dev/null", "a device"},
+      {dir.path(), "a folder"},
+  };
+  const std::function<void(const fs::path&)> readers[] = {
+      [](const fs::path& p) { base::ReadFile(p); },
+      [](const fs::path& p) { base::ReadFirstLine(p); },
+      [](const fs::path& p) { base::RequireRegularFile(p); },
+  };
+  for (const auto& [path, kind] : refused) {
+    for (size_t r = 0; r < std::size(readers); ++r) {
+      SCOPED_TRACE(path.string() + ", reader " + std::to_string(r));
+      try {
+        readers[r](path);
+        ADD_FAILURE() << "accepted";
+      } catch (const base::IoError& e) {
+        EXPECT_EQ(e.what(), "cannot read '" + path.string() + "': " + kind + ", not a regular file");
+      }
+    }
+  }
+  EXPECT_EQ(Text(base::ReadFile(dir.path() / "to file")), "line\n");
+  EXPECT_EQ(base::ReadFirstLine(dir.path() / "to file"), "line\n");
+  EXPECT_NO_THROW(base::RequireRegularFile(dir.path() / "to file"));
+  EXPECT_THROW(base::RequireRegularFile(dir.path() / "missing"), base::IoError);
+#endif
 }
 
 // A device that takes nothing: the failure comes back as ENOSPC, not a hang.

@@ -15,3 +15,31 @@ TEST(PathText, Utf8TextAndPathsRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+// Names from bundles and folders printed on a terminal or in a log: nothing that
+// breaks a line, moves the cursor or is no UTF-8 gets through as itself.
+TEST(PathText, EscapedTextShowsControlsAndBrokenBytes) {
+  struct Case {
+    std::string text, kept, quotes_escaped;
+  } cases[] = {
+      {"plain 立绘/a b.png", "plain 立绘/a b.png", "plain 立绘/a b.png"},
+      {"new\nface\r", "new\\x0Aface\\x0D", "new\\x0Aface\\x0D"},
+      {"\x1b[2J\x07\x7f", "\\x1B[2J\\x07\\x7F", "\\x1B[2J\\x07\\x7F"},
+      {std::string("a\0b", 3), "a\\x00b", "a\\x00b"},
+      {"\xc2\x9b" "31m\xc2\xa0", "\\xC2\\x9B31m\xc2\xa0", "\\xC2\\x9B31m\xc2\xa0"},  // C1 CSI; NBSP stays
+      {"caf\xe9 \xff\xfe", "caf\\xE9 \\xFF\\xFE", "caf\\xE9 \\xFF\\xFE"},           // Latin-1 bytes
+      {"\xe4\xb8", "\\xE4\\xB8", "\\xE4\\xB8"},                                    // cut short
+      {"\xc0\xaf\xed\xa0\x80", "\\xC0\\xAF\\xED\\xA0\\x80", "\\xC0\\xAF\\xED\\xA0\\x80"},  // overlong, surrogate
+      {"it's \"q\" C:\\dir", "it's \"q\" C:\\dir", "it\\x27s \\x22q\\x22 C:\\dir"},
+      {"\xf0\x9f\x99\x82", "\xf0\x9f\x99\x82", "\xf0\x9f\x99\x82"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(base::EscapedText(c.text), c.kept);
+    EXPECT_EQ(base::EscapedText(c.text, base::Quotes::kEscape), c.quotes_escaped);
+  }
+}
+
+}  // namespace

@@ -12,8 +12,11 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "tests/support/test_support.h"
+#include "tests/support/unpack_support.h"
+#include "tests/unity/hostile.h"
 
 namespace {
 
@@ -64,8 +67,8 @@ const char kDump[] =
     "\n";
 
 // Runs in a fresh working folder holding stand-in tools:
-//   WebExtract copies the folder "src" to `unpacked` and prints the lines in
-//   "webextract.out" (or the usual "creating folder" line), recording its argument;
+//   WebExtract copies the folder "src" to "<bundle>_data", as ours names it, (or to
+//   `unpacked`) and prints its "creating folder" line, recording its argument;
 //   binary2text records its argument and copies "dump.txt" to "<arg>.txt".
 class Unpack : public ::testing::Test {
  public:
@@ -77,6 +80,7 @@ class Unpack : public ::testing::Test {
     old_cwd_ = fs::current_path();
     fs::current_path(dir_.path());
     fs::create_directory("cache");
+    Spit("x.bundle", "bundle");
   }
   void TearDown() override {
     if (!old_cwd_.empty()) fs::current_path(old_cwd_);
@@ -86,13 +90,14 @@ class Unpack : public ::testing::Test {
     Spit(where, "#!/bin/sh\n" + body);
     fs::permissions(where, fs::perms(0755));
   }
-  void StandardTools(const std::string& unpacked = "unp") {
+  void StandardTools(const std::string& unpacked = "") {
+    const std::string folder = unpacked.empty() ? "\"$1_data\"" : ShellQuote(unpacked);
     Tool("WebExtract",
          "printf '%s' \"$1\" > webextract.arg\n"
-         "mkdir -p " + ShellQuote(unpacked) + "\n"
-         "[ -d src ] && cp -R src/. " + ShellQuote(unpacked) + "/\n"
+         "mkdir -p " + folder + "\n"
+         "[ -d src ] && cp -R src/. " + folder + "/\n"
          "echo \"Extracting file '$1'...\"\n"
-         "printf \"  creating folder '%s'\\n\" " + ShellQuote(unpacked) + "\n"
+         "printf \"  creating folder '%s'\\n\" " + folder + "\n"
          "echo 'All ok!'\n");
     Tool("binary2text",
          "printf '%s' \"$1\" > binary2text.arg\n"
@@ -140,8 +145,8 @@ TEST_F(Unpack, TextAssetModeSplitsAndCleansUp) {
             (std::map<std::string, std::string>{
                 {"-5.txt", "RectTransform\n\tm_AnchorMin (0 0) (Vector2f)\n"
                            "\tm_AnchorMax (1 1) (Vector2f)\n\tm_Pivot (0.5 0.5) (Vector2f)\n"}}));
-  EXPECT_EQ(Slurp("binary2text.arg"), "unp/CAB-1");
-  EXPECT_FALSE(fs::exists("unp"));
+  EXPECT_EQ(Slurp("binary2text.arg"), "x.bundle_data/CAB-1");
+  EXPECT_FALSE(fs::exists("x.bundle_data"));
 }
 
 TEST_F(Unpack, Texture2DModeCopiesTheResourceFile) {
@@ -157,7 +162,7 @@ TEST_F(Unpack, Texture2DModeCopiesTheResourceFile) {
   EXPECT_EQ(Slurp("cache/other.txt"), "kept");
   EXPECT_TRUE(fs::exists("cache/-5.txt"));
   EXPECT_EQ(sink_.log, kAllSteps);
-  EXPECT_FALSE(fs::exists("unp"));
+  EXPECT_FALSE(fs::exists("x.bundle_data"));
 }
 
 // Texture2D mode gives up silently, after removing the unpacked folder, unless a
@@ -174,7 +179,7 @@ TEST_F(Unpack, Texture2DModeWithoutResourceGivesUp) {
     EXPECT_FALSE(r.has_value());
     EXPECT_EQ(sink_.log, "Unpacking AssetBundle...\n");
     EXPECT_TRUE(fs::is_empty("cache"));
-    EXPECT_FALSE(fs::exists("unp"));
+    EXPECT_FALSE(fs::exists("x.bundle_data"));
     EXPECT_FALSE(fs::exists("binary2text.arg"));
   }
 }
@@ -199,7 +204,7 @@ TEST_F(Unpack, TextureBundleInOneRun) {
     EXPECT_TRUE(fs::exists("cache/-5.txt"));
     EXPECT_EQ(fs::exists("cache/CAB-1.resS"), with_resource);
     EXPECT_EQ(Slurp("webextract.runs"), "run\n");
-    EXPECT_FALSE(fs::exists("unp"));
+    EXPECT_FALSE(fs::exists("x.bundle_data"));
   }
 }
 
@@ -257,8 +262,8 @@ TEST_F(Unpack, EndlessToolOutputKeepsMemoryBounded) {
   Tool("WebExtract",
        "head -c 100000000 /dev/zero | tr '\\0' x; echo\n"
        "yes 'a short line' | head -c 100000000\n"
-       "mkdir -p unp && cp -R src/. unp/\n"
-       "echo \"  creating folder 'unp'\"\n");
+       "mkdir -p \"$1_data\" && cp -R src/. \"$1_data\"/\n"
+       "echo \"  creating folder '$1_data'\"\n");
   Spit("src/CAB-1", "s");
   Spit("dump.txt", kDump);
 #ifndef _WIN32
@@ -267,21 +272,21 @@ TEST_F(Unpack, EndlessToolOutputKeepsMemoryBounded) {
   EXPECT_EQ(Run(bundle::kTextAsset), "0");
   ::getrusage(RUSAGE_SELF, &after);
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 32 * 1024) << "kB more at the peak";
-  EXPECT_FALSE(fs::exists("unp"));
+  EXPECT_FALSE(fs::exists("x.bundle_data"));
 #endif
 }
 
 // Paths reach the tools unchanged, as one argument, whatever they hold.
 TEST_F(Unpack, ArgumentsReachToolsUnchanged) {
-  const std::string folder = "my dir/un pack; $HOME `id` \"q\" *";
-  StandardTools(folder);
+  StandardTools();
   Spit("src/CAB \"x\"; $y & |z", "s");
   Spit("dump.txt", kDump);
-  const std::string ab = "my dir/it's \"a\"; rm -rf $HOME `x` > y.bundle";
+  const std::string ab = "my dir/it's \"a\"; rm -rf $HOME `x` * > y.bundle";
+  Spit(ab, "bundle");
   EXPECT_EQ(Run(bundle::kTextAsset, ab), "0");
   EXPECT_EQ(Slurp("webextract.arg"), ab);
-  EXPECT_EQ(Slurp("binary2text.arg"), folder + "/CAB \"x\"; $y & |z");
-  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_EQ(Slurp("binary2text.arg"), ab + "_data/CAB \"x\"; $y & |z");
+  EXPECT_FALSE(fs::exists(ab + "_data"));
 }
 
 // The walk takes the folder's own files first, then its sub-folders; the last file
@@ -293,8 +298,8 @@ TEST_F(Unpack, LastFileWithoutSuffixIsTheCabFile) {
   Spit("src/..hidden.resS", "not a suffix: only dots before the last dot");
   Spit("dump.txt", kDump);
   EXPECT_EQ(Run(bundle::kTextAsset), "0");
-  EXPECT_EQ(Slurp("binary2text.arg"), "unp/sub/CAB-b");
-  EXPECT_FALSE(fs::exists("unp"));
+  EXPECT_EQ(Slurp("binary2text.arg"), "x.bundle_data/sub/CAB-b");
+  EXPECT_FALSE(fs::exists("x.bundle_data"));
 }
 
 // Hostile paths: apostrophes, quotes and spaces in every component of the bundle's
@@ -347,19 +352,136 @@ TEST_F(Unpack, ApostropheInThePathRemovesNoOtherFolder) {
   }
 }
 
-// A second worker unpacking the same bundle removed its "<bundle>_data" after this
-// run looked, and WebExtract took the name again: the folder is this run's own.
-TEST_F(Unpack, AFolderNameFreedByAnotherUnpackingIsThisRunsOwn) {
-  StandardTools();
-  Tool("WebExtract", "rm -rf \"$1_data\" && mkdir \"$1_data\" && cp -R src/. \"$1_data\"/\n"
-                     "printf \"  creating folder '%s'\\n\" \"$1_data\"\n");
+// Only a folder under a name WebExtract may choose ("<bundle>_data", else
+// "<bundle>_data_2", ...) that was free before it ran is this run's own. A line that
+// names anything else, a folder that was there before (a file name's line feed or a
+// forged revision could make a line name one) or a link, is an error that removes
+// nothing; the folders our WebExtract chooses are used and removed.
+TEST_F(Unpack, OnlyAFolderThisRunCreatedIsRemoved) {
   Spit("src/CAB-1", "s");
   Spit("dump.txt", kDump);
-  Spit("x.bundle", "bundle");
-  Spit("x.bundle_data/left", "by the other worker");
-  fs::last_write_time("x.bundle_data", fs::file_time_type::clock::now() - std::chrono::hours(1));
-  EXPECT_EQ(Run(bundle::kTextAsset), "0");
+  Spit("new/photo", "kept");
+  Spit("x.bundle_data/photo", "kept");
+  Spit("elsewhere/photo", "kept");
+  fs::create_directory_symlink("elsewhere", "x.bundle_data_3");
+  const std::set<std::string> before = Tree(".");
+  struct Case {
+    const char* what;
+    std::string named;  // the folder the line names; "" for the one the tool made
+    bool ours;
+  } cases[] = {
+      {"a folder beside the bundle", "new", false},
+      {"the name the tool would take, there before", "x.bundle_data", false},
+      {"the next free name, as it stands", "x.bundle_data_2", true},
+      {"a link under a name the tool may take", "x.bundle_data_3", false},
+      {"the name after, as it stands", "x.bundle_data_4", true},
+      {"a number the tool does not write", "x.bundle_data_04", false},
+      {"the bundle's folder", ".", false},
+      {"the free name by another way", "sub/../x.bundle_data_5", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all("cache");
+    fs::create_directory("cache");
+    const std::string named = ShellQuote(c.named);
+    const bool there = fs::exists(fs::symlink_status(c.named));
+    Tool("WebExtract", "[ -e " + named + " ] || { mkdir " + named + " && cp -R src/. " + named +
+                           "/; }\nprintf \"  creating folder '%s'\\n\" " + named + "\n");
+    Tool("binary2text", "cp dump.txt \"$1.txt\"\n");
+    if (c.ours) {
+      EXPECT_EQ(Run(bundle::kTextAsset), "0");
+      EXPECT_TRUE(fs::exists("cache/-5.txt"));
+    } else {
+      try {
+        Run(bundle::kTextAsset);
+        ADD_FAILURE() << "accepted";
+      } catch (const base::DataError& e) {
+        EXPECT_EQ(e.what(), "WebExtract reported a folder this run did not create: " + c.named);
+      }
+      EXPECT_TRUE(fs::is_empty("cache"));
+      if (!there) fs::remove_all(c.named);  // not proven this run's own, so left
+    }
+    std::set<std::string> now = Tree(".");
+    for (const char* file : {"cache/-5.txt", "WebExtract", "binary2text"}) now.erase(file);
+    EXPECT_EQ(now, before);
+  }
+}
+
+// Our WebExtract escapes the quotes and control characters of the folder it names
+// (a bundle "new<LF>face" or "it's"): the escaped line names the folder it made.
+TEST_F(Unpack, EscapedFolderNamesAreRead) {
+  Spit("src/CAB-1", "s");
+  Spit("dump.txt", kDump);
+  Tool("binary2text", "cp dump.txt \"$1.txt\"\n");
+  Tool("WebExtract",
+       "mkdir \"$1_data\" && cp -R src/. \"$1_data\"/\n"
+       "printf \"  creating folder '%s'\\n\" \"$(printf '%s' \"$1_data\" | "
+       "sed \"s/'/\\\\\\\\x27/g\" | tr '\\n' '@' | sed 's/@/\\\\x0A/g')\"\n");
+  for (const std::string ab : {"new\nface", "it's"}) {
+    SCOPED_TRACE(ab);
+    Spit("new/photo", "kept");
+    Spit(ab, "bundle");
+    EXPECT_EQ(Run(bundle::kTextAsset, ab), "0");
+    EXPECT_FALSE(fs::exists(ab + "_data"));
+    EXPECT_EQ(Slurp("new/photo"), "kept");
+  }
+}
+
+// With our own WebExtract: a bundle whose revision forges "creating folder" lines,
+// also under a name with a line feed ("photos<LF>face", whose first line would name
+// "photos"), beside a folder "photos" just made: each unpacks and removes only its
+// own folder.
+TEST_F(Unpack, ForgedLinesOfOurWebExtractRemoveNothing) {
+  testsupport::ToolsOnPath tools;
+  Spit("photos/own", "kept");
+  const std::vector<uint8_t> bundle = hostile::RevisionNamingAFolder();
+  for (const std::string ab : {"forged", "photos\nface"}) {
+    SCOPED_TRACE(ab);
+    std::ofstream(ab, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bundle.data()), static_cast<std::streamsize>(bundle.size()));
+    fs::remove_all("cache");
+    fs::create_directory("cache");
+    const std::set<std::string> before = Tree(".");
+    EXPECT_EQ(Run(bundle::kTextAsset, ab), "0");
+    std::set<std::string> now = Tree(".");
+    EXPECT_EQ(now.erase("cache/-42.txt"), 1u);
+    EXPECT_EQ(now, before);
+  }
+}
+
+// Two workers unpacking the same texture bundle at once take turns: neither sees
+// the other's folder as one it did not create, and both finish.
+TEST_F(Unpack, UnpackingsOfOneBundleTakeTurns) {
+  Spit("src/CAB-1", "s");
+  Spit("dump.txt", kDump);
+  Tool("WebExtract", "mkdir \"$1_data\" || exit 1\ncp -R src/. \"$1_data\"/\nsleep 0.2\n"
+                     "printf \"  creating folder '%s'\\n\" \"$1_data\"\n");
+  Tool("binary2text", "cp dump.txt \"$1.txt\"\n");
+  fs::create_directory("cache2");
+  std::optional<std::string> second;
+  std::thread other([&] {
+    bundle::UselessReflector quiet;
+    second = bundle::ExtractAssetBundle("x.bundle", "cache2", quiet, bundle::kTextAsset);
+  });
+  const std::optional<std::string> first = Run(bundle::kTextAsset);
+  other.join();
+  EXPECT_EQ(first, "0");
+  EXPECT_EQ(second, "0");
   EXPECT_FALSE(fs::exists("x.bundle_data"));
+}
+
+// What is no regular file is refused by its name before WebExtract runs: a named
+// pipe would keep it waiting for ever, a link to /dev/zero would be read without end.
+TEST_F(Unpack, OnlyRegularFilesAreUnpacked) {
+  StandardTools();
+  ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+  fs::create_symlink("/dev/zero", "zero_tex");
+  fs::create_directory("folder");
+  for (const char* ab : {"pipe", "zero_tex", "folder", "missing"}) {
+    SCOPED_TRACE(ab);
+    EXPECT_THROW(Run(bundle::kTextAsset, ab), base::DataError);
+    EXPECT_FALSE(fs::exists("webextract.arg"));
+  }
 }
 
 TEST_F(Unpack, FailuresThatEndTheHandler) {
@@ -368,7 +490,6 @@ TEST_F(Unpack, FailuresThatEndTheHandler) {
     std::function<void(Unpack&)> prepare;
     std::string_view mode;
     std::string log;
-    bool unpacked_stays;
   };
   const std::string two = "Unpacking AssetBundle...\nReading unpacked CAB File...\n";
   const std::string three = two + "Spliting AssetBundle data...\n";
@@ -376,43 +497,43 @@ TEST_F(Unpack, FailuresThatEndTheHandler) {
   std::vector<Case> cases = {
       {"creating folder line without quote",
        [](Unpack& t) { t.Tool("WebExtract", "echo '  creating folder unp'\n"); },
-       bundle::kTextAsset, "Unpacking AssetBundle...\n", false},
+       bundle::kTextAsset, "Unpacking AssetBundle...\n"},
       {"Texture2D, named folder missing",
        [](Unpack& t) { t.Tool("WebExtract", "echo \"  creating folder 'nowhere'\"\n"); },
-       bundle::kTexture2D, "Unpacking AssetBundle...\n", false},
+       bundle::kTexture2D, "Unpacking AssetBundle...\n"},
       {"Texture2D, named folder empty",
        [](Unpack& t) { t.StandardTools(); },
-       bundle::kTexture2D, "Unpacking AssetBundle...\n", true},
+       bundle::kTexture2D, "Unpacking AssetBundle...\n"},
       {"TextAsset, named folder missing",
        [](Unpack& t) { t.Tool("WebExtract", "echo \"  creating folder 'nowhere'\"\n"); },
-       bundle::kTextAsset, "Unpacking AssetBundle...\n", false},
+       bundle::kTextAsset, "Unpacking AssetBundle...\n"},
       {"no file without suffix",
        [](Unpack& t) {
          t.StandardTools();
          Spit("src/CAB-1.resS", "p");
        },
-       bundle::kTexture2D, two, true},
+       bundle::kTexture2D, two},
       {"binary2text wrote no text dump",
        [](Unpack& t) {
          t.StandardTools();
          Spit("src/CAB-1", "s");
          fs::remove("dump.txt");
        },
-       bundle::kTextAsset, three, true},
+       bundle::kTextAsset, three},
       {"text dump without ID line",
        [](Unpack& t) {
          t.StandardTools();
          Spit("src/CAB-1", "s");
          Spit("dump.txt", "External References\n\n\tm_Name \"x\" (string)\n");
        },
-       bundle::kTextAsset, four, true},
+       bundle::kTextAsset, four},
       {"PathID that is no number would name a file elsewhere",
        [](Unpack& t) {
          t.StandardTools();
          Spit("src/CAB-1", "s");
          Spit("dump.txt", "ID: -1 (ClassID: 1) GameObject\n\tx\nID: ../escaped (ClassID: 1) X\n");
        },
-       bundle::kTextAsset, four, true},
+       bundle::kTextAsset, four},
       {"cache folder missing",
        [](Unpack& t) {
          t.StandardTools();
@@ -420,19 +541,19 @@ TEST_F(Unpack, FailuresThatEndTheHandler) {
          Spit("dump.txt", kDump);
          fs::remove_all("cache");
        },
-       bundle::kTextAsset, four, true},
+       bundle::kTextAsset, four},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all("src");
-    fs::remove_all("unp");
     fs::remove_all("cache");
     fs::create_directory("cache");
     Spit("dump.txt", kDump);
     c.prepare(*this);
     EXPECT_THROW(Run(c.mode), base::DataError);
     EXPECT_EQ(sink_.log, c.log);
-    EXPECT_EQ(fs::exists("unp"), c.unpacked_stays);
+    // The folder this run created goes also when the run fails.
+    EXPECT_FALSE(fs::exists("x.bundle_data"));
   }
   EXPECT_FALSE(fs::exists("escaped.txt"));
   EXPECT_FALSE(fs::exists("cache/-1.txt"));  // refused before anything was written

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "base/file_io.h"
 #include "tests/support/test_support.h"
@@ -102,9 +101,10 @@ TEST(UnityArchive, LargeEntriesComeBackWholeFromEveryCompression) {
   }
 }
 
-// Whole files come back byte for byte: empty, small, on huge pages, and from a pipe
-// (no size known in advance); what cannot be read raises FormatError.
-TEST(UnityArchive, ReadFileReadsFilesAndPipesWhole) {
+// Whole files come back byte for byte: empty, small, on huge pages; what cannot be
+// read raises FormatError, and what is no regular file (a named pipe that no one
+// writes to, a device without end, a folder) is refused at once, by its name.
+TEST(UnityArchive, ReadFileReadsRegularFilesWhole) {
   testsupport::TempDir tmp;
   for (size_t n : {size_t{0}, size_t{1}, size_t{65537}, size_t{3} << 20}) {
     SCOPED_TRACE(n);
@@ -116,24 +116,26 @@ TEST(UnityArchive, ReadFileReadsFilesAndPipesWhole) {
     base::LargeBuffer got = unity::ReadFile(path);
     EXPECT_TRUE(std::equal(got.data(), got.data() + got.size(), data.begin(), data.end()));
   }
-#ifndef _WIN32  // Windows has no named pipes among the files of a folder
-  {
-    std::vector<uint8_t> data(300000);
-    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i ^ (i >> 11));
-    auto fifo = tmp.path() / "pipe";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    std::thread writer([&] {
-      std::ofstream(fifo, std::ios::binary)
-          .write(reinterpret_cast<const char*>(data.data()),
-                 static_cast<std::streamsize>(data.size()));
-    });
-    base::LargeBuffer got = unity::ReadFile(fifo);
-    writer.join();
-    EXPECT_TRUE(std::equal(got.data(), got.data() + got.size(), data.begin(), data.end()));
-  }
+  std::vector<std::pair<std::filesystem::path, std::string>> refused = {
+      {tmp.path(), "a folder, not a regular file"}};
+#ifndef _WIN32  // Windows has no named pipes among the files of a folder, nor /dev/zero
+  auto fifo = tmp.path() / "pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  refused.push_back({fifo, "a named pipe, not a regular file"});
+  refused.push_back({"/dev/zero", "a device, not a regular file"});
+  std::filesystem::create_symlink("/dev/zero", tmp.path() / "zero.bundle");
+  refused.push_back({tmp.path() / "zero.bundle", "a device, not a regular file"});
 #endif
+  for (const auto& [path, why] : refused) {
+    SCOPED_TRACE(path);
+    try {
+      unity::ReadFile(path);
+      ADD_FAILURE() << "read";
+    } catch (const unity::FormatError& e) {
+      EXPECT_EQ(e.what(), "cannot read '" + path.string() + "': " + why);
+    }
+  }
   EXPECT_THROW(unity::ReadFile(tmp.path() / "missing"), unity::FormatError);
-  EXPECT_THROW(unity::ReadFile(tmp.path()), unity::FormatError);
 }
 
 struct HostileArchive {

@@ -72,4 +72,15 @@ inline std::vector<uint8_t> LzmaLongerThanDeclared() {
   return synth::Archive({{"CAB-1", synth::SerializedFile()}}, o);
 }
 
+// An archive whose Unity revision, printed by WebExtract, would make lines of its
+// own that name a folder the unpacking did not create ("photos", beside the bundle).
+inline constexpr char kRevisionNamingAFolder[] =
+    "2022.1.20f1\n  creating folder 'photos'\r\n  creating folder \"photos\"";
+
+inline std::vector<uint8_t> RevisionNamingAFolder() {
+  synth::ArchiveOptions o;
+  o.unity_revision = kRevisionNamingAFolder;
+  return synth::Archive({{"CAB-1", synth::SerializedFile()}}, o);
+}
+
 }  // namespace hostile

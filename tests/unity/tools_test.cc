@@ -151,6 +151,27 @@ TEST(UnityTools, WebExtractNeverReusesAFolder) {
   EXPECT_NE(r.out.find("  creating folder 'b_data_3'\n"), std::string::npos) << r.out;
 }
 
+// No text of the bundle or its name reaches WebExtract's output with a line break
+// or a quote in it: a forged revision and a file name with a line feed leave one
+// "creating folder" line, the real one, naming the folder made.
+TEST(UnityTools, WebExtractPrintsNoFieldThatBreaksItsLines) {
+  testsupport::TempDir tmp;
+  const std::string name = "new\nface 'q' \"d\"";
+  Save(tmp.path() / name, hostile::RevisionNamingAFolder());
+  RunResult r = RunTool("WebExtract", {name}, tmp.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> lines;
+  std::istringstream out(r.out);
+  for (std::string line; std::getline(out, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 7u) << r.out;
+  EXPECT_EQ(lines[0], "Extracting file 'new\\x0Aface \\x27q\\x27 \\x22d\\x22'...");
+  EXPECT_EQ(lines[3],
+            "  unity revision: 2022.1.20f1\\x0A  creating folder \\x27photos\\x27\\x0D\\x0A"
+            "  creating folder \\x22photos\\x22");
+  EXPECT_EQ(lines[5], "  creating folder 'new\\x0Aface \\x27q\\x27 \\x22d\\x22_data'");
+  EXPECT_EQ(Listing(tmp.path() / (name + "_data")), std::vector<std::string>{"CAB-1"});
+}
+
 TEST(UnityTools, HostileBundlesFailCleanly) {
   auto sf = synth::SerializedFile();
   auto good = synth::Archive({{"CAB-1", sf}});

@@ -1,6 +1,10 @@
 // WebExtract BUNDLE: unpacks a UnityFS archive into the flat folder BUNDLE_data
 // (or BUNDLE_data_2, ... when that exists), one file per archive entry.
 // On failure: a message on standard error, exit status 1, nothing left behind.
+// Every text it prints that comes from the bundle or its name (the path, the
+// folder, the Unity version and revision) is printed through base::EscapedText with
+// its quotes escaped: no such text can hold a line break or a quote, so none can
+// pass for a line of its own or end the quoted folder name early.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -37,6 +41,9 @@ int main(int argc, char** argv) {
   }
   const std::string& bundle = args[0];
   std::string folder;
+  const auto field = [](const std::string& text) {
+    return base::EscapedText(text, base::Quotes::kEscape);
+  };
   try {
     unity::ArchiveData d = unity::ReadArchiveData(unity::ReadFile(base::PathFromUtf8(bundle)).span());
     const unity::Archive& a = d.archive;
@@ -50,8 +57,9 @@ int main(int argc, char** argv) {
         "  data size: %llu bytes\n"
         "  creating folder '%s'\n"
         "All ok!\n",
-        bundle.c_str(), a.format_version, a.unity_version.c_str(), a.unity_revision.c_str(),
-        static_cast<unsigned long long>(a.data_size), folder.c_str());
+        field(bundle).c_str(), a.format_version, field(a.unity_version).c_str(),
+        field(a.unity_revision).c_str(), static_cast<unsigned long long>(a.data_size),
+        field(folder).c_str());
     if (std::fflush(stdout) != 0) throw std::runtime_error("cannot write to standard output");
     return 0;
   } catch (const std::exception& e) {
@@ -59,7 +67,8 @@ int main(int argc, char** argv) {
       std::error_code ec;
       fs::remove_all(base::PathFromUtf8(folder), ec);
     }
-    std::fprintf(stderr, "WebExtract: %s: %s\n", bundle.c_str(), e.what());
+    std::fprintf(stderr, "WebExtract: %s: %s\n", base::EscapedText(bundle).c_str(),
+                 base::EscapedText(e.what()).c_str());
     return 1;
   }
 }
