@@ -45,6 +45,8 @@ int main(int argc, char** argv) {
   Save(dir + "/serialized/amplifying_type_name", hostile::AmplifyingTypeName());
   Save(dir + "/serialized/newline_in_string", hostile::NewlineInString());
   Save(dir + "/archive/lzma_longer_than_declared", hostile::LzmaLongerThanDeclared());
+  Save(dir + "/archive/revision_naming_a_folder", hostile::RevisionNamingAFolder());
+  Save(dir + "/archive/amplifying_type_name_millions", hostile::AmplifyingTypeNameMillions());
 
   Save(dir + "/mesh_decode/one_triangle", meshdumps::OneTriangle());
   Save(dir + "/mesh_decode/index_buffer_named_over_and_over",

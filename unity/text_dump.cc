@@ -34,15 +34,21 @@ struct ByteTexts {
 const ByteTexts kBytes;
 
 // An output buffer that never zero-fills: text is written straight into it and it
-// goes to the file whenever it passes kFlushAt (outside an inline struct).
+// goes to the file whenever it passes kFlushAt (outside an inline struct). A
+// counting Out holds no text: it only adds up how much would be written, through
+// the same calls, in a small scratch area that each piece overwrites.
 class Out {
  public:
+  struct Counting {};
   explicit Out(std::FILE* f) : file_(f) {}
   explicit Out(int fd) : fd_(fd) {}
   explicit Out(std::string* s) : str_(s) {}
+  explicit Out(Counting) : counting_(true) {}
 
+  bool counting() const { return counting_; }
   void Put(std::string_view s) {
-    std::memcpy(Room(s.size()), s.data(), s.size());
+    char* p = Room(s.size());
+    if (!counting_) std::memcpy(p, s.data(), s.size());
     len_ += s.size();
   }
   // Text from the file: a line feed or carriage return in it is written as \x0A or
@@ -68,7 +74,8 @@ class Out {
     ++len_;
   }
   void Tabs(int n) {
-    std::memset(Room(static_cast<size_t>(n)), '\t', static_cast<size_t>(n));
+    char* p = Room(static_cast<size_t>(n));
+    if (!counting_) std::memset(p, '\t', static_cast<size_t>(n));
     len_ += static_cast<size_t>(n);
   }
   template <typename T>
@@ -76,22 +83,35 @@ class Out {
     char* p = Room(32);
     len_ += static_cast<size_t>(std::to_chars(p, p + 32, v).ptr - p);
   }
+  // n bytes of text counted without being written (counting only).
+  void Count(size_t n) {
+    CheckLimit(len_ + n);
+    len_ += n;
+  }
   size_t size() const { return len_; }
   void Truncate(size_t n) { len_ = n; }
   // Room for n more bytes at the end; write there, then Commit the new end.
   char* Room(size_t n) {
+    if (counting_) {
+      CheckLimit(len_ + n);
+      if (n > buf_.size()) buf_.Resize(std::max<size_t>(n, 256));
+      room_ = Base();
+      return room_;
+    }
     if (len_ + n > buf_.size()) {
       CheckLimit(len_ + n);
       buf_.Resize(std::max(len_ + n, kFlushAt * 2));
     }
-    return reinterpret_cast<char*>(buf_.data()) + len_;
+    room_ = Base() + len_;
+    return room_;
   }
-  void Commit(char* end) { len_ = static_cast<size_t>(end - Base()); }
+  void Commit(char* end) { len_ += static_cast<size_t>(end - room_); }
   void MaybeFlush() {
     if (len_ >= kFlushAt) Flush();
   }
   void Flush() {
     CheckLimit(len_);
+    if (counting_) return;  // the count goes on: len_ is the whole text so far
     written_ += len_;
     if (str_) {
       str_->append(Base(), len_);
@@ -111,9 +131,11 @@ class Out {
   std::FILE* file_ = nullptr;
   int fd_ = -1;
   std::string* str_ = nullptr;
+  bool counting_ = false;
   uint64_t limit_ = UINT64_MAX;
   std::string limit_why_;
   uint64_t written_ = 0;  // flushed so far
+  char* room_ = nullptr;  // where the latest Room began
   char* Base() { return reinterpret_cast<char*>(buf_.data()); }
   void CheckLimit(size_t pending) const {
     if (written_ + pending > limit_) {
@@ -191,6 +213,7 @@ class DumpVisitor : public ObjectVisitor {
     Head(n, depth);
   }
   void OnEndStruct(const TypeTreeNode& n, int depth) override {
+    if (depth != 0 && depth != inline_depth_) MaybeFlush();  // each element of an array
     if (depth == 0 || depth != inline_depth_) return;
     inline_depth_ = -1;
     if (!inline_ok_) return;
@@ -212,7 +235,7 @@ class DumpVisitor : public ObjectVisitor {
     if (e.type != "string" && !IsInlineKind(e.type)) o_.Put('\n');
     (void)depth;
     (void)size;
-    if (inline_depth_ < 0) o_.MaybeFlush();
+    MaybeFlush();
   }
   void OnBasicArray(const TypeTreeNode& n, const TypeTreeNode& e, int depth, uint32_t size,
                     std::span<const uint8_t> raw) override {
@@ -239,6 +262,12 @@ class DumpVisitor : public ObjectVisitor {
   bool inline_ok_ = false;
   size_t inline_start_ = 0;
   std::string inline_values_;
+
+  // Text may go out unless an inline struct may still be rewritten on one line
+  // (its text since inline_start_ is kept until it ends).
+  void MaybeFlush() {
+    if (inline_depth_ < 0 || !inline_ok_) o_.MaybeFlush();
+  }
 
   void TypeSuffix(const std::string& type) {
     o_.Put(" (");
@@ -271,7 +300,11 @@ class DumpVisitor : public ObjectVisitor {
       o_.Put(") #");
       o_.Num(first);
       o_.Put(':');
-      if (bytes) {
+      if (bytes && o_.counting()) {
+        size_t n = 0;
+        for (size_t k = first; k < last; ++k) n += kBytes.len[raw[k]];
+        o_.Count(n);
+      } else if (bytes) {
         // Hand-rolled: the hot path for pixel data.
         char* p = o_.Room((last - first) * 4);
         for (size_t k = first; k < last; ++k) {
@@ -287,7 +320,7 @@ class DumpVisitor : public ObjectVisitor {
         }
       }
       o_.Put('\n');
-      if (inline_depth_ < 0) o_.MaybeFlush();
+      MaybeFlush();
     }
   }
 };
@@ -301,12 +334,7 @@ void PutGuid(Out& o, const std::array<uint8_t, 16>& g) {
   }
 }
 
-void Dump(const SerializedFile& file, Out& o, uint64_t allowance = kDumpAllowance) {
-  const uint64_t size = file.data ? file.data->size() : 0;
-  const std::string plus = allowance % (1 << 20) == 0
-                               ? std::to_string(allowance >> 20) + " MiB"
-                               : std::to_string(allowance) + " bytes";
-  o.Limit(64 * size + allowance, "64 times the file's size plus " + plus);
+void Write(const SerializedFile& file, Out& o) {
   o.Put("External References\n");
   for (size_t i = 0; i < file.externals.size(); ++i) {
     const External& e = file.externals[i];
@@ -336,6 +364,22 @@ void Dump(const SerializedFile& file, Out& o, uint64_t allowance = kDumpAllowanc
     o.MaybeFlush();
   }
   o.Flush();
+}
+
+// The text is counted first, holding none of it, and refused at the bound before
+// any of it is made; then it is written.
+void Dump(const SerializedFile& file, Out& o, uint64_t allowance = kDumpAllowance) {
+  const uint64_t size = file.data ? file.data->size() : 0;
+  const std::string plus = allowance % (1 << 20) == 0
+                               ? std::to_string(allowance >> 20) + " MiB"
+                               : std::to_string(allowance) + " bytes";
+  const uint64_t limit = 64 * size + allowance;
+  const std::string why = "64 times the file's size plus " + plus;
+  Out count(Out::Counting{});
+  count.Limit(limit, why);
+  Write(file, count);
+  o.Limit(limit, why);
+  Write(file, o);
 }
 
 }  // namespace

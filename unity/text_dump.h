@@ -21,7 +21,10 @@
 //
 // A dump is bounded by its file: past 64 bytes of text per byte of the file plus an
 // allowance, 64 MiB unless the caller gives less (a file made to expand, say a long
-// type name on many empty elements), it raises FormatError.
+// type name on many empty elements), it raises FormatError. The text is counted
+// before any of it is made, so a dump that passes the bound is refused having
+// written nothing and holding no more than a small scratch area; one that fits is
+// written in chunks of about 1 MiB, also inside a long array.
 #pragma once
 
 #include <cstdint>

@@ -53,6 +53,29 @@ inline std::vector<uint8_t> AmplifyingTypeName() {
   return synth::SerializedFile(o);
 }
 
+// The same at scale: 8 M elements (8 MB that pack into a few KB of archive) of a
+// struct whose type name is 60,000 bytes long, about 480 GB of text, which a dump
+// that held an array's text before refusing it took gigabytes for.
+inline std::vector<uint8_t> AmplifyingTypeNameMillions() {
+  synth::FileOptions o;
+  o.tree = std::vector<synth::Node>{
+      {0, "Amplifier", "Base", -1, 0, 0},
+      {1, "vector", "m_List", -1, 0, 0},
+      {2, "Array", "Array", -1, 1, 0},
+      {3, "int", "size", 4, 0, 0},
+      {3, std::string(60000, 'T'), "data", 1, 0, 0},
+      {4, "UInt8", "x", 1, 0, 0},
+  };
+  constexpr uint32_t kElements = 8u << 20;
+  std::vector<uint8_t> object(4 + kElements, 0);
+  for (int i = 0; i < 4; ++i) object[i] = static_cast<uint8_t>(kElements >> (8 * i));
+  o.object = object;
+  synth::ArchiveOptions archive;
+  archive.block_compression = 1;  // LZMA
+  archive.block_size = 16u << 20;
+  return synth::Archive({{"CAB-1", synth::SerializedFile(o)}}, archive);
+}
+
 // The m_Name that would forge dump lines: a container line and a PathID that
 // names a file outside the cache.
 inline constexpr char kForgedName[] =

@@ -9,6 +9,7 @@
 
 #include "base/run_tool.h"
 #else
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -298,6 +299,28 @@ TEST(UnityTools, Binary2TextFailsCleanlyOnHostileFiles) {
     EXPECT_EQ(Slurp(tmp.path() / "CAB-1.txt"), "old");
     EXPECT_EQ(Listing(tmp.path()), (std::vector<std::string>{"CAB-1", "CAB-1.txt"}));
   }
+}
+
+// A few KB of bundle whose text would run to hundreds of GB: binary2text counts the
+// text before it makes any, refuses it at the bound, writes nothing and takes no
+// more memory than the file itself needs.
+TEST(UnityTools, Binary2TextRefusesAnExpandingFileWithoutHoldingItsText) {
+  testsupport::TempDir tmp;
+  const std::vector<uint8_t> bundle = hostile::AmplifyingTypeNameMillions();
+  EXPECT_LT(bundle.size(), 64u << 10);
+  Save(tmp.path() / "b", bundle);
+  ASSERT_EQ(RunTool("WebExtract", {"b"}, tmp.path()).status, 0);
+  const RunResult r = RunTool("binary2text", {"b_data/CAB-1"}, tmp.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("(64 times the file's size plus 64 MiB): refused"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(Listing(tmp.path() / "b_data"), std::vector<std::string>{"CAB-1"});
+#ifndef _WIN32
+  rusage children{};
+  ::getrusage(RUSAGE_CHILDREN, &children);
+  // The file is 8 MB; a text held before the refusal took over 3 GB.
+  EXPECT_LT(children.ru_maxrss, 256 * 1024) << "kB at the peak of a tool";
+#endif
 }
 
 TEST(UnityTools, Binary2TextHelpStatesTheBoundOnText) {

@@ -32,7 +32,7 @@ constexpr char kHelp[] =
     "\n"
     "The text is bounded by the file: a file whose text would pass 64 times its size\n"
     "plus 64 MiB is refused with an error (such a file is made to expand, not to be\n"
-    "read). A line feed or carriage return inside a string is written as \\x0A or\n"
+    "read); the text is counted before any of it is written. A line feed or carriage return inside a string is written as \\x0A or\n"
     "\\x0D, so that no string can begin a line of its own.\n"
     "\n"
     "Exit status 0 when the whole text was written; otherwise a message on standard\n"
@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
     return 0;
   } catch (const std::exception& e) {
     if (out >= 0) base::fd::Close(out);
-    std::fprintf(stderr, "binary2text: %s: %s\n", input.c_str(), e.what());
+    std::fprintf(stderr, "binary2text: %s: %s\n", base::EscapedText(input).c_str(),
+                 base::EscapedText(e.what()).c_str());
     return 1;
   }
 }
