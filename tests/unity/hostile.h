@@ -34,9 +34,8 @@ inline std::vector<uint8_t> RegistryObjectWithoutBytes() {
   return synth::SerializedFile(o);
 }
 
-// 10,000 one-byte elements of a struct whose type name is 60,000 bytes long: about
-// 600 MB of text from 70 KB.
-inline std::vector<uint8_t> AmplifyingTypeName() {
+// `elements` one-byte elements of a struct whose type name is 60,000 bytes long.
+inline std::vector<uint8_t> LongTypeNameOnElements(uint32_t elements) {
   synth::FileOptions o;
   o.tree = std::vector<synth::Node>{
       {0, "Amplifier", "Base", -1, 0, 0},
@@ -46,34 +45,23 @@ inline std::vector<uint8_t> AmplifyingTypeName() {
       {3, std::string(60000, 'T'), "data", 1, 0, 0},
       {4, "UInt8", "x", 1, 0, 0},
   };
-  std::vector<uint8_t> object(4 + 10000, 0);
-  object[0] = 0x10;  // 10,000
-  object[1] = 0x27;
+  std::vector<uint8_t> object(4 + size_t{elements}, 0);
+  for (int i = 0; i < 4; ++i) object[static_cast<size_t>(i)] = static_cast<uint8_t>(elements >> (8 * i));
   o.object = object;
   return synth::SerializedFile(o);
 }
 
-// The same at scale: 8 M elements (8 MB that pack into a few KB of archive) of a
-// struct whose type name is 60,000 bytes long, about 480 GB of text, which a dump
-// that held an array's text before refusing it took gigabytes for.
+// 10,000 such elements: about 600 MB of text from 70 KB.
+inline std::vector<uint8_t> AmplifyingTypeName() { return LongTypeNameOnElements(10000); }
+
+// The same at scale, in an archive: 8 M elements (8 MB that pack into 1.6 KB of
+// LZMA), about 480 GB of text, which a dump that held an array's text before
+// refusing it took over a gigabyte for.
 inline std::vector<uint8_t> AmplifyingTypeNameMillions() {
-  synth::FileOptions o;
-  o.tree = std::vector<synth::Node>{
-      {0, "Amplifier", "Base", -1, 0, 0},
-      {1, "vector", "m_List", -1, 0, 0},
-      {2, "Array", "Array", -1, 1, 0},
-      {3, "int", "size", 4, 0, 0},
-      {3, std::string(60000, 'T'), "data", 1, 0, 0},
-      {4, "UInt8", "x", 1, 0, 0},
-  };
-  constexpr uint32_t kElements = 8u << 20;
-  std::vector<uint8_t> object(4 + kElements, 0);
-  for (int i = 0; i < 4; ++i) object[i] = static_cast<uint8_t>(kElements >> (8 * i));
-  o.object = object;
   synth::ArchiveOptions archive;
   archive.block_compression = 1;  // LZMA
   archive.block_size = 16u << 20;
-  return synth::Archive({{"CAB-1", synth::SerializedFile(o)}}, archive);
+  return synth::Archive({{"CAB-1", LongTypeNameOnElements(8u << 20)}}, archive);
 }
 
 // The m_Name that would forge dump lines: a container line and a PathID that
