@@ -174,61 +174,80 @@ YAML::Node PaintingfaceSetting::FileForm() const {
 
 namespace {
 
-// Counts the values of a document as its aliases expand them (each alias stands for
-// all the values of its anchor), and stops at a cap: a few nested aliases can stand
-// for billions of values, which copying or writing the document would spell out.
+// Counts the values and the bytes of a document as its aliases expand them (each
+// alias stands for all the values and bytes of its anchor), and stops at a cap: a
+// few nested aliases can stand for billions of values, and a few thousand aliases of
+// one long text for gigabytes, which copying or writing the document would spell
+// out. The bytes are those of the scalars' texts and tags, plus a few for each value
+// (its place in the written file); the cap on them follows the file's own size.
 // ParseSettings refuses such a file with a SettingsError, which start-up reports.
 class AliasExpansion : public YAML::EventHandler {
  public:
   static constexpr uint64_t kMaxValues = 10000;
+  static constexpr uint64_t kBytesPerValue = 4;
+
+  // The cap on bytes: four times the file's size plus 1 MiB.
+  explicit AliasExpansion(uint64_t file_size) : max_bytes_(4 * file_size + (uint64_t{1} << 20)) {}
 
   void OnDocumentStart(const YAML::Mark&) override {}
   void OnDocumentEnd() override {}
-  void OnNull(const YAML::Mark&, YAML::anchor_t anchor) override { Value(anchor); }
+  void OnNull(const YAML::Mark&, YAML::anchor_t anchor) override { Value(anchor, 0); }
   void OnAlias(const YAML::Mark&, YAML::anchor_t anchor) override {
     const auto it = sizes_.find(anchor);
-    Add(it == sizes_.end() ? 1 : it->second);
+    Add(it == sizes_.end() ? Size{1, kBytesPerValue} : it->second);
   }
-  void OnScalar(const YAML::Mark&, const std::string&, YAML::anchor_t anchor,
-                const std::string&) override {
-    Value(anchor);
+  void OnScalar(const YAML::Mark&, const std::string& tag, YAML::anchor_t anchor,
+                const std::string& value) override {
+    Value(anchor, tag.size() + value.size());
   }
-  void OnSequenceStart(const YAML::Mark&, const std::string&, YAML::anchor_t anchor,
+  void OnSequenceStart(const YAML::Mark&, const std::string& tag, YAML::anchor_t anchor,
                        YAML::EmitterStyle::value) override {
-    Open(anchor);
+    Open(anchor, tag.size());
   }
   void OnSequenceEnd() override { Close(); }
-  void OnMapStart(const YAML::Mark&, const std::string&, YAML::anchor_t anchor,
+  void OnMapStart(const YAML::Mark&, const std::string& tag, YAML::anchor_t anchor,
                   YAML::EmitterStyle::value) override {
-    Open(anchor);
+    Open(anchor, tag.size());
   }
   void OnMapEnd() override { Close(); }
 
  private:
-  uint64_t values_ = 0;
-  std::map<YAML::anchor_t, uint64_t> sizes_;               // values each anchor stands for
-  std::vector<std::pair<YAML::anchor_t, uint64_t>> open_;  // anchor, values_ at its start
+  struct Size {
+    uint64_t values = 0, bytes = 0;
+  };
+  const uint64_t max_bytes_;
+  Size total_;
+  std::map<YAML::anchor_t, Size> sizes_;               // what each anchor stands for
+  std::vector<std::pair<YAML::anchor_t, Size>> open_;  // anchor, total_ at its start
 
-  void Add(uint64_t n) {
-    values_ += n;
-    if (values_ > kMaxValues) {
+  void Add(Size n) {
+    total_.values += n.values;
+    total_.bytes += n.bytes;
+    if (total_.values > kMaxValues) {
       throw SettingsError("settings: the file's aliases stand for more than " +
                           std::to_string(kMaxValues) + " values: refused");
     }
+    if (total_.bytes > max_bytes_) {
+      throw SettingsError("settings: the file's aliases stand for more than " +
+                          std::to_string(max_bytes_) + " bytes: refused");
+    }
   }
-  void Value(YAML::anchor_t anchor) {
-    Add(1);
-    if (anchor != YAML::NullAnchor) sizes_[anchor] = 1;
+  void Value(YAML::anchor_t anchor, uint64_t bytes) {
+    const Size size{1, kBytesPerValue + bytes};
+    Add(size);
+    if (anchor != YAML::NullAnchor) sizes_[anchor] = size;
   }
-  void Open(YAML::anchor_t anchor) {
-    open_.emplace_back(anchor, values_);
-    Add(1);
+  void Open(YAML::anchor_t anchor, uint64_t bytes) {
+    open_.emplace_back(anchor, total_);
+    Add({1, kBytesPerValue + bytes});
   }
   void Close() {
     if (open_.empty()) return;
     const auto [anchor, start] = open_.back();
     open_.pop_back();
-    if (anchor != YAML::NullAnchor) sizes_[anchor] = values_ - start;
+    if (anchor != YAML::NullAnchor) {
+      sizes_[anchor] = {total_.values - start.values, total_.bytes - start.bytes};
+    }
   }
 };
 
@@ -241,7 +260,7 @@ YAML::Node ParseSettings(const std::string& text) {
     {
       std::istringstream in(text);
       YAML::Parser parser(in);
-      AliasExpansion expansion;
+      AliasExpansion expansion(text.size());
       while (parser.HandleNextDocument(expansion)) {
       }
     }

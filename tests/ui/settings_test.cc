@@ -205,6 +205,26 @@ TEST(SettingsRead, RefusesAnAliasBomb) {
   EXPECT_EQ(ok["painting"]["importFilesPath"].as<std::string>(), "/home/me/paintings");
 }
 
+// Few aliases, each of one long text: 9,000 aliases of a 100 KB string in a 127 KB
+// file would stand for 900 MB. The bound counts bytes, not values: refused at once.
+TEST(SettingsRead, RefusesAliasesOfALongText) {
+  std::string file = "long: &long " + std::string(100000, 'x') + "\nmany: [";
+  for (int i = 0; i < 9000; ++i) file += i ? ", *long" : "*long";
+  file += "]\npainting: {}\npaintingface: {}\n";
+  try {
+    ui::ParseSettings(file);
+    ADD_FAILURE() << "accepted";
+  } catch (const ui::SettingsError& e) {
+    EXPECT_EQ(e.what(), "settings: the file's aliases stand for more than " +
+                            std::to_string(4 * file.size() + (1 << 20)) + " bytes: refused");
+  }
+  // Ten aliases of it stand for about 1 MB: welcome.
+  std::string fine = "long: &long " + std::string(100000, 'x') + "\nfew: [";
+  for (int i = 0; i < 10; ++i) fine += i ? ", *long" : "*long";
+  fine += "]\npainting: {}\npaintingface: {}\n";
+  EXPECT_EQ(ui::ParseSettings(fine)["few"].size(), 10u);
+}
+
 TEST(SettingsRead, MissingFileThrows) {
   testsupport::TempDir dir;
   EXPECT_THROW(ui::ReadSettings(dir.path() / ui::kSettingsFileName), ui::SettingsError);
