@@ -1,19 +1,23 @@
 // A folder of one job's own, for its cache, removed when the job ends.
 //
 // Thread safety: each ScratchFolder belongs to the thread that made it; any number
-// may exist at once, each with its own random name.
+// may exist at once, each with its own random name. WithoutScratchPaths may be
+// called on any thread.
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include "base/cleanup.h"
 #include "base/path_text.h"
 
 namespace base {
 
 class ScratchFolder {
  public:
-  // Creates a new empty folder "vren-cli-<random>" in the system's temporary folder.
+  // Creates a new empty folder "vren-cli-<random>" in the system's temporary folder,
+  // removed also when the program is interrupted (RemovedOnInterrupt).
   // Throws std::filesystem::filesystem_error when none can be made.
   ScratchFolder();
   // Removes the folder with everything in it; errors are ignored.
@@ -29,6 +33,12 @@ class ScratchFolder {
 
  private:
   std::filesystem::path path_;
+  std::optional<RemovedOnInterrupt> on_interrupt_;
 };
+
+// `text` (a message for the user) with the path of every cache folder of this kind,
+// "<temporary folder>/vren-cli-<number>", written as "<cache>": the user is told what
+// went wrong, not where the program keeps its scratch files.
+std::string WithoutScratchPaths(std::string text);
 
 }  // namespace base

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/cleanup.h"
 #include "base/file_io.h"
 #include "base/path_text.h"
 #include "base/run_tool.h"
@@ -247,10 +248,12 @@ namespace {
 
 enum class Resource { kIgnore, kRequire, kCopyIfAny };
 
-// Removes this run's unpacked folder when the run ends, by a return or an error.
+// Removes this run's unpacked folder when the run ends, by a return or an error,
+// or when the program is interrupted meanwhile.
 class OwnFolder {
  public:
-  explicit OwnFolder(std::string path) : path_(std::move(path)) {}
+  explicit OwnFolder(std::string path)
+      : path_(std::move(path)), on_interrupt_(base::PathFromUtf8(path_)) {}
   ~OwnFolder() {
     if (path_.empty()) return;
     std::error_code ec;
@@ -264,6 +267,7 @@ class OwnFolder {
 
  private:
   std::string path_;
+  base::RemovedOnInterrupt on_interrupt_;
 };
 
 // Unpackings of one bundle in this process take turns (workers share texture

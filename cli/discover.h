@@ -18,9 +18,12 @@ struct FoundBundle {
 bool LooksLikePaintingBundle(const std::string& path);
 
 // The bundles named by `inputs`, in their order, each folder's in name order
-// (sub-folders are not searched). A path that names nothing, or a folder without any
-// painting bundle, gives one entry with its problem. A bundle named twice, or found
-// again in a folder, counts once.
+// (sub-folders are not searched). A path that names nothing, a folder without any
+// painting bundle, or a named path that is no regular file (a pipe, a device), gives
+// one entry with its problem. In a folder, an entry that might be a painting bundle
+// but cannot be read (no read permission, a pipe, a device, a link to nothing) gives
+// an entry with its problem too, not found in a folder: it counts as failed. A
+// bundle named twice, or found again in a folder, counts once.
 std::vector<FoundBundle> FindBundles(const std::vector<std::string>& inputs);
 
 // The folder of a file as named: "." when it is named without one.

@@ -77,7 +77,8 @@ int RunFaces(const FacesRequest& request, const bundle::Reader& reader, std::ost
   std::optional<face::FaceAnalysis> analysis =
       face::AnalyseFace(reader, request.bundle, log, ignore, scratch.Sub("paintigface"));
   const auto stop = [&](const std::string& reason) {
-    err << "vren-cli: " << request.bundle << ": " << reason << '\n';
+    err << "vren-cli: " << base::EscapedText(request.bundle) << ": "
+        << base::EscapedText(WithoutScratchPaths(reason)) << '\n';
     return 1;
   };
   if (!analysis) return stop(log.Reason());

@@ -18,6 +18,7 @@
 #include "cli/info.h"
 #include "cli/merge.h"
 #include "cli/options.h"
+#include "cli/scratch.h"
 #include "cli/terminal.h"
 
 int main(int argc, char** argv) {
@@ -25,6 +26,8 @@ int main(int argc, char** argv) {
   // File names are printed in UTF-8.
   ::SetConsoleOutputCP(CP_UTF8);
 #endif
+  // An interrupt removes this run's cache folders and unpacked folders first.
+  cli::RemoveOwnFoldersOnInterrupt();
   // With --tools, our own WebExtract and binary2text lie beside the program: found
   // after the working folder and PATH.
   cli::AppendToSearchPath(base::ProgramFolder());
@@ -55,7 +58,7 @@ int main(int argc, char** argv) {
     return command.exit_status;
   } catch (const std::exception& e) {
     std::cout.flush();
-    std::cerr << "vren-cli: " << e.what() << '\n';
+    std::cerr << "vren-cli: " << base::EscapedText(cli::WithoutScratchPaths(e.what())) << '\n';
     return 1;
   }
 }

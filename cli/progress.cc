@@ -5,9 +5,16 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/path_text.h"
+#include "cli/scratch.h"
+
 namespace cli {
 
 namespace {
+
+// Names and reasons as they may be printed: control characters escaped (a name
+// from a folder may hold any), and no path of a cache folder.
+std::string Shown(const std::string& text) { return base::EscapedText(WithoutScratchPaths(text)); }
 
 const char* StatusWord(Outcome::Status status) {
   switch (status) {
@@ -31,8 +38,8 @@ std::string OutcomeLine(size_t done, size_t total, const std::string& name, cons
   std::string word = StatusWord(o.status);
   word.resize(std::max<size_t>(word.size(), 8), ' ');
   const std::string joint = o.status == Outcome::Status::kDone ? " -> " : ": ";
-  return "[" + number + "/" + count + "] " + word + " " + name +
-         (o.detail.empty() ? "" : joint + o.detail);
+  return "[" + number + "/" + count + "] " + word + " " + Shown(name) +
+         (o.detail.empty() ? "" : joint + Shown(o.detail));
 }
 
 std::string Fixed(double value, int decimals) {
@@ -110,7 +117,9 @@ std::string Summary(const std::vector<std::string>& names, const std::vector<Out
     if (counts[static_cast<int>(status)] == 0) continue;
     text += std::string(StatusWord(status)) + ":\n";
     for (size_t i = 0; i < outcomes.size(); ++i) {
-      if (outcomes[i].status == status) text += "  " + names[i] + ": " + outcomes[i].detail + "\n";
+      if (outcomes[i].status == status) {
+        text += "  " + Shown(names[i]) + ": " + Shown(outcomes[i].detail) + "\n";
+      }
     }
   }
   return text;
@@ -166,7 +175,7 @@ void Progress::End() {
 void Progress::Draw() {
   BarState state{done_, names_.size(), "", 0, Elapsed()};
   if (!running_.empty()) {
-    state.current = names_.at(running_.back());
+    state.current = Shown(names_.at(running_.back()));
     state.others = running_.size() - 1;
   }
   // Padded with blanks over the previous line: no terminal control sequences, so a

@@ -6,5 +6,6 @@
 namespace cli {
 
 using base::ScratchFolder;
+using base::WithoutScratchPaths;
 
 }  // namespace cli

@@ -4,14 +4,21 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #endif
+
+#include "base/cleanup.h"
 
 namespace cli {
 
@@ -47,6 +54,16 @@ int TerminalColumns(std::FILE* stream) {
   return columns > 0 ? columns : 80;
 }
 
+namespace {
+BOOL WINAPI OnConsoleEvent(DWORD) {
+  // Called on a thread of its own; the program ends when this returns FALSE.
+  base::RemoveRegisteredPaths();
+  return FALSE;
+}
+}  // namespace
+
+void RemoveOwnFoldersOnInterrupt() { ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
+
 void AppendToSearchPath(const fs::path& folder) {
   if (folder.empty()) return;
   const wchar_t* old = _wgetenv(L"PATH");
@@ -63,6 +80,41 @@ int TerminalColumns(std::FILE* stream) {
   winsize size{};
   if (::ioctl(::fileno(stream), TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return 80;
   return size.ws_col;
+}
+
+namespace {
+
+// The handler only writes the signal's number into a pipe (all it may safely do);
+// a thread of its own reads it, removes the folders and ends the program with the
+// signal, its default action restored.
+int interrupt_pipe[2] = {-1, -1};
+
+extern "C" void OnInterrupt(int signal) {
+  const int saved = errno;
+  const unsigned char number = static_cast<unsigned char>(signal);
+  [[maybe_unused]] const ssize_t n = ::write(interrupt_pipe[1], &number, 1);
+  errno = saved;
+}
+
+}  // namespace
+
+void RemoveOwnFoldersOnInterrupt() {
+  if (::pipe(interrupt_pipe) != 0) return;
+  for (const int fd : interrupt_pipe) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  std::thread([] {
+    unsigned char number = 0;
+    while (::read(interrupt_pipe[0], &number, 1) < 0 && errno == EINTR) {
+    }
+    base::RemoveRegisteredPaths();
+    std::signal(number, SIG_DFL);
+    std::raise(number);
+    std::_Exit(128 + number);
+  }).detach();
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
 }
 
 void AppendToSearchPath(const fs::path& folder) {

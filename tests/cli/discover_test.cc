@@ -3,6 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <utility>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "cli/kept_log.h"
 #include "tests/support/test_support.h"
@@ -57,6 +64,41 @@ TEST(Discover, NamedFilesCountOnceAndWhatCannotBeAJobSaysWhy) {
   EXPECT_EQ(found[2].problem, "no such file or folder");
   EXPECT_EQ(found[3].path, empty.string());
   EXPECT_EQ(found[3].problem, "no painting bundle in this folder");
+}
+
+// What a folder holds that cannot be read is listed, with why, to fail in the
+// summary rather than be left out of the count; named, it fails the same way and
+// nothing waits on a pipe.
+TEST(Discover, WhatCannotBeReadIsListedWithWhy) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no named pipes among the files of a folder, nor /dev/zero";
+#else
+  testsupport::TempDir dir;
+  const fs::path f = dir.path() / "painting";
+  fs::create_directories(f);
+  Write(f / "aurora", kUnityFs);
+  ASSERT_EQ(::mkfifo((f / "pipe").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", f / "zero");
+  fs::create_symlink(f / "nowhere", f / "gone");
+  fs::create_symlink("/dev/zero", f / "zero_tex");  // a texture bundle's name: passed over
+  Write(f / "locked", kUnityFs);
+  fs::permissions(f / "locked", fs::perms::none);
+  const bool root = ::geteuid() == 0;  // reads what no permission allows
+  const auto found = cli::FindBundles({f.string(), (f / "pipe").string()});
+  std::vector<std::pair<std::string, std::string>> got;
+  for (const auto& b : found) got.emplace_back(fs::path(b.path).filename().string(), b.problem);
+  std::vector<std::pair<std::string, std::string>> want = {
+      {"aurora", ""},
+      {"gone", "cannot open '" + (f / "gone").string() + "': No such file or directory"},
+  };
+  want.push_back({"locked", root ? "" : "cannot read '" + (f / "locked").string() + "': Permission denied"});
+  want.push_back({"pipe", "cannot read '" + (f / "pipe").string() + "': a named pipe, not a regular file"});
+  want.push_back({"zero", "cannot read '" + (f / "zero").string() + "': a device, not a regular file"});
+  // Named: the pipe again, not opened.
+  want.push_back({"pipe", "cannot read '" + (f / "pipe").string() + "': a named pipe, not a regular file"});
+  EXPECT_EQ(got, want);
+  fs::permissions(f / "locked", fs::perms::owner_all);
+#endif
 }
 
 TEST(KeptLog, ReasonIsTheLastErrorLine) {

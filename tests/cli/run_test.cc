@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <csignal>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -16,6 +17,13 @@
 #include "texture/texture.h"
 #include "unity/writer/archive.h"
 #include "unity/writer/painting_bundles.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -512,6 +520,72 @@ TEST_F(CliRun, FacesPastWhatOneJobHoldsAreRefusedBeforeTheyAreMade) {
       << r.out;
   EXPECT_FALSE(fs::exists(work_ / "images" / "cedar_exp.png"));
   EXPECT_TRUE(fs::is_empty(temp_)) << "cache folders left behind";
+
+#ifndef _WIN32
+// Interrupted while a tool works (here binary2text, a stand-in that waits), vren-cli
+// removes its cache folder and the bundle's unpacked folder, and ends by the signal.
+TEST_F(CliRun, AnInterruptLeavesNoFolderOfItsOwn) {
+  std::ofstream(work_ / "binary2text") << "#!/bin/sh\necho $$ > b2t.pid.tmp\nmv b2t.pid.tmp b2t.pid\n"
+                                          "exec sleep 60 2>/dev/null\n";
+  fs::permissions(work_ / "binary2text", fs::perms::owner_all);
+  const std::set<std::string> painting_before = Names(work_ / "painting");
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    fs::remove(work_ / "b2t.pid");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      if (::chdir(work_.c_str()) != 0) ::_exit(126);
+      ::setenv("TMPDIR", temp_.c_str(), 1);
+      ::setenv("PATH", "/usr/bin:/bin", 1);
+      const std::string cli = (testsupport::BinDir() / "vren-cli").string();
+      ::execl(cli.c_str(), cli.c_str(), "merge", "painting/aurora", "--images", "images",
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    for (int i = 0; i < 400 && !fs::exists(work_ / "b2t.pid"); ++i) ::usleep(50000);
+    ASSERT_TRUE(fs::exists(work_ / "b2t.pid")) << "binary2text never started";
+    EXPECT_TRUE(fs::exists(work_ / "painting" / "aurora_data"));
+    EXPECT_FALSE(fs::is_empty(temp_));
+    ::kill(pid, signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ::kill(std::stoi(ReadFile(work_ / "b2t.pid")), SIGKILL);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_TRUE(fs::is_empty(temp_)) << "cache folders left behind";
+    EXPECT_EQ(Names(work_ / "painting"), painting_before);
+  }
+}
+#endif
+
+// Files planted among the bundles: a link where the merged picture goes is replaced,
+// not followed; a bundle whose name holds terminal escapes and a line feed is
+// named with them escaped; a named pipe fails by its name, without a hang.
+TEST_F(CliRun, PlantedFilesAndNamesDoNoHarm) {
+#ifdef _WIN32
+  GTEST_SKIP() << "links and named pipes";
+#else
+  const fs::path bashrc = dir_.path() / "bashrc";
+  std::ofstream(bashrc) << "alias ls='ls -F'\n";
+  fs::create_symlink(bashrc, work_ / "images" / "aurora_group.png");
+  fs::copy_file(work_ / "painting" / "bramble", work_ / "painting" / "bra\x1b[2Jmb\nle");
+  ASSERT_EQ(::mkfifo((work_ / "painting" / "pipe").c_str(), 0600), 0);
+  const Result r = Run("merge painting --images images -j 2");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_EQ(ReadFile(bashrc), "alias ls='ls -F'\n");
+  EXPECT_FALSE(fs::is_symlink(work_ / "images" / "aurora_group.png"));
+  EXPECT_EQ(ReadFile(work_ / "images" / "aurora_group.png").substr(1, 3), "PNG");
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("painting/bra\\x1B[2Jmb\\x0Ale -> "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("failed:\n  painting/pipe: cannot read 'painting/pipe': a named pipe, "
+                       "not a regular file\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_TRUE(fs::is_empty(temp_)) << "cache folders left behind";
+#endif
 }
 
 }  // namespace
