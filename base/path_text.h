@@ -1,5 +1,11 @@
 // The program keeps paths as UTF-8 text (settings, dialogs, logs); the system
-// takes them in its own encoding. These two convert at that border.
+// takes them in its own encoding. These two convert at that border. On Linux a
+// name is bytes and need not be UTF-8: each byte of it that is not part of
+// well-formed UTF-8 stands in the text as the character U+100000 plus the byte's
+// value (U+100080 to U+1000FF), as the toolkit writes such names, so a path read
+// from the system, shown, chosen in a dialog or stored in the settings and handed
+// back names the same file. Text that is itself not UTF-8 reaches the system as
+// its bytes.
 #pragma once
 
 #include <filesystem>
@@ -33,7 +39,8 @@ enum class Quotes { kKeep, kEscape };
 // that a field printed between quotes cannot end early. Everything else, the
 // backslash included, stays as it is. The result is well-formed UTF-8 and holds no
 // line break, so text read from a file or a file name cannot start a line of its
-// own nor move a terminal's cursor.
+// own nor move a terminal's cursor. A byte of a file name that PathToUtf8 wrote as
+// U+100000 plus its value is written as that byte's "\xHH".
 std::string EscapedText(std::string_view text, Quotes quotes = Quotes::kKeep);
 
 }  // namespace base

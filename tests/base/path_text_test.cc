@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "tests/support/test_support.h"
+
 namespace {
 
 TEST(PathText, Utf8TextAndPathsRoundTrip) {
@@ -40,6 +44,35 @@ TEST(PathText, EscapedTextShowsControlsAndBrokenBytes) {
     EXPECT_EQ(base::EscapedText(c.text), c.kept);
     EXPECT_EQ(base::EscapedText(c.text, base::Quotes::kEscape), c.quotes_escaped);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A folder whose name is not UTF-8 (Latin-1 here, as an old archive may hold):
+// its path as text is UTF-8, shows the odd bytes escaped, and names the same
+// files when handed back, also joined with more names.
+TEST(PathText, NamesThatAreNotUtf8KeepTheirBytes) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows names are UTF-16";
+#else
+  testsupport::TempDir dir;
+  const std::filesystem::path folder = dir.path() / std::string("Gem\xe4lde \xff");
+  std::filesystem::create_directory(folder);
+  std::ofstream(folder / "aurora") << "bundle";
+  const std::string text = base::PathToUtf8(folder);
+  EXPECT_EQ(base::EscapedText(text), base::EscapedText(dir.path().string()) + "/Gem\\xE4lde \\xFF");
+  EXPECT_TRUE(std::filesystem::is_regular_file(base::PathFromUtf8(text + "/aurora")));
+  EXPECT_EQ(base::PathFromUtf8(text), folder);
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    EXPECT_EQ(base::PathFromUtf8(base::PathToUtf8(e.path())), e.path());
+  }
+  // Valid UTF-8, and bytes handed over as they are, pass unchanged.
+  for (const std::string name : {"立绘/a b", "caf\xe9"}) {
+    EXPECT_EQ(base::PathFromUtf8(name).native(), name);
+  }
+#endif
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // The settings file: reading, the two settings objects, writing back.
 #include <gtest/gtest.h>
 
+#include <wx/strconv.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "tests/support/test_support.h"
 #include "ui/settings.h"
+#include "ui/tab_env.h"
 #include "ui/yaml11.h"
 
 namespace {
@@ -223,6 +226,23 @@ TEST(SettingsRead, RefusesAliasesOfALongText) {
   for (int i = 0; i < 10; ++i) fine += i ? ", *long" : "*long";
   fine += "]\npainting: {}\npaintingface: {}\n";
   EXPECT_EQ(ui::ParseSettings(fine)["few"].size(), 10u);
+}
+
+// The toolkit's file names (wxConvBrokenFileNames for UTF-8, as the GTK port sets
+// it up) and our paths as text agree on a name that is not UTF-8: a folder chosen in
+// a dialog names the folder on the disk, and a folder from the disk reaches the
+// dialog as itself.
+TEST(PathsAndTheToolkit, NamesThatAreNotUtf8MeanTheSameBytes) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows names are UTF-16";
+#else
+  const std::string bytes = "/data/Gem\xe4lde \xff/aurora";
+  const wxConvBrokenFileNames toolkit("UTF-8");
+  const wxString chosen(bytes.c_str(), toolkit);
+  EXPECT_EQ(base::PathFromUtf8(ui::ToU8(chosen)).native(), bytes);
+  const wxString shown = ui::U8(base::PathToUtf8(std::filesystem::path(bytes)));
+  EXPECT_EQ(std::string(shown.mb_str(toolkit)), bytes);
+#endif
 }
 
 TEST(SettingsRead, MissingFileThrows) {
