@@ -585,6 +585,17 @@ TEST_F(CliRun, PlantedFilesAndNamesDoNoHarm) {
             std::string::npos)
       << r.out;
   EXPECT_TRUE(fs::is_empty(temp_)) << "cache folders left behind";
+
+  // A texture bundle that is a link to an endless device fails its painting by name.
+  fs::remove(work_ / "painting" / "bramble_leaves_tex");
+  fs::create_symlink("/dev/zero", work_ / "painting" / "bramble_leaves_tex");
+  const Result device = Run("merge painting/bramble --images images -o out");
+  EXPECT_EQ(device.status, 1) << device.out;
+  EXPECT_NE(device.out.find("failed:\n  painting/bramble: "), std::string::npos) << device.out;
+  EXPECT_NE(device.out.find("'painting/bramble_leaves_tex': a device, not a regular file\n"),
+            std::string::npos)
+      << device.out;
+  EXPECT_TRUE(fs::is_empty(temp_)) << "cache folders left behind";
 #endif
 }
 
