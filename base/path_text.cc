@@ -58,7 +58,7 @@ void AppendEscape(std::string& out, std::string_view bytes) {
 // dialog and handed back names the same file.
 constexpr char32_t kByteMark = 0x100000;
 
-void AppendUtf8(std::string& out, char32_t c) {
+[[maybe_unused]] void AppendUtf8(std::string& out, char32_t c) {
   out += static_cast<char>(0xF0 | (c >> 18));
   out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
   out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));

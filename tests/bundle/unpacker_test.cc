@@ -473,6 +473,7 @@ TEST_F(Unpack, UnpackingsOfOneBundleTakeTurns) {
 // What is no regular file is refused by its name before WebExtract runs: a named
 // pipe would keep it waiting for ever, a link to /dev/zero would be read without end.
 TEST_F(Unpack, OnlyRegularFilesAreUnpacked) {
+#ifndef _WIN32  // the stand-in tools need a POSIX shell (the fixture skips on Windows)
   StandardTools();
   ASSERT_EQ(::mkfifo("pipe", 0600), 0);
   fs::create_symlink("/dev/zero", "zero_tex");
@@ -482,6 +483,7 @@ TEST_F(Unpack, OnlyRegularFilesAreUnpacked) {
     EXPECT_THROW(Run(bundle::kTextAsset, ab), base::DataError);
     EXPECT_FALSE(fs::exists("webextract.arg"));
   }
+#endif
 }
 
 TEST_F(Unpack, FailuresThatEndTheHandler) {
