@@ -70,6 +70,7 @@ const char* KindOf(std::filesystem::file_type type) {
 // Opens a regular file for reading; refuses anything else by its kind.
 Fd OpenRegular(const std::filesystem::path& path) {
   Fd fd{fd::OpenRead(path)};
+  if (fd.fd < 0 && errno == EISDIR) ThrowNotRegular(path, "a folder");  // Windows opens none
   if (fd.fd < 0) ThrowIoError("open", path, errno);
   const long long size = fd::SizeOf(fd.fd);
   if (size == -1) {

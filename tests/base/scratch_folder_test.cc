@@ -23,8 +23,9 @@ TEST(Scratch, AFolderOfItsOwnThatMessagesDoNotName) {
     const std::string two = "cannot create '" + inside + "': No space left on device; see " +
                             other.Sub("x");
     EXPECT_EQ(base::WithoutScratchPaths(two),
-              "cannot create '<cache>/painting/Main/aurora/5.txt': No space left on device; see "
-              "<cache>/x");
+              "cannot create '<cache>" + inside.substr(root.size()) +
+                  "': No space left on device; see <cache>" +
+                  other.Sub("x").substr(other.path().string().size()));
   }
   EXPECT_FALSE(fs::exists(root));
   // Other paths, and names that only look alike, stay as they are.

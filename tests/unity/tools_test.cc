@@ -157,7 +157,11 @@ TEST(UnityTools, WebExtractNeverReusesAFolder) {
 // "creating folder" line, the real one, naming the folder made.
 TEST(UnityTools, WebExtractPrintsNoFieldThatBreaksItsLines) {
   testsupport::TempDir tmp;
-  const std::string name = "new\nface 'q' \"d\"";
+#ifdef _WIN32  // no line feed nor double quote in a Windows name
+  const std::string name = "new face 'q'", shown = "new face \\x27q\\x27";
+#else
+  const std::string name = "new\nface 'q' \"d\"", shown = "new\\x0Aface \\x27q\\x27 \\x22d\\x22";
+#endif
   Save(tmp.path() / name, hostile::RevisionNamingAFolder());
   RunResult r = RunTool("WebExtract", {name}, tmp.path());
   EXPECT_EQ(r.status, 0) << r.err;
@@ -165,11 +169,11 @@ TEST(UnityTools, WebExtractPrintsNoFieldThatBreaksItsLines) {
   std::istringstream out(r.out);
   for (std::string line; std::getline(out, line);) lines.push_back(line);
   ASSERT_EQ(lines.size(), 7u) << r.out;
-  EXPECT_EQ(lines[0], "Extracting file 'new\\x0Aface \\x27q\\x27 \\x22d\\x22'...");
+  EXPECT_EQ(lines[0], "Extracting file '" + shown + "'...");
   EXPECT_EQ(lines[3],
             "  unity revision: 2022.1.20f1\\x0A  creating folder \\x27photos\\x27\\x0D\\x0A"
             "  creating folder \\x22photos\\x22");
-  EXPECT_EQ(lines[5], "  creating folder 'new\\x0Aface \\x27q\\x27 \\x22d\\x22_data'");
+  EXPECT_EQ(lines[5], "  creating folder '" + shown + "_data'");
   EXPECT_EQ(Listing(tmp.path() / (name + "_data")), std::vector<std::string>{"CAB-1"});
 }
 
