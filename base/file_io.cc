@@ -136,11 +136,8 @@ std::string ReadFirstLine(const std::filesystem::path& path) {
 
 std::vector<uint8_t> ReadFileRange(const std::filesystem::path& path, uint64_t offset,
                                    size_t size) {
-  Fd fd{fd::OpenRead(path)};
-  if (fd.fd < 0) ThrowIoError("open", path, errno);
+  const Fd fd = OpenRegular(path);
   const long long file_size = fd::SizeOf(fd.fd);
-  if (file_size == -1) ThrowIoError("read", path, errno);
-  if (file_size < 0) ThrowIoError("read", path, ESPIPE);
   if (offset >= static_cast<uint64_t>(file_size)) return {};
   const uint64_t left = static_cast<uint64_t>(file_size) - offset;
   std::vector<uint8_t> out(static_cast<size_t>(std::min<uint64_t>(left, size)));

@@ -53,8 +53,7 @@ LargeBuffer ReadFile(const std::filesystem::path& path);
 std::string ReadFirstLine(const std::filesystem::path& path);
 
 // Up to `size` bytes of the regular file at `path` from `offset` on: fewer when the
-// file ends before. Reads only that range. Throws IoError, also for a folder and for
-// a file without a size (a pipe, a device), which is never opened for long.
+// file ends before. Reads only that range. Throws IoError.
 std::vector<uint8_t> ReadFileRange(const std::filesystem::path& path, uint64_t offset,
                                    size_t size);
 

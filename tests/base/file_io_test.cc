@@ -131,6 +131,7 @@ TEST(FileIo, RefusesWhatIsNoRegularFile) {
   const std::function<void(const fs::path&)> readers[] = {
       [](const fs::path& p) { base::ReadFile(p); },
       [](const fs::path& p) { base::ReadFirstLine(p); },
+      [](const fs::path& p) { base::ReadFileRange(p, 0, 8); },
       [](const fs::path& p) { base::RequireRegularFile(p); },
   };
   for (const auto& [path, kind] : refused) {
