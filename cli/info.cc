@@ -180,36 +180,46 @@ Json BundleInfo(const bundle::Reader& reader, const std::string& bundle) {
   return info;
 }
 
+namespace {
+
+// A text of the analysis as it may be printed: names from a bundle may hold control
+// characters, reasons may name a cache folder.
+std::string Shown(const Json& text) {
+  return base::EscapedText(WithoutScratchPaths(text.get<std::string>()));
+}
+
+}  // namespace
+
 std::string InfoText(const Json& info) {
   std::ostringstream out;
-  out << info.at("bundle").get<std::string>() << '\n';
+  out << Shown(info.at("bundle")) << '\n';
   if (info.contains("painting")) {
     const Json& p = info.at("painting");
     const Json& deps = p.at("texture_bundles");
     out << "texture bundles (" << deps.size() << "):\n";
     for (const Json& d : deps) {
-      out << "  " << Padded(d.at("name").get<std::string>(), 28)
+      out << "  " << Padded(Shown(d.at("name")), 28)
           << (d.at("present").get<bool>() ? "present" : "MISSING");
       if (d.contains("cab") && d.at("present").get<bool>()) {
-        out << "  " << d.at("cab").get<std::string>() << ": " << d.at("file").get<std::string>();
+        out << "  " << Shown(d.at("cab")) << ": " << Shown(d.at("file"));
       }
       if (d.contains("looked_in")) {
         out << "  looked in:";
-        for (const Json& f : d.at("looked_in")) out << ' ' << f.get<std::string>();
+        for (const Json& f : d.at("looked_in")) out << ' ' << Shown(f);
       }
       out << '\n';
     }
     if (p.contains("error"))
-      out << "painting analysis: " << p.at("error").get<std::string>() << '\n';
+      out << "painting analysis: " << Shown(p.at("error")) << '\n';
     if (p.contains("layers")) {
       const Json& layers = p.at("layers");
       out << "layers (" << layers.size()
           << ", base first; picture <name>.png; at: its bottom-left "
              "corner from the merged picture's):\n";
       size_t width = 4;
-      for (const Json& l : layers) width = std::max(width, l.at("name").get<std::string>().size());
+      for (const Json& l : layers) width = std::max(width, Shown(l.at("name")).size());
       for (const Json& l : layers) {
-        out << "  " << Padded(l.at("name").get<std::string>(), width + 2) << "raw "
+        out << "  " << Padded(Shown(l.at("name")), width + 2) << "raw "
             << Padded(Size(l.at("raw_size")), 13) << "node " << Padded(Size(l.at("node_size")), 13)
             << "scale " << Padded(Size(l.at("scale")), 11);
         if (l.contains("paste_point")) {
@@ -239,10 +249,10 @@ std::string InfoText(const Json& info) {
     out << "face bundle: " << faces.size() << " faces"
         << (fb.at("cutting").get<bool>() ? ", cut from shared textures" : "") << '\n';
     for (const Json& f : faces) {
-      out << "  " << Padded(f.at("name").get<std::string>(), 6)
+      out << "  " << Padded(Shown(f.at("name")), 6)
           << Padded(f.at("width").dump() + " x " + f.at("height").dump(), 13)
-          << Padded(f.at("format").get<std::string>(), 14) << "texture "
-          << f.at("texture").get<std::string>() << " ("
+          << Padded(Shown(f.at("format")), 14) << "texture "
+          << Shown(f.at("texture")) << " ("
           << f.at("texture_width").dump() + " x " + f.at("texture_height").dump() << ")\n";
     }
   }
@@ -264,7 +274,8 @@ int RunInfo(const InfoRequest& request, const bundle::Reader& reader, std::ostre
     out << InfoText(info);
   }
   if (info.contains("error")) {
-    err << "vren-cli: " << request.bundle << ": " << info.at("error").get<std::string>() << '\n';
+    err << "vren-cli: " << base::EscapedText(request.bundle) << ": " << Shown(info.at("error"))
+        << '\n';
     return 1;
   }
   return 0;

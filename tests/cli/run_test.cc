@@ -584,6 +584,10 @@ TEST_F(CliRun, PlantedFilesAndNamesDoNoHarm) {
                        "not a regular file\n"),
             std::string::npos)
       << r.out;
+  const Result info = Run("info painting/bra?\\[2Jmb?le");  // the shell hands the name on as it is
+  EXPECT_EQ(info.status, 0) << info.out;
+  EXPECT_EQ(info.out.find('\x1b'), std::string::npos) << info.out;
+  EXPECT_TRUE(info.out.starts_with("painting/bra\\x1B[2Jmb\\x0Ale\n")) << info.out;
   EXPECT_TRUE(fs::is_empty(temp_)) << "cache folders left behind";
 
   // A texture bundle that is a link to an endless device fails its painting by name.
