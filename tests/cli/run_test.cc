@@ -520,10 +520,12 @@ TEST_F(CliRun, FacesPastWhatOneJobHoldsAreRefusedBeforeTheyAreMade) {
       << r.out;
   EXPECT_FALSE(fs::exists(work_ / "images" / "cedar_exp.png"));
   EXPECT_TRUE(fs::is_empty(temp_)) << "cache folders left behind";
+}
 
 #ifndef _WIN32
-// Interrupted while a tool works (here binary2text, a stand-in that waits), vren-cli
-// removes its cache folder and the bundle's unpacked folder, and ends by the signal.
+// Interrupted while a tool works (reading with the tools; here binary2text, a
+// stand-in that waits), vren-cli removes its cache folder and the bundle's unpacked
+// folder, and ends by the signal.
 TEST_F(CliRun, AnInterruptLeavesNoFolderOfItsOwn) {
   std::ofstream(work_ / "binary2text") << "#!/bin/sh\necho $$ > b2t.pid.tmp\nmv b2t.pid.tmp b2t.pid\n"
                                           "exec sleep 60 2>/dev/null\n";
@@ -543,7 +545,7 @@ TEST_F(CliRun, AnInterruptLeavesNoFolderOfItsOwn) {
       ::setenv("PATH", "/usr/bin:/bin", 1);
       const std::string cli = (testsupport::BinDir() / "vren-cli").string();
       ::execl(cli.c_str(), cli.c_str(), "merge", "painting/aurora", "--images", "images",
-              static_cast<char*>(nullptr));
+              "--tools", static_cast<char*>(nullptr));
       ::_exit(127);
     }
     for (int i = 0; i < 400 && !fs::exists(work_ / "b2t.pid"); ++i) ::usleep(50000);
@@ -590,15 +592,21 @@ TEST_F(CliRun, PlantedFilesAndNamesDoNoHarm) {
   EXPECT_TRUE(info.out.starts_with("painting/bra\\x1B[2Jmb\\x0Ale\n")) << info.out;
   EXPECT_TRUE(fs::is_empty(temp_)) << "cache folders left behind";
 
-  // A texture bundle that is a link to an endless device fails its painting by name.
+  // A texture bundle that is a link to an endless device fails its painting, with
+  // either reader, at once; the tools are not started on it, which names it.
   fs::remove(work_ / "painting" / "bramble_leaves_tex");
   fs::create_symlink("/dev/zero", work_ / "painting" / "bramble_leaves_tex");
-  const Result device = Run("merge painting/bramble --images images -o out");
-  EXPECT_EQ(device.status, 1) << device.out;
-  EXPECT_NE(device.out.find("failed:\n  painting/bramble: "), std::string::npos) << device.out;
-  EXPECT_NE(device.out.find("'painting/bramble_leaves_tex': a device, not a regular file\n"),
-            std::string::npos)
-      << device.out;
+  for (const std::string reader : {"", " --tools"}) {
+    SCOPED_TRACE(reader);
+    const Result device = Run("merge painting/bramble --images images -o out" + reader);
+    EXPECT_EQ(device.status, 1) << device.out;
+    EXPECT_NE(device.out.find("failed:\n  painting/bramble: "), std::string::npos) << device.out;
+    if (!reader.empty()) {
+      EXPECT_NE(device.out.find("'painting/bramble_leaves_tex': a device, not a regular file\n"),
+                std::string::npos)
+          << device.out;
+    }
+  }
   EXPECT_TRUE(fs::is_empty(temp_)) << "cache folders left behind";
 #endif
 }
