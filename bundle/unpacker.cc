@@ -148,15 +148,12 @@ class ExpectedFolders {
   std::vector<int> free_;
 };
 
-// Refuses a bundle that is no regular file (a named pipe, a device, a folder; a
-// link is followed) before any tool opens it: a pipe would keep WebExtract waiting
-// for ever, a device such as /dev/zero would be read until memory runs out.
-void RequireRegularFile(const std::string& bundle) {
-  try {
-    base::RequireRegularFile(base::PathFromUtf8(bundle));
-  } catch (const base::IoError& e) {
-    throw base::DataError(base::EscapedText(e.what()));
-  }
+// Whether the bundle is a regular file (a link is followed), the only kind a tool
+// is started on: a named pipe would keep WebExtract waiting for ever, a device such
+// as /dev/zero would be read until memory runs out.
+bool IsRegularFile(const std::string& bundle) {
+  std::error_code ec;
+  return fs::status(base::PathFromUtf8(bundle), ec).type() == fs::file_type::regular;
 }
 
 void RequireCacheFolder(const std::string& cacheSavePath) {
@@ -312,7 +309,12 @@ class BundleTurn {
 std::optional<std::string> Extract(const std::string& ABPath, const std::string& cacheSavePath,
                                    LogSink& Reflect, Resource want) {
   Reflect.Clear();
-  RequireRegularFile(ABPath);
+  if (!IsRegularFile(ABPath)) {
+    // Given up as for a file WebExtract cannot read, without starting it.
+    Reflect.AppendText("Unpacking AssetBundle...\n");
+    Reflect.AppendText("\nERROR: Can't read or not a Unity web file.\n");
+    return std::nullopt;
+  }
   const BundleTurn turn(ABPath);
   const ExpectedFolders expected(ABPath);
   // The first few lines that contain "creating folder" (each bounded by

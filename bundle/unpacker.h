@@ -61,8 +61,9 @@ inline constexpr std::string_view kTexture2D = "Texture2D";
 // "\nERROR: Can't read or not a Unity web file.\n" (gave up: WebExtract printed no
 // "creating folder" line), or "Reading unpacked CAB File...\n",
 // "Spliting AssetBundle data...\n", "Creating cache files...\n".
-// A bundle that is no regular file (a named pipe, a device, a folder, also behind a
-// link) is refused before WebExtract runs.
+// A bundle that is no regular file (missing, a named pipe, a device, a folder, also
+// behind a link) gives up as one WebExtract cannot read, without WebExtract being
+// started on it.
 // The unpacked folder is the text between the first and the last quote of a
 // "creating folder" line, as it stands or with base::EscapedText's escapes (our
 // WebExtract's): of the first 16 such lines, the first that names a folder of this
@@ -72,8 +73,7 @@ inline constexpr std::string_view kTexture2D = "Texture2D";
 // read and removed at the end of the run, also when the run fails. Any other
 // folder named there is an error that reads and removes nothing. In Texture2D mode
 // a bundle without a ".resS" file gives up silently after removing the unpacked
-// folder. Throws DataError (leaving the dumps written so far) when: the bundle is no
-// regular file, the "creating folder" line has no quote or names no folder of this
+// folder. Throws DataError (leaving the dumps written so far) when: the "creating folder" line has no quote or names no folder of this
 // run's own, the folder holds no file (Texture2D) or no file without suffix, the
 // text dump is missing, the text dump has no ID line or an ID line whose PathID is
 // not a signed decimal number, cacheSavePath is missing, or a file operation fails.

@@ -95,8 +95,10 @@ std::vector<Dependency> ResolveDependencies(const std::string& bundle_path,
     const std::string beside =
         base::PathToUtf8(base::PathFromUtf8(bundle_path).parent_path());
     const std::string path = base::JoinPath(beside, name);
+    // Only a regular file (a link followed) is a bundle: a named pipe, a device or a
+    // folder of that name counts as missing, and is never opened.
     std::error_code ec;
-    const bool present = fs::exists(base::PathFromUtf8(path), ec);
+    const bool present = fs::is_regular_file(base::PathFromUtf8(path), ec);
     out.push_back({name, "", name, present ? path : "", {}});
   }
   return out;

@@ -470,8 +470,9 @@ TEST_F(Unpack, UnpackingsOfOneBundleTakeTurns) {
   EXPECT_FALSE(fs::exists("x.bundle_data"));
 }
 
-// What is no regular file is refused by its name before WebExtract runs: a named
-// pipe would keep it waiting for ever, a link to /dev/zero would be read without end.
+// What is no regular file gives up as a file WebExtract cannot read, without
+// WebExtract being started: a named pipe would keep it waiting for ever, a link to
+// /dev/zero would be read without end.
 TEST_F(Unpack, OnlyRegularFilesAreUnpacked) {
 #ifndef _WIN32  // the stand-in tools need a POSIX shell (the fixture skips on Windows)
   StandardTools();
@@ -480,7 +481,8 @@ TEST_F(Unpack, OnlyRegularFilesAreUnpacked) {
   fs::create_directory("folder");
   for (const char* ab : {"pipe", "zero_tex", "folder", "missing"}) {
     SCOPED_TRACE(ab);
-    EXPECT_THROW(Run(bundle::kTextAsset, ab), base::DataError);
+    EXPECT_EQ(Run(bundle::kTextAsset, ab), std::nullopt);
+    EXPECT_EQ(sink_.log, "Unpacking AssetBundle...\n\nERROR: Can't read or not a Unity web file.\n");
     EXPECT_FALSE(fs::exists("webextract.arg"));
   }
 #endif

@@ -592,20 +592,22 @@ TEST_F(CliRun, PlantedFilesAndNamesDoNoHarm) {
   EXPECT_TRUE(info.out.starts_with("painting/bra\\x1B[2Jmb\\x0Ale\n")) << info.out;
   EXPECT_TRUE(fs::is_empty(temp_)) << "cache folders left behind";
 
-  // A texture bundle that is a link to an endless device fails its painting, with
-  // either reader, at once; the tools are not started on it, which names it.
+  // A texture bundle that is a link to an endless device, or a named pipe, is no
+  // texture bundle: named as missing, with either reader, and never opened.
   fs::remove(work_ / "painting" / "bramble_leaves_tex");
   fs::create_symlink("/dev/zero", work_ / "painting" / "bramble_leaves_tex");
+  fs::remove(work_ / "painting" / "aurora_halo_tex");
+  ASSERT_EQ(::mkfifo((work_ / "painting" / "aurora_halo_tex").c_str(), 0600), 0);
   for (const std::string reader : {"", " --tools"}) {
     SCOPED_TRACE(reader);
-    const Result device = Run("merge painting/bramble --images images -o out" + reader);
+    const Result device =
+        Run("merge painting/bramble painting/aurora --images images -o out" + reader);
     EXPECT_EQ(device.status, 1) << device.out;
-    EXPECT_NE(device.out.find("failed:\n  painting/bramble: "), std::string::npos) << device.out;
-    if (!reader.empty()) {
-      EXPECT_NE(device.out.find("'painting/bramble_leaves_tex': a device, not a regular file\n"),
-                std::string::npos)
-          << device.out;
-    }
+    EXPECT_NE(device.out.find("failed:\n  painting/bramble: texture bundles missing: "
+                              "bramble_leaves_tex\n  painting/aurora: texture bundles missing: "
+                              "aurora_halo_tex\n"),
+              std::string::npos)
+        << device.out;
   }
   EXPECT_TRUE(fs::is_empty(temp_)) << "cache folders left behind";
 #endif
