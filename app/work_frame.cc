@@ -47,12 +47,24 @@ struct WindowSize {
   bool maximized = false;
 };
 
+// The one file that holds the size and the reader, read and written: VRENWindow.ini
+// in the working folder, made absolute, since wxFileConfig takes a relative name as
+// one in the user's home folder (%APPDATA% on Windows).
+std::filesystem::path WindowFile(const std::filesystem::path& workDir) {
+  std::error_code ec;
+  const std::filesystem::path file = std::filesystem::absolute(workDir / kWindowFileName, ec);
+  return ec ? workDir / kWindowFileName : file;
+}
+
+wxString WindowFileText(const std::filesystem::path& workDir) {
+  return ui::U8(base::PathToUtf8(WindowFile(workDir)));
+}
+
 // The window's file for reading; nothing when there is none.
 std::unique_ptr<wxFileConfig> OpenWindowFile(const std::filesystem::path& workDir) {
-  const std::filesystem::path file = workDir / kWindowFileName;
   std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) return nullptr;
-  return std::make_unique<wxFileConfig>(wxEmptyString, wxEmptyString, wxString(file.native()),
+  if (!std::filesystem::is_regular_file(WindowFile(workDir), ec)) return nullptr;
+  return std::make_unique<wxFileConfig>(wxEmptyString, wxEmptyString, WindowFileText(workDir),
                                         wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
 }
 
@@ -70,8 +82,7 @@ std::optional<WindowSize> ReadWindowSize(const std::filesystem::path& workDir) {
 }
 
 void WriteWindowSize(const std::filesystem::path& workDir, const WindowSize& size) {
-  wxFileConfig config(wxEmptyString, wxEmptyString,
-                      wxString((workDir / kWindowFileName).native()), wxEmptyString,
+  wxFileConfig config(wxEmptyString, wxEmptyString, WindowFileText(workDir), wxEmptyString,
                       wxCONFIG_USE_LOCAL_FILE);
   config.Write("/WorkFrame/Width", static_cast<long>(size.client.x));
   config.Write("/WorkFrame/Height", static_cast<long>(size.client.y));

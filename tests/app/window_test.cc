@@ -203,11 +203,19 @@ TEST(MainWindow, ShowsTheWholePreviewAndFitsSmallScreens) {
             preview::FitInto(864, 540, page.x, page.y));
 }
 
-TEST(MainWindow, RemembersItsSizeInItsOwnFile) {
+TEST(MainWindow, RemembersItsSizeInItsOwnFileInTheWorkingFolder) {
+  // The program names its working folder ".", as here: the size must be read back
+  // from where it was written, beside VRENConfigs.yml, not from the home folder.
   testsupport::TempDir dir;
+  const fs::path old_cwd = fs::current_path();
+  fs::current_path(dir.path());
+  struct Back {
+    fs::path to;
+    ~Back() { fs::current_path(to); }
+  } back{old_cwd};
   wxSize closed_at;
   {
-    Window w(kSettings, dir.path());
+    Window w(kSettings, fs::path("."));
     w.frame->Show();
     w.frame->SetClientSize(w.frame->GetMinClientSize() + wxSize(30, 20));
     Settle();
@@ -216,8 +224,17 @@ TEST(MainWindow, RemembersItsSizeInItsOwnFile) {
   }
   ASSERT_TRUE(fs::exists(dir.path() / "VRENWindow.ini"));
   {
-    Window w(kSettings, dir.path());
+    Window w(kSettings, fs::path("."));
     EXPECT_EQ(w.frame->GetClientSize(), closed_at);
+    w.frame->Show();
+    w.frame->SetClientSize(closed_at + wxSize(40, 10));
+    Settle();
+    closed_at = w.frame->GetClientSize();
+    w.Close();
+  }
+  {
+    Window w(kSettings, fs::path("."));
+    EXPECT_EQ(w.frame->GetClientSize(), closed_at) << "the second close's size";
   }
   // The settings file keeps exactly its sections: the size is not among them.
   std::ifstream in(dir.path() / ui::kSettingsFileName);
