@@ -13,6 +13,7 @@
 
 #include "base/atomic_replace.h"
 #include "base/file_io.h"
+#include "base/path_text.h"
 #include "ui/yaml11.h"
 
 namespace ui {
@@ -273,6 +274,19 @@ YAML::Node ParseSettings(const std::string& text) {
   RequireSection(doc, "painting");
   RequireSection(doc, "paintingface");
   return doc;
+}
+
+std::string DialogFolder(const std::optional<std::string>& folder) {
+  if (!folder || folder->empty()) return "";
+  const std::filesystem::path given = base::PathFromUtf8(*folder);
+  if (given.has_root_path()) return *folder;
+  std::error_code ec;
+  std::filesystem::path resolved = std::filesystem::absolute(given, ec).lexically_normal();
+  if (ec) return *folder;
+  // "demo/" and "." come out with a trailing separator, which the folder dialogs
+  // do not all take.
+  if (!resolved.has_filename() && resolved.has_relative_path()) resolved = resolved.parent_path();
+  return base::PathToUtf8(resolved);
 }
 
 YAML::Node ReadSettings(const std::filesystem::path& file) {

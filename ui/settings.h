@@ -81,6 +81,15 @@ class PaintingfaceSetting {
   bool facefile_replaced_ = false;
 };
 
+// A folder of the settings as a dialog is to open it. A relative folder (the shipped
+// settings hold demo\painting and the like) is taken in the working folder, the
+// process's current folder, and made absolute: the system's dialogs open a relative
+// folder nowhere in particular (Windows shows the Desktop). A folder with a root
+// (/pictures, C:\art, \\server\share) stays as it is, and an absent one
+// gives "" (the dialog's own choice). The member itself is not changed: the file
+// keeps the folder as it was written. UTF-8 in and out.
+std::string DialogFolder(const std::optional<std::string>& folder);
+
 // Parses settings text. Throws SettingsError when the bytes are not UTF-8, the text
 // is not YAML, the document is empty or not a mapping, or "painting" or
 // "paintingface" is missing, null or not a mapping.

@@ -47,9 +47,9 @@ inline wxString U8(const std::string& text) { return wxString::FromUTF8(text); }
 inline wxString U8(const char* text) { return wxString::FromUTF8(text); }
 inline std::string ToU8(const wxString& text) { return std::string(text.utf8_str()); }
 
-// An optional settings text as a dialog's folder ("" when absent).
+// An optional settings folder as a dialog's folder: see DialogFolder.
 inline wxString FolderArg(const std::optional<std::string>& folder) {
-  return folder ? U8(*folder) : wxString();
+  return U8(DialogFolder(folder));
 }
 
 // The folder part of a path chosen in a dialog (the text up to its last separator)

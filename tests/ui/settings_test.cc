@@ -6,7 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "base/path_text.h"
 #include "tests/support/test_support.h"
 #include "ui/settings.h"
 #include "ui/tab_env.h"
@@ -159,6 +163,55 @@ TEST(SettingsObjects, UpdateReplacesOnlyGivenFolders) {
             "  importFaceFilePath: \"\"\n"
             "  wildCard_2D: \"{name}*.png\"\n"
             "  wildCard_File: \"{name}*\"\n"));
+}
+
+// The dialogs open a relative folder of the settings in the working folder, made
+// absolute; the settings keep it as written.
+TEST(SettingsFolders, RelativeFoldersOpenInTheWorkingFolder) {
+  testsupport::TempDir dir;
+  const std::filesystem::path old_cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  struct Back {
+    std::filesystem::path to;
+    ~Back() { std::filesystem::current_path(to); }
+  } back{old_cwd};
+  const std::filesystem::path work = std::filesystem::current_path();
+  const auto in_work = [&](const std::filesystem::path& sub) {
+    return base::PathToUtf8((work / sub).lexically_normal());
+  };
+  const std::filesystem::path rooted = work / "elsewhere";
+  struct Case {
+    std::optional<std::string> folder;
+    std::string opens;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, ""},
+      {"", ""},
+      {".", base::PathToUtf8(work)},
+      {"demo/painting", in_work("demo/painting")},
+      {"demo/images/", in_work("demo/images")},
+      {"./demo/../demo/faces", in_work("demo/faces")},
+      {"立绘 测试's/images", in_work(base::PathFromUtf8("立绘 测试's/images"))},
+#ifdef _WIN32
+      {"demo\\paintingface", in_work("demo\\paintingface")},
+      {"D:\\bundles", "D:\\bundles"},
+      {"\\\\server\\share\\art", "\\\\server\\share\\art"},
+#endif
+      {"/pictures", "/pictures"},
+      {base::PathToUtf8(rooted), base::PathToUtf8(rooted)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ui::DialogFolder(c.folder), c.opens) << c.folder.value_or("(absent)");
+  }
+
+  // Only the dialog sees the resolved folder: the file keeps "demo/painting".
+  const std::string file =
+      "painting:\n  importFilesPath: demo/painting\n  importPaintingPath: .\n"
+      "  wildCard: \"{name}*.png\"\n"
+      "paintingface:\n  ApplyCorrection: true\n  importFilesPath: demo/painting\n"
+      "  importFace2DPath: demo/faces\n  importFaceFilePath: demo/paintingface\n"
+      "  wildCard_2D: \"{name}*.png\"\n  wildCard_File: \"{name}*\"\n";
+  EXPECT_EQ(RoundTrip(file), testsupport::SystemLineEnds(file));
 }
 
 TEST(SettingsRead, RejectsFilesStartUpCannotUse) {
