@@ -56,7 +56,7 @@ Outcome MergeBundle(const bundle::Reader& reader, const MergeJob& job) {
     IgnoreLoads loads;
     painting::LoadLayersFromBundles(layers, /*replace_loaded=*/false, log, loads);
     if (!layers.complete()) return Outcome::Failed(log.Reason());
-    img::SavePng(*layers.Compose(), output);
+    img::SavePng(*layers.Compose(), base::PathFromUtf8(output));
     return Outcome::Done(output);
   }
   std::vector<fs::path> pictures;

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -62,7 +63,7 @@ class ScriptedChooser : public testsupport::ScriptedDialogs {
     if (answers.empty()) return std::nullopt;
     const fs::path next = answers.front();
     answers.pop_front();
-    return wxString::FromUTF8(next.string());
+    return wxString::FromUTF8(base::PathToUtf8(next));
   }
   std::deque<fs::path> answers;
   std::vector<Ask> asks;
@@ -76,6 +77,15 @@ std::string ReadFile(const fs::path& p) {
 }
 
 std::string U8(const fs::path& p) { return base::PathToUtf8(p); }
+
+#ifndef _WIN32
+// A path as one word of the POSIX shell, whatever it holds (an apostrophe too).
+std::string QuotedForShell(const fs::path& p) {
+  std::string word = "'";
+  for (const char c : p.string()) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
+#endif
 
 // The size and CRC-32 of a file's bytes.
 struct Digest {
@@ -166,7 +176,7 @@ class Walkthrough : public ::testing::TestWithParam<ui::Language> {
     if (!fs::exists(testsupport::BinProgram("WebExtract"))) GTEST_SKIP() << "tools not built";
     if (!fs::exists(fs::path(VREN_DEMO_DIR) / "painting")) GTEST_SKIP() << "demo data not built";
     old_cwd_ = fs::current_path();
-    work_ = dir_.path() / "run";
+    work_ = dir_.path() / WorkFolderName();
     demo_ = work_ / "demo";
     shots_ = fs::absolute(ScreenshotDir());
     cli_ = fs::absolute(testsupport::BinProgram("vren-cli"));
@@ -206,11 +216,14 @@ class Walkthrough : public ::testing::TestWithParam<ui::Language> {
                                    GetParam());
   }
 
+  // The name of the working folder the zip or the launcher fills.
+  virtual fs::path WorkFolderName() const { return "run"; }
+
   // What a first run does. On Linux the launcher copies the demo data and writes the
   // settings file, then starts "vren", here a stand-in that notes where it was
   // started. Windows has no launcher: its working folder is what the zip unpacks, the
-  // demo data beside a settings file whose folders point into it; here written the
-  // same way as the launcher writes it.
+  // demo data beside a settings file whose folders point into it, relative to the
+  // working folder (demo\painting), as the zip's settings hold them.
   void PrepareWorkingFolder() {
 #ifdef _WIN32
     for (const char* sub :
@@ -231,7 +244,7 @@ class Walkthrough : public ::testing::TestWithParam<ui::Language> {
     std::smatch m;
     for (std::string line; std::getline(tmpl, line);) {
       if (std::regex_match(line, m, key) && folders.contains(m[2].str())) {
-        line = m[1].str() + m[2].str() + ": '" + U8(demo_ / folders.at(m[2].str())) + "'";
+        line = m[1].str() + m[2].str() + ": demo\\" + folders.at(m[2].str());
       }
       settings << line << "\n";
     }
@@ -246,7 +259,7 @@ class Walkthrough : public ::testing::TestWithParam<ui::Language> {
                                 (testsupport::SourceDir() / "app" / "VRENConfigs.yml").string() +
                                 "' '" +
                                 (testsupport::SourceDir() / "packaging" / "vren-launch").string() +
-                                "' '" + work_.string() + "'";
+                                "' " + QuotedForShell(work_);
     ASSERT_EQ(testsupport::RunShell(command), 0) << command;
 #endif
   }
@@ -672,6 +685,136 @@ TEST_P(Walkthrough, AMistakeIsToldInTheWindow) {
 
 INSTANTIATE_TEST_SUITE_P(Languages, Walkthrough,
                          ::testing::Values(ui::Language::kChinese, ui::Language::kEnglish),
+                         [](const ::testing::TestParamInfo<ui::Language>& language) {
+                           return std::string(ui::LanguageCode(language.param));
+                         });
+
+// Both jobs with every file read from and written into folders named in Chinese,
+// with a blank and an apostrophe, as for a user whose account or folder is named so:
+// the working folder, the demo data in it, the output folders of vren-cli. Through
+// the window (the dialogs opening in the demo folders, 从文件夹添加, 保存, 全部保存) and
+// through vren-cli (merge from pictures and from the texture bundles, faces from
+// the face bundle and from a picture). Each picture lands under its own name in its
+// folder, with the bytes of every build; nothing is written under a garbled name.
+class WalkthroughInChinese : public Walkthrough {
+ protected:
+  fs::path WorkFolderName() const override { return base::PathFromUtf8("立绘 测试's"); }
+
+  // The names in `folder`, as UTF-8.
+  static std::set<std::string> NamesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+      names.insert(U8(e.path().filename()));
+    }
+    return names;
+  }
+};
+
+TEST_P(WalkthroughInChinese, BothJobsReadAndWriteThere) {
+  const fs::path painting_dir = demo_ / demo::kPaintingDir, images = demo_ / demo::kImagesDir;
+  const fs::path face_bundles = demo_ / demo::kFaceBundleDir;
+
+  // The painting tab: 导入文件, 从文件夹添加, 保存.
+  painting::PaintingFrame& t = *frame_->PaintingPanel;
+  chooser_.answers = {painting_dir / demo::kLayered};
+  Click(t.LoadFileButton);
+  EXPECT_EQ(chooser_.asks.back().dir, U8(painting_dir));
+  ASSERT_TRUE(t.Sub_Painting->IsEnabled()) << Str(t.ProcessInfo->GetValue());
+  chooser_.folder = wxString::FromUTF8(U8(images));
+  Click(t.LoadFolderButton);
+  EXPECT_EQ(chooser_.folders_asked.back(), "从文件夹添加 | " + U8(images));
+  ASSERT_TRUE(t.SaveButton->IsEnabled()) << Str(t.ProcessInfo->GetValue());
+  Click(t.SaveButton);
+  EXPECT_TRUE(
+      Str(t.ProcessInfo->GetValue()).ends_with("\nSaved " + U8(images / "aurora_group.png")))
+      << Str(t.ProcessInfo->GetValue());
+  ExpectSaved(images / "aurora_group.png", "aurora_group.png");
+
+  // The face tab: 导入文件, 导入主立绘, 导入差分 - 文件, 全部保存.
+  frame_->PanelBook->SetSelection(1);
+  face::PaintingfaceFrame& f = *frame_->PaintingfacePanel;
+  chooser_.answers = {painting_dir / demo::kFaced};
+  Click(f.LoadFileButton);
+  EXPECT_EQ(chooser_.asks.back().dir, U8(painting_dir));
+  ASSERT_TRUE(f.Sub_Painting->IsEnabled()) << Str(f.ProcessInfo->GetValue());
+  chooser_.answers = {images / "cedar.png"};
+  Click(f.LoadPaintingButton);
+  EXPECT_EQ(chooser_.asks.back().dir, U8(images));
+  chooser_.answers = {face_bundles / demo::kFaced};
+  Click(f.LoadFaceFileButton);
+  EXPECT_EQ(chooser_.asks.back().dir, U8(face_bundles));
+  ASSERT_EQ(f.FaceListBox->GetCount(), static_cast<unsigned>(demo::kFaceCount))
+      << Str(f.FaceProcessInfo->GetValue());
+  Click(f.SaveAllButton);
+  for (int n = 1; n <= demo::kFaceCount; ++n) {
+    const std::string name = "cedar_exp_" + std::to_string(n) + ".png";
+    EXPECT_TRUE(NamesIn(images).contains(name)) << name;
+    ExpectSaved(images / name, name);
+  }
+  frame_->Close(true);
+  closed_ = true;
+  Settle();
+  // The folders come back as they were chosen, in Chinese.
+  EXPECT_NE(ReadFile("VRENConfigs.yml").find(U8(images)), std::string::npos)
+      << ReadFile("VRENConfigs.yml");
+
+  // vren-cli, into output folders named in Chinese too.
+  const fs::path out = work_ / base::PathFromUtf8("输出 's");
+  const fs::path merged = out / base::PathFromUtf8("合并"), spliced = out / base::PathFromUtf8("差分");
+  ASSERT_EQ(RunCli({"merge", U8(painting_dir), "--images", U8(images), "-o", U8(merged)}), 0);
+  // Each merged picture is named after a painting bundle of the folder.
+  const std::set<std::string> bundles = NamesIn(painting_dir);
+  for (const std::string& name : NamesIn(merged)) {
+    ASSERT_TRUE(name.ends_with("_group.png")) << name;
+    EXPECT_TRUE(bundles.contains(name.substr(0, name.size() - 10))) << name;
+  }
+  for (const char* name : {"aurora_group.png", "bramble_group.png"}) {
+    ExpectSaved(merged / name, name);
+  }
+  // From the texture bundles, beside them: the folder of the painting bundles.
+  ASSERT_EQ(RunCli({"merge", U8(painting_dir / demo::kLayered), "--from-bundles"}), 0);
+  ExpectSaved(painting_dir / "aurora_group.png", "aurora_group.png");
+  ASSERT_EQ(RunCli({"faces", U8(painting_dir / demo::kFaced), "--main", U8(images / "cedar.png"),
+                    "--face-bundle", U8(face_bundles / demo::kFaced), "-o", U8(spliced)}),
+            0);
+  for (int n = 1; n <= demo::kFaceCount; ++n) {
+    const std::string name = "cedar_exp_" + std::to_string(n) + ".png";
+    EXPECT_TRUE(NamesIn(spliced).contains(name)) << name;
+    ExpectSaved(spliced / name, name);
+  }
+  // One face from a picture, into the main painting's folder.
+  ASSERT_EQ(RunCli({"faces", U8(painting_dir / demo::kFaced), "--main", U8(images / "cedar.png"),
+                    "--face", U8(demo_ / demo::kFacesDir / demo::kFacePicture)}),
+            0);
+  ExpectSaved(images / "cedar_exp.png", "cedar_exp.png from cedar_blush.png");
+
+  // The whole demo folder exported, the pictures named through a names file in
+  // Chinese: the same bytes as the tabs save.
+  const fs::path names = out / base::PathFromUtf8("名字 's.json");
+  std::ofstream(names, std::ios::binary) << "{\"aurora\": \"极光 's\", \"cedar\": \"雪松\"}";
+  const fs::path exported = out / base::PathFromUtf8("导出");
+  ASSERT_EQ(RunCli({"export", U8(demo_), "-o", U8(exported), "--names", U8(names)}), 0);
+  const fs::path pictures = exported / demo::kPaintingDir;
+  ExpectSaved(pictures / base::PathFromUtf8("极光 's (aurora)_group.png"), "aurora_group.png");
+  ExpectSaved(pictures / "bramble_group.png", "bramble_group.png");
+  for (int n = 1; n <= demo::kFaceCount; ++n) {
+    const std::string face = "_exp_" + std::to_string(n) + ".png";
+    ExpectSaved(pictures / base::PathFromUtf8("雪松 (cedar)" + face), "cedar" + face);
+  }
+
+  // Nothing went anywhere else: a name garbled on its way to the system would have
+  // made a folder of its own beside the working folder or in it.
+  std::set<std::string> beside = NamesIn(dir_.path());
+  beside.erase("bin");  // the Linux launcher's stand-in for vren
+  EXPECT_EQ(beside, std::set<std::string>{"立绘 测试's"});
+  std::set<std::string> inside = NamesIn(work_);
+  inside.erase("started.txt");  // the stand-in's note
+  EXPECT_EQ(inside, (std::set<std::string>{"VRENConfigs.yml", "VRENWindow.ini", "cache", "demo",
+                                           "输出 's"}));
+}
+
+// In Chinese, as the window starts.
+INSTANTIATE_TEST_SUITE_P(Chinese, WalkthroughInChinese, ::testing::Values(ui::Language::kChinese),
                          [](const ::testing::TestParamInfo<ui::Language>& language) {
                            return std::string(ui::LanguageCode(language.param));
                          });

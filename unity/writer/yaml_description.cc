@@ -5,6 +5,7 @@
 #include <set>
 
 #include "base/file_io.h"
+#include "base/path_text.h"
 
 namespace unity::writer {
 namespace {
@@ -67,7 +68,9 @@ std::optional<std::vector<uint8_t>> TaggedBytes(const YAML::Node& n, const Conte
     }
   }
   if (tag == "!hex") return Hex(n.Scalar(), where);
-  if (tag == "!file") return ReadFile(ctx.base / Substitute(n.Scalar(), ctx), where);
+  if (tag == "!file") {
+    return ReadFile(ctx.base / base::PathFromUtf8(Substitute(n.Scalar(), ctx)), where);
+  }
   return std::nullopt;
 }
 
@@ -201,11 +204,17 @@ BundleDesc ParseDescription(const YAML::Node& root, const std::filesystem::path&
 }
 
 BundleDesc LoadDescription(const std::filesystem::path& yaml_file) {
+  // Read through the path itself: a narrow file name would go to the system in its
+  // ANSI code page on Windows.
+  const std::string where = base::PathToUtf8(yaml_file);
   YAML::Node root;
   try {
-    root = YAML::LoadFile(yaml_file.string());
+    const base::LargeBuffer bytes = base::ReadFile(yaml_file);
+    root = YAML::Load(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  } catch (const base::IoError& e) {
+    throw WriterError(where + ": " + e.what());
   } catch (const YAML::Exception& e) {
-    throw WriterError(yaml_file.string() + ": " + e.what());
+    throw WriterError(where + ": " + e.what());
   }
   return ParseDescription(root, yaml_file.parent_path());
 }
