@@ -25,12 +25,20 @@ const char* const kUsage =
     "Opens the window of vren, which merges the layers of a painting bundle into one\n"
     "picture (tab 立绘合并) and splices faces onto a painting (tab 差分接头).\n"
     "\n"
+#ifdef _WIN32
+    "vren works in the folder it is started in: it reads VRENConfigs.yml there at\n"
+    "start, keeps its temporary files in .\\cache and writes the settings back when\n"
+    "the window closes. Double-clicked, vren.exe starts in its own folder, where the\n"
+    "zip put the settings file and the demo data; README-windows.txt there is the\n"
+    "guide.\n"
+#else
     "vren works in the folder it is started in: it reads VRENConfigs.yml there at\n"
     "start, keeps its temporary files in ./cache and writes the settings back when\n"
     "the window closes. The launcher vren-launch [FOLDER] prepares such a folder\n"
     "(default ~/.local/share/vren) with the demo data and a settings file, and\n"
     "starts vren in it; from the project's folder, scripts/run.sh does the same in\n"
     "./run.\n"
+#endif
     "\n"
     "Options:\n"
     "  --help     show this text and end\n"
@@ -59,6 +67,41 @@ std::optional<int> HandleCommandLine(const std::vector<std::string>& args, std::
   return 2;
 }
 
+#ifdef _WIN32
+
+std::optional<fs::path> SettingsTemplate(const fs::path& programFolder) {
+  return FirstExisting({programFolder / "VRENConfigs.yml"});
+}
+
+std::optional<fs::path> ReadmeFile(const fs::path& programFolder) {
+  return FirstExisting({programFolder / "README-windows.txt"});
+}
+
+std::optional<fs::path> GuideFile(const fs::path& programFolder) {
+  return programFolder / "README-windows.txt";
+}
+
+std::string HowToStart(const fs::path& workDir, const fs::path& programFolder) {
+  const std::string folder = base::PathToUtf8(programFolder);
+  std::string text = "vren: there is no VRENConfigs.yml in " + base::PathToUtf8(workDir) +
+                     ", so this is no working folder of vren.\n"
+                     "vren works in the folder it is started in: it reads its settings file "
+                     "VRENConfigs.yml there\nand keeps its cache there.\nTo start vren:\n";
+  if (const auto settings = SettingsTemplate(programFolder)) {
+    text += "  double-click vren.exe in its own folder, " + folder +
+            ",\n      which holds the settings file VRENConfigs.yml (or, in a console: cd /d \"" +
+            folder + "\" and then vren);\n  or copy " + base::PathToUtf8(*settings) +
+            " into this folder, set its folders,\n      and start vren.exe here again.\n";
+  } else {
+    text += "  put a VRENConfigs.yml with the sections \"painting\" and \"paintingface\" into "
+            "this folder\n      (the zip of vren has one beside vren.exe) and start vren.exe "
+            "here again.\n";
+  }
+  return text;
+}
+
+#else
+
 std::optional<fs::path> SettingsTemplate(const fs::path& programFolder) {
   return FirstExisting({programFolder / ".." / "share" / "vren" / "VRENConfigs.yml",
                         fs::path(VREN_SOURCE_TREE) / "app" / "VRENConfigs.yml"});
@@ -67,6 +110,10 @@ std::optional<fs::path> SettingsTemplate(const fs::path& programFolder) {
 std::optional<fs::path> ReadmeFile(const fs::path& programFolder) {
   return FirstExisting({programFolder / ".." / "share" / "doc" / "vren" / "README.md",
                         fs::path(VREN_SOURCE_TREE) / "README.md"});
+}
+
+std::optional<fs::path> GuideFile(const fs::path& programFolder) {
+  return ReadmeFile(programFolder);
 }
 
 std::string HowToStart(const fs::path& workDir, const fs::path& programFolder) {
@@ -85,7 +132,7 @@ std::string HowToStart(const fs::path& workDir, const fs::path& programFolder) {
             "the demo\n      data and a settings file, and starts vren there;\n";
   }
   if (const auto settings = SettingsTemplate(programFolder)) {
-    text += "  or copy the settings template " + settings->string() +
+    text += "  or copy the settings template " + base::PathToUtf8(*settings) +
             "\n      into this folder as VRENConfigs.yml, set its folders, and start vren "
             "again.\n";
   } else {
@@ -94,5 +141,7 @@ std::string HowToStart(const fs::path& workDir, const fs::path& programFolder) {
   }
   return text;
 }
+
+#endif
 
 }  // namespace app

@@ -378,8 +378,8 @@ preview::PreviewCanvas& WorkFrame::CurrentPreview() {
 
 std::string WorkFrame::AboutText() const {
   std::string text = ui::Say(ui::Text::kAboutSummary, {Version()}) + "\n\n";
-  if (const auto readme = ReadmeFile(base::ProgramFolder())) {
-    text += ui::Say(ui::Text::kAboutGuide, {readme->string()}) + "\n";
+  if (const auto guide = GuideFile(base::ProgramFolder())) {
+    text += ui::Say(ui::Text::kAboutGuide, {base::PathToUtf8(*guide)}) + "\n";
   }
   text += ui::Say(ui::Text::kAboutCommandLine);
   return text;

@@ -11,7 +11,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/command_line.h"
 #include "app/startup.h"
+#include "base/path_text.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -80,6 +82,59 @@ TEST(StartupFailure, NoSettingsFileSaysHowToStartAndLeavesNoCache) {
             std::string::npos)
       << run.err;
   EXPECT_FALSE(fs::exists(dir.path() / "cache"));
+}
+
+// A program started outside a working folder, and its About box, send the user on
+// in the system's own words: on Windows to the folder of vren.exe with its settings
+// file and README-windows.txt, with no Linux launcher and no path of the build
+// machine; on Linux to the launcher and the installed settings template and README.
+TEST(StartOutside, TellsWhereToStartInTheSystemsWords) {
+  testsupport::TempDir dir;
+  const fs::path elsewhere = dir.path() / "elsewhere";
+  fs::create_directories(elsewhere);
+  const auto contains = [](const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+  };
+#ifdef _WIN32
+  // The zip unpacked into a folder of its own, its name in Chinese.
+  const fs::path program = dir.path() / base::PathFromUtf8("立绘 工具's");
+  fs::create_directories(program);
+  std::ofstream(program / "VRENConfigs.yml") << "painting: {}\n";
+  const std::string folder = base::PathToUtf8(program);
+  const std::string told = app::HowToStart(elsewhere, program);
+  EXPECT_TRUE(contains(told, "no VRENConfigs.yml in " + base::PathToUtf8(elsewhere))) << told;
+  EXPECT_TRUE(contains(told, "double-click vren.exe in its own folder, " + folder)) << told;
+  EXPECT_TRUE(contains(told, "cd /d \"" + folder + "\"")) << told;
+  EXPECT_TRUE(contains(told, "copy " + base::PathToUtf8(program / "VRENConfigs.yml"))) << told;
+  const std::string guide = base::PathToUtf8(app::GuideFile(program).value_or(""));
+  EXPECT_EQ(guide, base::PathToUtf8(program / "README-windows.txt"));
+  // Without a settings file beside the program there is nothing to copy.
+  fs::remove(program / "VRENConfigs.yml");
+  const std::string bare = app::HowToStart(elsewhere, program);
+  EXPECT_TRUE(contains(bare, "put a VRENConfigs.yml")) << bare;
+  for (const std::string& text : {told, bare, guide}) {
+    for (const std::string& linux_word :
+         {std::string("run.sh"), std::string("vren-launch"), std::string("~/"),
+          std::string(".local"), base::PathToUtf8(testsupport::SourceDir())}) {
+      EXPECT_FALSE(contains(text, linux_word)) << linux_word << " in:\n" << text;
+    }
+  }
+#else
+  // An installed tree: bin/ beside share/vren and share/doc/vren.
+  const fs::path bin = dir.path() / "installed" / "bin";
+  fs::create_directories(bin);
+  fs::create_directories(bin.parent_path() / "share" / "vren");
+  fs::create_directories(bin.parent_path() / "share" / "doc" / "vren");
+  std::ofstream(bin / "vren-launch") << "";
+  std::ofstream(bin.parent_path() / "share" / "vren" / "VRENConfigs.yml") << "";
+  std::ofstream(bin.parent_path() / "share" / "doc" / "vren" / "README.md") << "";
+  const std::string told = app::HowToStart(elsewhere, bin);
+  EXPECT_TRUE(contains(told, (bin / "vren-launch").string() + " [FOLDER]")) << told;
+  EXPECT_TRUE(contains(told, "share/vren/VRENConfigs.yml")) << told;
+  const std::string guide = base::PathToUtf8(app::GuideFile(bin).value_or(""));
+  EXPECT_TRUE(contains(guide, "share/doc/vren/README.md")) << guide;
+  EXPECT_FALSE(contains(told + guide, "README-windows.txt"));
+#endif
 }
 
 TEST(CommandLine, HelpVersionAndUnknownArguments) {

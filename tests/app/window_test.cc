@@ -22,6 +22,7 @@
 
 #include "app/startup.h"
 #include "app/work_frame.h"
+#include "base/path_text.h"
 #include "demo/demo_data.h"
 #include "face/paintingface_frame.h"
 #include "painting/painting_frame.h"
@@ -541,7 +542,13 @@ TEST(MainWindow, MenuBarActsOnTheTabInFront) {
   // About names the version and where the guide is.
   const std::string about = w.frame->AboutText();
   EXPECT_NE(about.find("vren 1."), std::string::npos) << about;
+#ifdef _WIN32
+  EXPECT_NE(about.find(base::PathToUtf8(base::ProgramFolder() / "README-windows.txt")),
+            std::string::npos)
+      << about;
+#else
   EXPECT_NE(about.find("README.md"), std::string::npos) << about;
+#endif
 }
 
 TEST(ImportDialog, CancelChangesNothing) {
