@@ -11,7 +11,72 @@
 
 #include "ui/texts.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#include <shobjidl.h>
+#endif
+
 namespace ui {
+
+#ifdef _WIN32
+namespace {
+
+// Releases a COM interface when it goes.
+template <typename T>
+struct Released {
+  T* p = nullptr;
+  ~Released() {
+    if (p) p->Release();
+  }
+};
+
+// The system's folder dialog, titled `message` and opening in `defaultDir`.
+// wxDirDialog sets the dialog's options after its title, and a dialog that goes
+// back to its own title ("Select Folder") when it is told to pick folders keeps
+// that; here the options come first. Nothing when the user cancels; wxID_NONE in
+// `status` when the dialog cannot be made (the caller then uses wxDirDialog).
+std::optional<wxString> PickFolder(wxWindow* parent, const wxString& message,
+                                   const wxString& defaultDir, int& status) {
+  status = wxID_NONE;
+  Released<IFileOpenDialog> dialog;
+  if (FAILED(::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_PPV_ARGS(&dialog.p)))) {
+    return std::nullopt;
+  }
+  FILEOPENDIALOGOPTIONS options = 0;
+  dialog.p->GetOptions(&options);
+  if (FAILED(dialog.p->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM |
+                                  FOS_PATHMUSTEXIST | FOS_NOCHANGEDIR))) {
+    return std::nullopt;
+  }
+  dialog.p->SetTitle(message.wc_str());
+  if (!defaultDir.empty()) {
+    Released<IShellItem> folder;
+    // A folder that is not there is left to the dialog's own choice.
+    if (SUCCEEDED(::SHCreateItemFromParsingName(defaultDir.wc_str(), nullptr,
+                                                IID_PPV_ARGS(&folder.p)))) {
+      dialog.p->SetFolder(folder.p);
+    }
+  }
+  const HRESULT shown = dialog.p->Show(parent ? parent->GetHWND() : nullptr);
+  if (shown == HRESULT_FROM_WIN32(ERROR_CANCELLED)) {
+    status = wxID_CANCEL;
+    return std::nullopt;
+  }
+  Released<IShellItem> chosen;
+  PWSTR path = nullptr;
+  if (FAILED(shown) || FAILED(dialog.p->GetResult(&chosen.p)) ||
+      FAILED(chosen.p->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
+    return std::nullopt;
+  }
+  wxString result(path);
+  ::CoTaskMemFree(path);
+  status = wxID_OK;
+  return result;
+}
+
+}  // namespace
+#endif
 
 std::optional<wxString> DialogFileChooser::ChooseFile(wxWindow* parent, const wxString& message,
                                                       const wxString& defaultDir,
@@ -24,6 +89,11 @@ std::optional<wxString> DialogFileChooser::ChooseFile(wxWindow* parent, const wx
 
 std::optional<wxString> DialogFileChooser::ChooseFolder(wxWindow* parent, const wxString& message,
                                                         const wxString& defaultDir) {
+#ifdef _WIN32
+  int status = wxID_NONE;
+  std::optional<wxString> picked = PickFolder(parent, message, defaultDir, status);
+  if (status != wxID_NONE) return picked;
+#endif
   wxDirDialog dialog(parent, message, defaultDir, wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
   if (dialog.ShowModal() != wxID_OK) return std::nullopt;
   return dialog.GetPath();

@@ -20,7 +20,8 @@ class FileChooser {
   virtual std::optional<wxString> ChooseFile(wxWindow* parent, const wxString& message,
                                              const wxString& defaultDir,
                                              const wxString& wildcard) = 0;
-  // A folder dialog opening in `defaultDir`: the chosen folder, or nothing.
+  // A folder dialog titled `message`, opening in `defaultDir`: the chosen folder,
+  // or nothing.
   virtual std::optional<wxString> ChooseFolder(wxWindow* parent, const wxString& message,
                                                const wxString& defaultDir) = 0;
   // A save-file dialog opening in `defaultDir` with `defaultName` filled in: the
@@ -39,8 +40,9 @@ class FileChooser {
                         const wxString& path) = 0;
 };
 
-// The real dialogs: modal wxFileDialog, wxDirDialog and message boxes, whose buttons
-// speak the window's language (ui/texts.h).
+// The real dialogs: modal wxFileDialog, wxDirDialog (on Windows the system's folder
+// dialog itself, so that it keeps its title) and message boxes, whose buttons speak
+// the window's language (ui/texts.h).
 class DialogFileChooser : public FileChooser {
  public:
   std::optional<wxString> ChooseFile(wxWindow* parent, const wxString& message,
