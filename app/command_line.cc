@@ -88,13 +88,14 @@ std::string HowToStart(const fs::path& workDir, const fs::path& programFolder) {
                      "vren works in the folder it is started in: it reads its settings file "
                      "VRENConfigs.yml there\nand keeps its cache there.\nTo start vren:\n";
   if (const auto settings = SettingsTemplate(programFolder)) {
-    text += "  double-click vren.exe in its own folder, " + folder +
-            ",\n      which holds the settings file VRENConfigs.yml (or, in a console: cd /d \"" +
-            folder + "\" and then vren);\n  or copy " + base::PathToUtf8(*settings) +
-            " into this folder, set its folders,\n      and start vren.exe here again.\n";
+    text += "  double-click vren.exe in its own folder,\n      " + folder +
+            "\n    which holds the settings file VRENConfigs.yml (in a console: cd /d \"" +
+            folder + "\"\n    and then vren);\n  or copy the settings file\n      " +
+            base::PathToUtf8(*settings) +
+            "\n    into this folder, set its folders, and start vren.exe here again.\n";
   } else {
     text += "  put a VRENConfigs.yml with the sections \"painting\" and \"paintingface\" into "
-            "this folder\n      (the zip of vren has one beside vren.exe) and start vren.exe "
+            "this folder\n    (the zip of vren has one beside vren.exe) and start vren.exe "
             "here again.\n";
   }
   return text;

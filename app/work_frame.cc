@@ -379,7 +379,7 @@ preview::PreviewCanvas& WorkFrame::CurrentPreview() {
 std::string WorkFrame::AboutText() const {
   std::string text = ui::Say(ui::Text::kAboutSummary, {Version()}) + "\n\n";
   if (const auto guide = GuideFile(base::ProgramFolder())) {
-    text += ui::Say(ui::Text::kAboutGuide, {base::PathToUtf8(*guide)}) + "\n";
+    text += ui::Say(ui::Text::kAboutGuide, {base::PathToUtf8(*guide)}) + "\n\n";
   }
   text += ui::Say(ui::Text::kAboutCommandLine);
   return text;

@@ -103,9 +103,12 @@ TEST(StartOutside, TellsWhereToStartInTheSystemsWords) {
   const std::string folder = base::PathToUtf8(program);
   const std::string told = app::HowToStart(elsewhere, program);
   EXPECT_TRUE(contains(told, "no VRENConfigs.yml in " + base::PathToUtf8(elsewhere))) << told;
-  EXPECT_TRUE(contains(told, "double-click vren.exe in its own folder, " + folder)) << told;
+  EXPECT_TRUE(contains(told, "double-click vren.exe in its own folder,\n      " + folder + "\n"))
+      << told;
   EXPECT_TRUE(contains(told, "cd /d \"" + folder + "\"")) << told;
-  EXPECT_TRUE(contains(told, "copy " + base::PathToUtf8(program / "VRENConfigs.yml"))) << told;
+  EXPECT_TRUE(contains(told, "copy the settings file\n      " +
+                                 base::PathToUtf8(program / "VRENConfigs.yml") + "\n"))
+      << told;
   const std::string guide = base::PathToUtf8(app::GuideFile(program).value_or(""));
   EXPECT_EQ(guide, base::PathToUtf8(program / "README-windows.txt"));
   // Without a settings file beside the program there is nothing to copy.
