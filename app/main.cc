@@ -62,6 +62,22 @@ class VrenApp : public wxApp {
   std::optional<app::Shell> shell_;
 };
 
+// Says why the program cannot start, on standard error. On Windows a vren.exe
+// double-clicked (or started by a shortcut) has a console of its own, which closes
+// with it before anyone can read the text: there the text is shown in a message
+// box as well. Started from a console (cmd, PowerShell), or with standard error
+// going elsewhere, it only writes.
+void TellStartupFailure(const std::string& text) {
+  std::cerr << text << std::flush;
+#ifdef _WIN32
+  DWORD processes[2];
+  const HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
+  if (::GetFileType(err) != FILE_TYPE_CHAR || ::GetConsoleProcessList(processes, 2) != 1) return;
+  const std::wstring wide = base::PathFromUtf8(text).wstring();
+  ::MessageBoxW(nullptr, wide.c_str(), L"vren", MB_OK | MB_ICONERROR);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,9 +95,9 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     std::error_code ec;
     if (!std::filesystem::exists(ui::kSettingsFileName, ec)) {
-      std::cerr << app::HowToStart(std::filesystem::current_path(ec), base::ProgramFolder());
+      TellStartupFailure(app::HowToStart(std::filesystem::current_path(ec), base::ProgramFolder()));
     } else {
-      std::cerr << "vren: " << e.what() << std::endl;
+      TellStartupFailure(std::string("vren: ") + e.what() + "\n");
     }
     return 1;
   }
