@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "base/path_text.h"
 #include "demo/astc_encode.h"
 #include "demo/draw.h"
 #include "demo/etc2_encode.h"
@@ -283,7 +284,7 @@ img::Image WriteTextureBundle(const fs::path& folder, const Layer& layer, int64_
   t.textures[0].streamed = form == uw::BundleForm::kCurrent;
   if (layer.game_names) NameAfter(layer.display, t);
   const uw::BuiltTextures built = uw::DescribeTextureBundle(t);
-  uw::WriteBundle(built.desc, folder / (layer.display + "_tex"));
+  uw::WriteBundle(built.desc, folder / base::PathFromUtf8(layer.display + "_tex"));
   cab = built.cab_name;
   if (!layer.packed) return layer.picture;
 
@@ -317,13 +318,14 @@ void WritePainting(const fs::path& out, uw::PaintingNode root,
     n.raw_sprite_size = {static_cast<float>(l.picture.width), static_cast<float>(l.picture.height)};
     std::string cab;
     img::SavePng(WriteTextureBundle(out / kPaintingDir, l, sprite, form, cab),
-                 out / kImagesDir / (l.display + ".png"));
+                 out / kImagesDir / base::PathFromUtf8(l.display + ".png"));
     p.dependencies.push_back(form == uw::BundleForm::kOld
                                  ? std::string(kPaintingDir) + "/" + l.display + "_tex"
                                  : uw::CabDependency(cab));
   }
   p.root = std::move(root);
-  uw::WriteBundle(uw::DescribePainting(p).desc, out / kPaintingDir / p.root.name);
+  uw::WriteBundle(uw::DescribePainting(p).desc,
+                  out / kPaintingDir / base::PathFromUtf8(p.root.name));
 }
 
 // The texture format of face `number` of `count` (Unity's number): ETC2_RGBA8, the

@@ -83,10 +83,12 @@ void DrawGlyph(img::Image& image, const FT_Bitmap& bm, int left, int top) {
 std::vector<std::filesystem::path> DefaultFontFolders() {
   std::vector<std::filesystem::path> out;
 #ifdef _WIN32
-  if (const char* windir = std::getenv("WINDIR")) out.emplace_back(std::string(windir) + "\\Fonts");
-  out.emplace_back("C:\\Windows\\Fonts");
-  if (const char* local = std::getenv("LOCALAPPDATA")) {
-    out.emplace_back(std::string(local) + "\\Microsoft\\Windows\\Fonts");
+  // The environment read as UTF-16: its narrow form is in the ANSI code page, which
+  // cannot hold every user's folder name.
+  if (const wchar_t* windir = _wgetenv(L"WINDIR")) out.emplace_back(std::wstring(windir) + L"\\Fonts");
+  out.emplace_back(L"C:\\Windows\\Fonts");
+  if (const wchar_t* local = _wgetenv(L"LOCALAPPDATA")) {
+    out.emplace_back(std::wstring(local) + L"\\Microsoft\\Windows\\Fonts");
   }
 #else
   if (const char* home = std::getenv("HOME")) {
