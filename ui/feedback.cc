@@ -8,6 +8,7 @@
 
 #include "base/path_text.h"
 #include "ui/file_drop.h"
+#include "ui/settings.h"
 
 namespace ui {
 
@@ -191,8 +192,9 @@ std::optional<std::string> SavePictureAs(const img::Image& picture, const std::s
                                          Feedback& feedback, bundle::LogSink& log) {
   const std::filesystem::path at = base::PathFromUtf8(current);
   const std::optional<wxString> chosen = feedback.dialogs().ChooseSaveFile(
-      feedback.parent(), U8(Say(Text::kDialogSaveAs)), U8(base::PathToUtf8(at.parent_path())),
-      U8(base::PathToUtf8(at.filename())), U8(Say(Text::kFilterPng) + "|*.png"));
+      feedback.parent(), U8(Say(Text::kDialogSaveAs)),
+      U8(DialogFolder(base::PathToUtf8(at.parent_path()))), U8(base::PathToUtf8(at.filename())),
+      U8(Say(Text::kFilterPng) + "|*.png"));
   if (!chosen) return std::nullopt;
   const std::string target = WithPngEnding(std::string(chosen->utf8_str()));
   if (!SavePicture(picture, target, feedback, log)) return std::nullopt;

@@ -700,6 +700,13 @@ class WalkthroughInChinese : public Walkthrough {
  protected:
   fs::path WorkFolderName() const override { return base::PathFromUtf8("立绘 测试's"); }
 
+  // A folder beside the demo, named in Chinese, made on first use.
+  fs::path out_elsewhere() const {
+    const fs::path folder = work_ / base::PathFromUtf8("另存 's");
+    fs::create_directories(folder);
+    return folder;
+  }
+
   // The names in `folder`, as UTF-8.
   static std::set<std::string> NamesIn(const fs::path& folder) {
     std::set<std::string> names;
@@ -714,8 +721,24 @@ TEST_P(WalkthroughInChinese, BothJobsReadAndWriteThere) {
   const fs::path painting_dir = demo_ / demo::kPaintingDir, images = demo_ / demo::kImagesDir;
   const fs::path face_bundles = demo_ / demo::kFaceBundleDir;
 
-  // The painting tab: 导入文件, 从文件夹添加, 保存.
+  // The painting tab: 导入文件, 从贴图包导入, 另存为 while the painting folder is
+  // still the one the settings give (on Windows relative, demo\images): the save
+  // dialog opens in it.
   painting::PaintingFrame& t = *frame_->PaintingPanel;
+  chooser_.answers = {painting_dir / demo::kPaint};
+  Click(t.LoadFileButton);
+  ASSERT_TRUE(t.Sub_Painting->IsEnabled()) << Str(t.ProcessInfo->GetValue());
+  Click(t.FromBundlesButton);
+  ASSERT_TRUE(t.SaveButton->IsEnabled()) << Str(t.ProcessInfo->GetValue());
+  const fs::path saved_as = out_elsewhere() / "bramble_group.png";
+  chooser_.save_as = wxString::FromUTF8(U8(saved_as));
+  wxCommandEvent save_as(wxEVT_MENU, wxID_SAVEAS);
+  frame_->GetEventHandler()->ProcessEvent(save_as);
+  ASSERT_FALSE(chooser_.saves_asked.empty());
+  EXPECT_EQ(chooser_.saves_asked.back(), "另存为 | " + U8(images) + " | bramble_group.png");
+  ExpectSaved(saved_as, "bramble_group.png");
+
+  // 导入文件, 从文件夹添加, 保存.
   chooser_.answers = {painting_dir / demo::kLayered};
   Click(t.LoadFileButton);
   EXPECT_EQ(chooser_.asks.back().dir, U8(painting_dir));
@@ -810,7 +833,7 @@ TEST_P(WalkthroughInChinese, BothJobsReadAndWriteThere) {
   std::set<std::string> inside = NamesIn(work_);
   inside.erase("started.txt");  // the stand-in's note
   EXPECT_EQ(inside, (std::set<std::string>{"VRENConfigs.yml", "VRENWindow.ini", "cache", "demo",
-                                           "输出 's"}));
+                                           "另存 's", "输出 's"}));
 }
 
 // In Chinese, as the window starts.
