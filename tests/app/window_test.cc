@@ -270,6 +270,16 @@ TEST(MainWindow, TheWindowFileChoosesTheTabsReader) {
                                   "nor tools; the bundles are read with the tools\n"
                                 : "");
   }
+  // In the working folder named ".", as the program names it: the file there is read,
+  // not one of the same name in the home folder.
+  testsupport::TempDir dir;
+  std::ofstream(dir.path() / "VRENWindow.ini") << "bundleReader=builtin\n";
+  const fs::path old_cwd = fs::current_path();
+  fs::current_path(dir.path());
+  std::ostringstream err;
+  const bundle::Reader* chosen = &app::TabReader(readers, ".", err);
+  fs::current_path(old_cwd);
+  EXPECT_EQ(chosen, &readers.builtin);
 }
 
 // The choice reaches the tabs: a WebExtract in the working folder that reads
