@@ -113,8 +113,7 @@ std::vector<std::string> ReadRecent(const std::filesystem::path& workDir) {
 
 void WriteChoices(const std::filesystem::path& workDir, ui::Language language,
                   const std::vector<std::string>& recent) {
-  wxFileConfig config(wxEmptyString, wxEmptyString,
-                      wxString((workDir / kWindowFileName).native()), wxEmptyString,
+  wxFileConfig config(wxEmptyString, wxEmptyString, WindowFileText(workDir), wxEmptyString,
                       wxCONFIG_USE_LOCAL_FILE);
   config.Write("/WorkFrame/Language", wxString(ui::LanguageCode(language)));
   config.DeleteGroup("/Recent");

@@ -221,9 +221,16 @@ TEST(MainWindow, RemembersItsSizeInItsOwnFileInTheWorkingFolder) {
     w.frame->SetClientSize(w.frame->GetMinClientSize() + wxSize(30, 20));
     Settle();
     closed_at = w.frame->GetClientSize();
+    w.frame->ChooseLanguage(ui::Language::kChinese);  // remembered in the same file
     w.Close();
   }
   ASSERT_TRUE(fs::exists(dir.path() / "VRENWindow.ini"));
+  {
+    std::ifstream in(dir.path() / "VRENWindow.ini");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("Language="), std::string::npos) << text.str();
+  }
   {
     Window w(kSettings, fs::path("."));
     EXPECT_EQ(w.frame->GetClientSize(), closed_at);
