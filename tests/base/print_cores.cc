@@ -7,6 +7,8 @@
 #include <cstring>
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #else
 #include <sched.h>
@@ -41,6 +43,9 @@ bool KeepToFirstProcessor() {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  _setmode(_fileno(stdout), _O_BINARY);  // a bare line feed, as on Linux
+#endif
   if (argc > 1 && std::strcmp(argv[1], "--first-processor") == 0 && !KeepToFirstProcessor()) {
     std::fprintf(stderr, "cannot set the affinity mask\n");
     return 1;
