@@ -291,6 +291,7 @@ int RunJobHere(const std::string& job, const fs::path& dir, int threads) {
 
 struct Sample {
   double seconds = 0;
+  double user = 0, system = 0;  // CPU seconds of the child and what it waited for
   long minflt = 0, majflt = 0;
   double peak_mib = 0;
   double load = 0;
@@ -385,6 +386,11 @@ std::string RunChild(const std::vector<std::string>& argv, const std::string& si
   rusage usage{};
   if (wait4(pid, &status, 0, &usage) != pid) return "wait4 failed";
   sample.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+  };
+  sample.user = seconds(usage.ru_utime);
+  sample.system = seconds(usage.ru_stime);
   sample.minflt = usage.ru_minflt;
   sample.majflt = usage.ru_majflt;
   sample.peak_mib = static_cast<double>(usage.ru_maxrss) / 1024.0;
@@ -436,8 +442,8 @@ bool SamePixels(const fs::path& a, const fs::path& b) {
 
 void PrintSummary(const fs::path& dir, double pause) {
   std::printf(
-      "\nMedian and best of each side (wall seconds; page faults minor/major and peak"
-      " RSS MiB of the median run; the largest peak of all runs; load average when"
+      "\nMedian and best of each side (wall seconds; CPU seconds, page faults minor/major"
+      " and peak RSS MiB of the median run; the largest peak of all runs; load average when"
       " the runs started). Ratio: the reference's median over ours.\n");
   for (const auto& [job, sides] : Results()) {
     std::printf("\n%s: same pixels as the reference: %s\n", job.c_str(),
@@ -460,10 +466,10 @@ void PrintSummary(const fs::path& dir, double pause) {
         double lo = 1e9, hi = 0;
         for (const Sample& y : x.samples) lo = std::min(lo, y.load), hi = std::max(hi, y.load);
         std::printf(
-            "  %-7s median %7.3f s  best %7.3f s  %7ld / %ld faults  %6.1f MiB (most %6.1f)"
-            "  load %.1f-%.1f  n=%zu",
-            x.name.c_str(), m->seconds, x.Best()->seconds, m->minflt, m->majflt, m->peak_mib,
-            x.MaxPeak(), lo, hi, x.samples.size());
+            "  %-7s median %7.3f s (user %.3f, system %.3f)  best %7.3f s  %7ld / %ld faults"
+            "  %6.1f MiB (most %6.1f)  load %.1f-%.1f  n=%zu",
+            x.name.c_str(), m->seconds, m->user, m->system, x.Best()->seconds, m->minflt, m->majflt,
+            m->peak_mib, x.MaxPeak(), lo, hi, x.samples.size());
         if (x.name.rfind("ours", 0) != 0) {
           std::printf("  ratio %.2fx one thread, %.2fx two",
                       m->seconds / ours[0]->Median()->seconds,
