@@ -2,6 +2,9 @@
 // portable loops (32-bit products and sums), only several values at a time.
 #include <immintrin.h>
 
+#include <array>
+#include <cstdint>
+
 #include "image/resample_simd.h"
 
 namespace img::detail {
@@ -96,23 +99,55 @@ VREN_AVX2 void HorizontalRows4Avx2(const uint8_t* s0, const uint8_t* s1, const K
   }
 }
 
+namespace {
+
+// ceil(2^24 / a): for 1 <= a <= 254 and c < a, 255 * c * m[a] >> 24 is 255 * c / a
+// exactly, and the product fits 32 bits (checked for every pair).
+constexpr std::array<uint32_t, 256> kReciprocals = [] {
+  std::array<uint32_t, 256> m{};
+  for (uint32_t a = 1; a < 256; ++a) m[a] = ((uint32_t{1} << 24) + a - 1) / a;
+  return m;
+}();
+
+// One colour channel (the byte at kShift) of eight pixels un-premultiplied, in place
+// of its byte: 255 where c >= a, else 255 * c / a.
+template <int kShift>
+VREN_AVX2 inline __m256i UnpremultiplyChannel(__m256i px, __m256i a, __m256i reciprocal) {
+  const __m256i c = _mm256_and_si256(_mm256_srli_epi32(px, kShift), _mm256_set1_epi32(0xff));
+  const __m256i n = _mm256_sub_epi32(_mm256_slli_epi32(c, 8), c);  // 255 * c
+  const __m256i q = _mm256_srli_epi32(_mm256_mullo_epi32(n, reciprocal), 24);
+  const __m256i clipped = _mm256_cmpgt_epi32(c, _mm256_sub_epi32(a, _mm256_set1_epi32(1)));
+  return _mm256_slli_epi32(_mm256_blendv_epi8(q, _mm256_set1_epi32(255), clipped), kShift);
+}
+
+}  // namespace
+
+// Eight pixels a step: their alphas' reciprocals gathered from a table, each channel
+// multiplied by its own; steps whose eight alphas are all 0 or 255 are skipped.
 VREN_AVX2 void UnpremultiplyRowAvx2(uint8_t* px, size_t n, const uint8_t* table) {
   const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xff000000u));
   const __m256i zero = _mm256_setzero_si256();
-  auto one = [table](uint8_t* p) {
-    const uint8_t* row = table + p[3] * 256;
-    p[0] = row[p[0]], p[1] = row[p[1]], p[2] = row[p[2]];
-  };
+  const auto* reciprocals = reinterpret_cast<const int*>(kReciprocals.data());
   size_t i = 0;
   for (; i + 8 <= n; i += 8) {
-    uint8_t* p = px + i * 4;
-    const __m256i a =
-        _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), alpha);
-    const __m256i keep = _mm256_or_si256(_mm256_cmpeq_epi32(a, alpha), _mm256_cmpeq_epi32(a, zero));
+    auto* p = reinterpret_cast<__m256i*>(px + i * 4);
+    const __m256i v = _mm256_loadu_si256(p);
+    const __m256i alpha_bits = _mm256_and_si256(v, alpha);
+    const __m256i keep = _mm256_or_si256(_mm256_cmpeq_epi32(alpha_bits, alpha),
+                                         _mm256_cmpeq_epi32(alpha_bits, zero));
     if (_mm256_movemask_epi8(keep) == -1) continue;
-    for (int j = 0; j < 8; ++j) one(p + j * 4);
+    const __m256i a = _mm256_srli_epi32(v, 24);
+    const __m256i reciprocal = _mm256_i32gather_epi32(reciprocals, a, 4);
+    __m256i out = _mm256_or_si256(alpha_bits, UnpremultiplyChannel<0>(v, a, reciprocal));
+    out = _mm256_or_si256(out, UnpremultiplyChannel<8>(v, a, reciprocal));
+    out = _mm256_or_si256(out, UnpremultiplyChannel<16>(v, a, reciprocal));
+    _mm256_storeu_si256(p, _mm256_blendv_epi8(out, v, keep));
   }
-  for (; i < n; ++i) one(px + i * 4);
+  for (; i < n; ++i) {
+    uint8_t* q = px + i * 4;
+    const uint8_t* row = table + q[3] * 256;
+    q[0] = row[q[0]], q[1] = row[q[1]], q[2] = row[q[2]];
+  }
 }
 
 VREN_AVX2 void VerticalRowAvx2(const uint8_t* const* rows, const int32_t* k, int n,
