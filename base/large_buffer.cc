@@ -2,9 +2,11 @@
 
 #ifndef _WIN32
 #include <sys/mman.h>
+#include <time.h>
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +37,62 @@ constexpr size_t kPage = 4096;
 
 #if VREN_KEEP_BLOCKS
 namespace {
+
+double Seconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Which pages fresh memory is asked for: 2 MiB ones where they come faster than
+// 4 KiB ones, which is usual (one fault instead of 512). But a virtual machine may
+// hand free memory back to its host after a few idle seconds, and then a huge page
+// costs several times its 512 small pages, while small pages cost about the same
+// every time. So each fresh block's first huge page is timed as it is touched;
+// once one takes longer than 512 small pages would, the process keeps to small
+// pages (the huge pages that were still at hand are used up by then).
+class PageChoice {
+ public:
+  // Advises [p, p + bytes) (2 MiB aligned) and touches its first page.
+  void Advise(char* p, size_t bytes) {
+    if (!huge_) {
+      ::madvise(p, bytes, MADV_NOHUGEPAGE);  // advice only: failure is harmless
+      return;
+    }
+    ::madvise(p, bytes, MADV_HUGEPAGE);
+    const double start = Seconds();
+    *reinterpret_cast<volatile char*>(p) = 0;  // the whole huge page, when there is one
+    if (Seconds() - start > SmallPagesSeconds()) {
+      huge_ = false;
+      if (bytes > kHugePage) ::madvise(p + kHugePage, bytes - kHugePage, MADV_NOHUGEPAGE);
+    }
+  }
+
+ private:
+  // What 2 MiB of small pages cost to touch first here: 64 of them, times 8.
+  static double SmallPagesSeconds() {
+    static const double seconds = [] {
+      constexpr size_t kProbe = 64 * kPage;
+      void* m = ::mmap(nullptr, kProbe, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (m == MAP_FAILED) return 1.0;  // nothing to compare with: keep huge pages
+      ::madvise(m, kProbe, MADV_NOHUGEPAGE);
+      auto* page = static_cast<volatile char*>(m);
+      const double start = Seconds();
+      for (size_t i = 0; i < kProbe; i += kPage) page[i] = 0;
+      const double spent = Seconds() - start;
+      ::munmap(m, kProbe);
+      return spent * static_cast<double>(kHugePage / kProbe);
+    }();
+    return seconds;
+  }
+
+  std::atomic<bool> huge_{true};
+};
+
+PageChoice& Pages() {
+  static PageChoice* choice = new PageChoice;  // never destroyed, as the block cache
+  return *choice;
+}
 
 // Large blocks come from the kernel directly, 2 MiB aligned. A block given back is
 // kept for the next request of about its size: a picture made again (each layer
@@ -120,8 +178,8 @@ class BlockCache {
     return MapHuge(rounded);
   }
 
-  // `rounded` bytes, 2 MiB aligned and advised to use huge pages: mapped with a huge
-  // page to spare, then trimmed to the aligned part.
+  // `rounded` bytes, 2 MiB aligned and advised to use huge pages where they pay
+  // (PageChoice): mapped with a huge page to spare, then trimmed to the aligned part.
   static void* MapHuge(size_t rounded) {
     void* m = ::mmap(nullptr, rounded + kHugePage, PROT_READ | PROT_WRITE,
                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -131,8 +189,8 @@ class BlockCache {
     const size_t head = aligned - start;
     if (head) ::munmap(m, head);
     if (kHugePage - head) ::munmap(reinterpret_cast<void*>(aligned + rounded), kHugePage - head);
-    auto* p = reinterpret_cast<void*>(aligned);
-    ::madvise(p, rounded, MADV_HUGEPAGE);  // advice only: failure is harmless
+    auto* p = reinterpret_cast<char*>(aligned);
+    Pages().Advise(p, rounded);
     return p;
   }
 
@@ -144,7 +202,8 @@ class BlockCache {
   void* Carve(size_t rounded) {
     std::lock_guard lock(region_mutex_);
     if (static_cast<size_t>(region_end_ - region_next_) < rounded) {
-      if (region_next_ != region_end_) ::munmap(region_next_, static_cast<size_t>(region_end_ - region_next_));
+      if (region_next_ != region_end_)
+        ::munmap(region_next_, static_cast<size_t>(region_end_ - region_next_));
       region_next_ = region_end_ = nullptr;
       auto* r = static_cast<char*>(MapHuge(kRegionBytes));
       if (!r) return nullptr;
@@ -178,7 +237,6 @@ BlockCache& Blocks() {
 
 }  // namespace
 #endif
-
 
 void* AllocateLarge(size_t bytes) {
   void* p = nullptr;

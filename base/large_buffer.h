@@ -2,18 +2,26 @@
 // text being written out.
 //
 // Blocks of kHugeThreshold bytes and more are aligned to 2 MiB and advised to use
-// transparent huge pages, so that touching 16 MiB of fresh memory costs eight page
-// faults instead of 4096; blocks of kKeepThreshold bytes and more, up to that, are
-// cut one after the other from regions advised the same way (a megabyte is part of
-// one fault, not 256); smaller ones come from malloc. Memory is never zeroed. Mapped
-// blocks given back are kept for later requests of about their size, so that work
-// done again (a picture recomposed, the next file of the same size decoded) reuses
-// pages the process has instead of faulting in fresh ones; keeping them never raises
-// the footprint over the most the process ever had in use at once (a request that
-// finds no fitting block first gives kept ones back to the system until that holds).
-// Blocks between the two thresholds are kept too because malloc would not: it gives
-// the top of its heap back as soon as a few of them are freed together, and the next
-// round faults the same pages in again.
+// transparent huge pages where those come faster than 4 KiB pages, so that touching
+// 16 MiB of fresh memory costs eight page faults instead of 4096; blocks of
+// kKeepThreshold bytes and more, up to that, are cut one after the other from
+// regions advised the same way (a megabyte is part of one fault, not 256); smaller
+// ones come from malloc. Whether huge pages come faster is seen as they are used:
+// the first huge page of each fresh block is touched, and timed, when the block is
+// made; once one takes longer than 512 small pages (a virtual machine that handed
+// its idle memory back to its host makes a huge page cost several times that), the
+// process asks for small pages from then on. Memory is otherwise never touched nor
+// zeroed. Mapped blocks given back are kept for later requests of about their size,
+// so that work done again (a picture recomposed, the next file of the same size
+// decoded) reuses pages the process has instead of faulting in fresh ones; keeping
+// them never raises the footprint over the most the process ever had in use at once
+// (a request that finds no fitting block first gives kept ones back to the system
+// until that holds). Blocks between the two thresholds are kept too because malloc
+// would not: it gives the top of its heap back as soon as a few of them are freed
+// together, and the next round faults the same pages in again.
+//
+// Thread safety: AllocateLarge and FreeLarge may be called from any thread; a
+// LargeBuffer is one thread's at a time.
 #pragma once
 
 #include <cstddef>

@@ -4,6 +4,8 @@
 #include <exception>
 #include <thread>
 
+#include "base/cores.h"
+
 namespace base {
 namespace {
 std::atomic<int> max_threads{2};
@@ -11,11 +13,10 @@ std::atomic<int> max_threads{2};
 
 void SetMaxThreads(int threads) { max_threads = threads < 2 ? 1 : 2; }
 
-int MaxThreads() { return std::thread::hardware_concurrency() < 2 ? 1 : max_threads.load(); }
+int MaxThreads() { return UsableCores() < 2 ? 1 : max_threads.load(); }
 
 void ParallelFor(int n, double work, const std::function<void(int, int)>& fn) {
-  unsigned hw = std::thread::hardware_concurrency();
-  if (n < 2 || work < 4e6 || hw < 2 || max_threads < 2) {
+  if (n < 2 || work < 4e6 || MaxThreads() < 2) {
     fn(0, n);
     return;
   }

@@ -3,7 +3,6 @@
 #include <exception>
 #include <iostream>
 #include <string>
-#include <thread>
 #include <variant>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include <windows.h>
 #endif
 
+#include "base/cores.h"
 #include "base/path_text.h"
 #include "bundle/reader.h"
 #include "cli/export.h"
@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
   // With --tools, our own WebExtract and binary2text lie beside the program: found
   // after the working folder and PATH.
   cli::AppendToSearchPath(base::ProgramFolder());
-  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int cores = base::UsableCores();
   // The arguments as UTF-8 (on Windows, argv holds them in the ANSI code page).
   const std::vector<std::string> args = base::ProgramArguments(argc, argv);
   std::vector<const char*> utf8_argv{argv[0]};

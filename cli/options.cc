@@ -131,8 +131,10 @@ CLI::Option* AddTools(CLI::App& app, bool& tools) {
                       "read the bundles with WebExtract and binary2text (default: in process)");
 }
 
-CLI::Option* AddWorkers(CLI::App& app, int& workers) {
-  return app.add_option("-j,--jobs", workers, "work on N bundles at once (default: every core)")
+CLI::Option* AddWorkers(CLI::App& app, int& workers, int cores) {
+  return app.add_option("-j,--jobs", workers,
+                        "work on N bundles at once (default: one per core it may run on, here " +
+                            std::to_string(cores) + ")")
       ->type_name("N")
       ->check(CLI::Range(1, 1024));
 }
@@ -170,7 +172,7 @@ Command ParseCommandLine(int argc, const char* const* argv, int cores, std::ostr
       ->add_option("-o,--output", merge.output,
                    "folder the merged pictures go to (default: the pictures' folder)")
       ->type_name("DIR");
-  AddWorkers(*merge_app, merge.workers);
+  AddWorkers(*merge_app, merge.workers, cores);
   AddTools(*merge_app, tools);
 
   FacesRequest faces{.corrections = {.general = true}, .workers = cores};
@@ -219,7 +221,7 @@ Command ParseCommandLine(int argc, const char* const* argv, int cores, std::ostr
       ->add_option("-o,--output", faces.output,
                    "folder the pictures go to (default: the main painting's folder)")
       ->type_name("DIR");
-  AddWorkers(*faces_app, faces.workers);
+  AddWorkers(*faces_app, faces.workers, cores);
   AddTools(*faces_app, tools);
 
   ExportRequest exported{.corrections = {.general = true}, .workers = cores};
@@ -250,7 +252,7 @@ Command ParseCommandLine(int argc, const char* const* argv, int cores, std::ostr
       ->type_name("FILE");
   export_app->add_flag("--force", exported.force, "write again what is up to date");
   export_app->add_flag("--dry-run", exported.dry_run, "list what would be written, write nothing");
-  AddWorkers(*export_app, exported.workers);
+  AddWorkers(*export_app, exported.workers, cores);
   AddTools(*export_app, tools);
 
   InfoRequest info;

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/cores.h"
 #include "base/machine_memory.h"
 #include "base/parallel_for.h"
 #include "image/budget.h"
@@ -58,7 +59,7 @@ int UseWorkers(int requested, size_t count) {
   int workers = std::clamp(requested, 1, static_cast<int>(std::max<size_t>(count, 1)));
   workers = WorkersInMemory(workers, base::MachineMemory());
   img::SetHeldLimit(img::kMaxJobBytes * static_cast<uint64_t>(workers));
-  if (workers > 1 && static_cast<unsigned>(workers) >= std::thread::hardware_concurrency()) {
+  if (workers > 1 && workers >= base::UsableCores()) {
     base::SetMaxThreads(1);
   }
   return workers;

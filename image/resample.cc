@@ -1,7 +1,9 @@
 #include "image/resample.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "base/parallel_for.h"
@@ -52,6 +54,24 @@ void HorizontalRows(const uint8_t* src, int w, const Kernel& kx, uint8_t* dst, i
 
 const bool kAvx2 = HaveAvx2();
 
+// 255 * c / a clipped to 255, for a in 1..254; a of 0 or 255 keeps c.
+struct UnpremultiplyTable {
+  std::array<uint8_t, 256 * 256> t;  // [a * 256 + c]
+  UnpremultiplyTable() {
+    for (unsigned a = 0; a < 256; ++a) {
+      for (unsigned c = 0; c < 256; ++c) {
+        t[a * 256 + c] = (a == 0 || a == 255) ? static_cast<uint8_t>(c)
+                                              : static_cast<uint8_t>(std::min(255u, 255 * c / a));
+      }
+    }
+  }
+};
+
+const uint8_t* UnpremultiplyBytes() {
+  static const UnpremultiplyTable table;
+  return table.t.data();
+}
+
 void PremultiplyRow(const uint8_t* src, uint8_t* dst, int n) {
   if (kAvx2) return PremultiplyRowAvx2(src, dst, n);
   for (int i = 0; i < n; ++i, src += 4, dst += 4) {
@@ -62,20 +82,30 @@ void PremultiplyRow(const uint8_t* src, uint8_t* dst, int n) {
 }
 
 // The horizontal kernel as the vector loop reads it (Kernel::pairs); only that loop
-// needs it, so only a horizontal kernel on a processor with AVX2 gets it.
+// needs it, so only a horizontal kernel on a processor with AVX2 gets it, and only
+// when a row holds every output pixel's padded taps.
 void AddPairs(Kernel& kr) {
   if (!kAvx2) return;
-  kr.pair_stride = (kr.ksize + 1) / 2 * 2;
+  for (int xx = 0; xx < kr.out_size; ++xx) {
+    if ((kr.n[xx] + 3) / 4 * 4 > kr.in_size) return;
+  }
+  kr.pair_stride = (kr.ksize + 3) / 4 * 4;
+  kr.pair_lo.resize(kr.out_size);
   kr.pairs.assign(static_cast<size_t>(kr.out_size) * kr.pair_stride, 0);
   for (int xx = 0; xx < kr.out_size; ++xx) {
+    const int padded = (kr.n[xx] + 3) / 4 * 4;
+    const int first = std::min(kr.lo[xx], kr.in_size - padded);
+    const int offset = kr.lo[xx] - first;  // zero weights before the kernel's own
+    kr.pair_lo[xx] = first;
     const int32_t* k = kr.k.data() + static_cast<size_t>(xx) * kr.ksize;
     uint32_t* p = kr.pairs.data() + static_cast<size_t>(xx) * kr.pair_stride;
     for (int x = 0; x < kr.n[xx]; ++x) {
+      const int j = x + offset;
       const auto lo = static_cast<uint32_t>(k[x] & ((1 << Kernel::kLoBits) - 1));
       const auto hi = static_cast<uint32_t>(static_cast<uint16_t>(k[x] >> Kernel::kLoBits));
-      const int shift = x % 2 * 16;
-      p[x / 2 * 2] |= lo << shift;
-      p[x / 2 * 2 + 1] |= hi << shift;
+      const int shift = j % 2 * 16;
+      p[j / 2 * 2] |= lo << shift;
+      p[j / 2 * 2 + 1] |= hi << shift;
     }
   }
 }
@@ -84,21 +114,30 @@ void AddPairs(Kernel& kr) {
 // `premultiply` (4 channels only) premultiplies each source row on the way.
 void Horizontal(const uint8_t* src, int w, int channels, bool premultiply, const Kernel& kx,
                 uint8_t* dst, int y0, int y1) {
-  if (channels == 4 && (kAvx2 || premultiply)) {
-    std::vector<uint8_t> pre(premultiply ? static_cast<size_t>(w) * 4 : 0);
-    const size_t out_row = static_cast<size_t>(kx.out_size) * 4;
-    for (int y = y0; y < y1; ++y) {
-      const uint8_t* s = src + static_cast<size_t>(y) * w * 4;
+  const size_t in_row = static_cast<size_t>(w) * channels;
+  const size_t out_row = static_cast<size_t>(kx.out_size) * channels;
+  if (channels == 4 && !kx.pairs.empty()) {  // two rows at a time
+    std::vector<uint8_t> pre(premultiply ? in_row * 2 : 0);
+    for (int y = y0; y < y1; y += 2) {
+      const int next = std::min(y + 1, y1 - 1);
+      const uint8_t* s0 = src + static_cast<size_t>(y) * in_row;
+      const uint8_t* s1 = src + static_cast<size_t>(next) * in_row;
       if (premultiply) {
-        PremultiplyRow(s, pre.data(), w);
-        s = pre.data();
+        PremultiplyRow(s0, pre.data(), w);
+        PremultiplyRow(s1, pre.data() + in_row, w);
+        s0 = pre.data();
+        s1 = pre.data() + in_row;
       }
-      uint8_t* d = dst + static_cast<size_t>(y - y0) * out_row;
-      if (kAvx2) {
-        HorizontalRow4Avx2(s, kx, d);
-      } else {
-        HorizontalRows<4>(s, w, kx, d, 0, 1);
-      }
+      HorizontalRows4Avx2(s0, s1, kx, dst + static_cast<size_t>(y - y0) * out_row,
+                          dst + static_cast<size_t>(next - y0) * out_row);
+    }
+    return;
+  }
+  if (channels == 4 && premultiply) {
+    std::vector<uint8_t> pre(in_row);
+    for (int y = y0; y < y1; ++y) {
+      PremultiplyRow(src + static_cast<size_t>(y) * in_row, pre.data(), w);
+      HorizontalRows<4>(pre.data(), w, kx, dst + static_cast<size_t>(y - y0) * out_row, 0, 1);
     }
     return;
   }
@@ -143,6 +182,15 @@ void VerticalRows(const uint8_t* src, size_t row_bytes, int row_shift, const Ker
 
 }  // namespace
 
+void Unpremultiply(uint8_t* px, size_t n, int channels) {
+  const uint8_t* t = UnpremultiplyBytes();
+  if (channels == 4 && kAvx2) return UnpremultiplyRowAvx2(px, n, t);
+  for (size_t i = 0; i < n; ++i, px += channels) {
+    const uint8_t* row = t + px[channels - 1] * 256;
+    for (int c = 0; c + 1 < channels; ++c) px[c] = row[px[c]];
+  }
+}
+
 Kernel LanczosKernel(int in_size, int out_size) {
   Kernel kr;
   kr.in_size = in_size;
@@ -181,22 +229,24 @@ Kernel LanczosKernel(int in_size, int out_size) {
   return kr;
 }
 
-void Resample8(const uint8_t* src, int w, int h, int channels, uint8_t* dst, int out_w,
-               int out_h, bool premultiply) {
+void Resample8(const uint8_t* src, int w, int h, int channels, uint8_t* dst, int out_w, int out_h,
+               bool premultiply) {
   premultiply = premultiply && channels == 4;
   const bool horiz = out_w != w, vert = out_h != h;
   if (horiz && !vert) {
     Kernel kx = LanczosKernel(w, out_w);
     AddPairs(kx);
     base::ParallelFor(h, double(h) * out_w * channels * kx.ksize, [&](int y0, int y1) {
-      Horizontal(src, w, channels, premultiply, kx,
-                 dst + static_cast<size_t>(y0) * out_w * channels, y0, y1);
+      uint8_t* rows = dst + static_cast<size_t>(y0) * out_w * channels;
+      Horizontal(src, w, channels, premultiply, kx, rows, y0, y1);
+      if (premultiply) Unpremultiply(rows, static_cast<size_t>(y1 - y0) * out_w, 4);
     });
     return;
   }
   // Output rows go in bands: each band's source rows are premultiplied and/or
   // resampled horizontally into a small buffer that stays in cache, then the band
-  // is resampled vertically. (Rows shared by two bands are computed twice.)
+  // is resampled vertically. (Rows shared by two bands are made once on each
+  // thread: the bands of one thread follow each other.)
   Kernel ky = LanczosKernel(h, out_h);
   Kernel kx;
   if (horiz) {
@@ -207,25 +257,37 @@ void Resample8(const uint8_t* src, int w, int h, int channels, uint8_t* dst, int
   const int band = std::clamp(static_cast<int>(128.0 * out_h / h), 16, 256);
   const double work = double(out_h) * row * ky.ksize + (horiz ? double(h) * row * kx.ksize : 0);
   base::ParallelFor(out_h, work, [&](int i0, int i1) {
+    // buf holds the source rows [have0, have1) as the vertical pass reads them; rows a
+    // band shares with the one before it are kept, not made again.
     std::vector<uint8_t> buf;
+    int have0 = 0, have1 = 0;
     for (int b0 = i0; b0 < i1; b0 += band) {
       const int b1 = std::min(b0 + band, i1);
       const int r0 = ky.lo[b0], r1 = ky.lo[b1 - 1] + ky.n[b1 - 1];
       const uint8_t* vsrc = src;
       int shift = 0;
       if (horiz || premultiply) {
+        int from = r0;  // the first row to make
+        if (r0 >= have0 && r0 < have1) {
+          std::memmove(buf.data(), buf.data() + (r0 - have0) * row, (have1 - r0) * row);
+          from = have1;
+        }
         buf.resize(row * (r1 - r0));
+        uint8_t* out = buf.data() + (from - r0) * row;
         if (horiz) {
-          Horizontal(src, w, channels, premultiply, kx, buf.data(), r0, r1);
+          Horizontal(src, w, channels, premultiply, kx, out, from, r1);
         } else {
-          for (int y = r0; y < r1; ++y) {
-            PremultiplyRow(src + y * row, buf.data() + (y - r0) * row, w);
+          for (int y = from; y < r1; ++y) {
+            PremultiplyRow(src + y * row, out + (y - from) * row, w);
           }
         }
+        have0 = r0;
+        have1 = r1;
         vsrc = buf.data();
         shift = r0;
       }
       VerticalRows(vsrc, row, shift, ky, dst, b0, b1);
+      if (premultiply) Unpremultiply(dst + b0 * row, static_cast<size_t>(b1 - b0) * out_w, 4);
     }
   });
 }

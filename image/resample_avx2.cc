@@ -2,6 +2,9 @@
 // portable loops (32-bit products and sums), only several values at a time.
 #include <immintrin.h>
 
+#include <array>
+#include <cstdint>
+
 #include "image/resample_simd.h"
 
 namespace img::detail {
@@ -19,7 +22,8 @@ namespace {
 VREN_AVX2 inline __m256i MulAlpha(__m256i c, __m256i alpha_words) {
   const __m256i a = _mm256_shuffle_epi8(c, alpha_words);
   const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(c, a), _mm256_set1_epi16(128));
-  const __m256i r = _mm256_srli_epi16(_mm256_add_epi16(_mm256_srli_epi16(t, 8), t), 8);
+  // ((t >> 8) + t) >> 8 is t * 257 >> 16 for every t below 2^16.
+  const __m256i r = _mm256_mulhi_epu16(t, _mm256_set1_epi16(257));
   return _mm256_blend_epi16(r, c, 0x88);  // alpha stays
 }
 
@@ -27,9 +31,9 @@ VREN_AVX2 inline __m256i MulAlpha(__m256i c, __m256i alpha_words) {
 
 VREN_AVX2 void PremultiplyRowAvx2(const uint8_t* src, uint8_t* dst, int n) {
   // Per 16-bit lane of 4 words (one pixel): broadcast the alpha word.
-  const __m256i alpha_words = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15,
-                                               14, 15, 6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14,
-                                               15, 14, 15);
+  const __m256i alpha_words =
+      _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7, 6,
+                       7, 14, 15, 14, 15, 14, 15, 14, 15);
   int i = 0;
   for (; i + 8 <= n; i += 8) {
     __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * 4));
@@ -52,50 +56,97 @@ VREN_AVX2 void PremultiplyRowAvx2(const uint8_t* src, uint8_t* dst, int n) {
 // Sums of 16-bit products (pmaddwd) instead of 32-bit ones: each weight is split
 // into k = hi * 2^11 + lo (Kernel::pairs), both halves multiply the same pixel words,
 // and hi's sum is shifted back on at the end. Integer sums in any order are exact,
-// so the result is the portable loop's to the bit. Four source pixels per step: two
-// in each 128-bit lane, their channels paired up (r_j, r_j+1, g_j, g_j+1, ...).
-VREN_AVX2 void HorizontalRow4Avx2(const uint8_t* s, const Kernel& kx, uint8_t* d) {
-  const __m256i pair_up = _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1,
-                                           8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1,
-                                           15, -1);
-  const __m256i lo_words = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2);
-  const __m256i hi_words = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
-  const __m128i half = _mm_set1_epi32(1 << (kPrecisionBits - 1));
+// and the padding weights are 0, so the result is the portable loop's to the bit.
+// Each 128-bit lane holds one of the two rows, so both rows share every weight;
+// four source pixels a step, their channels paired up (r_j, r_j+1, g_j, g_j+1, ...).
+VREN_AVX2 void HorizontalRows4Avx2(const uint8_t* s0, const uint8_t* s1, const Kernel& kx,
+                                   uint8_t* d0, uint8_t* d1) {
+  const __m256i first_pair =
+      _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1, 0, -1, 4, -1, 1, -1,
+                       5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
+  const __m256i second_pair =
+      _mm256_setr_epi8(8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1, 8, -1, 12, -1,
+                       9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1);
+  const __m256i half = _mm256_set1_epi32(1 << (kPrecisionBits - 1));
   const int out_w = kx.out_size;
-  for (int x = 0; x < out_w; ++x) {
-    const uint32_t* kp = kx.pairs.data() + static_cast<size_t>(x) * kx.pair_stride;
-    const uint8_t* p = s + static_cast<size_t>(kx.lo[x]) * 4;
-    const int n = kx.n[x];
+  const uint32_t* kp = kx.pairs.data();
+  for (int x = 0; x < out_w; ++x, kp += kx.pair_stride) {
+    const size_t at = static_cast<size_t>(kx.pair_lo[x]) * 4;
+    const uint8_t* p0 = s0 + at;
+    const uint8_t* p1 = s1 + at;
+    const int steps = (kx.n[x] + 3) / 4;
     __m256i lo = _mm256_setzero_si256(), hi = _mm256_setzero_si256();
-    int j = 0;
-    for (; j + 3 < n; j += 4) {
-      const __m256i px = _mm256_shuffle_epi8(
-          _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j * 4))),
-          pair_up);
-      const __m256i kk = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kp + j)));
-      lo = _mm256_add_epi32(lo, _mm256_madd_epi16(px, _mm256_permutevar8x32_epi32(kk, lo_words)));
-      hi = _mm256_add_epi32(hi, _mm256_madd_epi16(px, _mm256_permutevar8x32_epi32(kk, hi_words)));
+    for (int step = 0; step < steps; ++step, p0 += 16, p1 += 16) {
+      const __m256i px = _mm256_inserti128_si256(
+          _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p0))),
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p1)), 1);
+      const __m256i a = _mm256_shuffle_epi8(px, first_pair);
+      const __m256i b = _mm256_shuffle_epi8(px, second_pair);
+      const uint32_t* k = kp + step * 4;
+      lo = _mm256_add_epi32(lo, _mm256_madd_epi16(a, _mm256_set1_epi32(static_cast<int>(k[0]))));
+      hi = _mm256_add_epi32(hi, _mm256_madd_epi16(a, _mm256_set1_epi32(static_cast<int>(k[1]))));
+      lo = _mm256_add_epi32(lo, _mm256_madd_epi16(b, _mm256_set1_epi32(static_cast<int>(k[2]))));
+      hi = _mm256_add_epi32(hi, _mm256_madd_epi16(b, _mm256_set1_epi32(static_cast<int>(k[3]))));
     }
-    __m128i lo4 = _mm_add_epi32(_mm256_castsi256_si128(lo), _mm256_extracti128_si256(lo, 1));
-    __m128i hi4 = _mm_add_epi32(_mm256_castsi256_si128(hi), _mm256_extracti128_si256(hi, 1));
-    if (j + 1 < n) {  // two more pixels
-      const __m128i px = _mm_shuffle_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + j * 4)),
-                                          _mm256_castsi256_si128(pair_up));
-      lo4 = _mm_add_epi32(lo4, _mm_madd_epi16(px, _mm_set1_epi32(static_cast<int>(kp[j]))));
-      hi4 = _mm_add_epi32(hi4, _mm_madd_epi16(px, _mm_set1_epi32(static_cast<int>(kp[j + 1]))));
-      j += 2;
-    }
-    __m128i a = _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(hi4, Kernel::kLoBits), lo4), half);
-    if (j < n) {  // the last one
-      int32_t word;
-      __builtin_memcpy(&word, p + j * 4, 4);
-      const int32_t k = kx.k[static_cast<size_t>(x) * kx.ksize + j];
-      a = _mm_add_epi32(a, _mm_mullo_epi32(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(word)), _mm_set1_epi32(k)));
-    }
-    a = _mm_srai_epi32(a, kPrecisionBits);
-    a = _mm_packus_epi16(_mm_packs_epi32(a, a), a);
-    int32_t out = _mm_cvtsi128_si32(a);
-    __builtin_memcpy(d + x * 4, &out, 4);
+    __m256i acc =
+        _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(hi, Kernel::kLoBits), lo), half);
+    acc = _mm256_srai_epi32(acc, kPrecisionBits);
+    acc = _mm256_packus_epi16(_mm256_packs_epi32(acc, acc), acc);
+    const int32_t out0 = _mm256_cvtsi256_si32(acc);
+    const int32_t out1 = _mm_cvtsi128_si32(_mm256_extracti128_si256(acc, 1));
+    __builtin_memcpy(d0 + x * 4, &out0, 4);
+    __builtin_memcpy(d1 + x * 4, &out1, 4);
+  }
+}
+
+namespace {
+
+// ceil(2^24 / a): for 1 <= a <= 254 and c < a, 255 * c * m[a] >> 24 is 255 * c / a
+// exactly, and the product fits 32 bits (checked for every pair).
+constexpr std::array<uint32_t, 256> kReciprocals = [] {
+  std::array<uint32_t, 256> m{};
+  for (uint32_t a = 1; a < 256; ++a) m[a] = ((uint32_t{1} << 24) + a - 1) / a;
+  return m;
+}();
+
+// One colour channel (the byte at kShift) of eight pixels un-premultiplied, in place
+// of its byte: 255 where c >= a, else 255 * c / a.
+template <int kShift>
+VREN_AVX2 inline __m256i UnpremultiplyChannel(__m256i px, __m256i a, __m256i reciprocal) {
+  const __m256i c = _mm256_and_si256(_mm256_srli_epi32(px, kShift), _mm256_set1_epi32(0xff));
+  const __m256i n = _mm256_sub_epi32(_mm256_slli_epi32(c, 8), c);  // 255 * c
+  const __m256i q = _mm256_srli_epi32(_mm256_mullo_epi32(n, reciprocal), 24);
+  const __m256i clipped = _mm256_cmpgt_epi32(c, _mm256_sub_epi32(a, _mm256_set1_epi32(1)));
+  return _mm256_slli_epi32(_mm256_blendv_epi8(q, _mm256_set1_epi32(255), clipped), kShift);
+}
+
+}  // namespace
+
+// Eight pixels a step: their alphas' reciprocals gathered from a table, each channel
+// multiplied by its own; steps whose eight alphas are all 0 or 255 are skipped.
+VREN_AVX2 void UnpremultiplyRowAvx2(uint8_t* px, size_t n, const uint8_t* table) {
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xff000000u));
+  const __m256i zero = _mm256_setzero_si256();
+  const auto* reciprocals = reinterpret_cast<const int*>(kReciprocals.data());
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    auto* p = reinterpret_cast<__m256i*>(px + i * 4);
+    const __m256i v = _mm256_loadu_si256(p);
+    const __m256i alpha_bits = _mm256_and_si256(v, alpha);
+    const __m256i keep = _mm256_or_si256(_mm256_cmpeq_epi32(alpha_bits, alpha),
+                                         _mm256_cmpeq_epi32(alpha_bits, zero));
+    if (_mm256_movemask_epi8(keep) == -1) continue;
+    const __m256i a = _mm256_srli_epi32(v, 24);
+    const __m256i reciprocal = _mm256_i32gather_epi32(reciprocals, a, 4);
+    __m256i out = _mm256_or_si256(alpha_bits, UnpremultiplyChannel<0>(v, a, reciprocal));
+    out = _mm256_or_si256(out, UnpremultiplyChannel<8>(v, a, reciprocal));
+    out = _mm256_or_si256(out, UnpremultiplyChannel<16>(v, a, reciprocal));
+    _mm256_storeu_si256(p, _mm256_blendv_epi8(out, v, keep));
+  }
+  for (; i < n; ++i) {
+    uint8_t* q = px + i * 4;
+    const uint8_t* row = table + q[3] * 256;
+    q[0] = row[q[0]], q[1] = row[q[1]], q[2] = row[q[2]];
   }
 }
 
@@ -110,9 +161,11 @@ VREN_AVX2 void VerticalRowAvx2(const uint8_t* const* rows, const int32_t* k, int
       const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[j] + x));
       const __m128i b0 = _mm256_castsi256_si128(b), b1 = _mm256_extracti128_si256(b, 1);
       a0 = _mm256_add_epi32(a0, _mm256_mullo_epi32(_mm256_cvtepu8_epi32(b0), kj));
-      a1 = _mm256_add_epi32(a1, _mm256_mullo_epi32(_mm256_cvtepu8_epi32(_mm_srli_si128(b0, 8)), kj));
+      a1 =
+          _mm256_add_epi32(a1, _mm256_mullo_epi32(_mm256_cvtepu8_epi32(_mm_srli_si128(b0, 8)), kj));
       a2 = _mm256_add_epi32(a2, _mm256_mullo_epi32(_mm256_cvtepu8_epi32(b1), kj));
-      a3 = _mm256_add_epi32(a3, _mm256_mullo_epi32(_mm256_cvtepu8_epi32(_mm_srli_si128(b1, 8)), kj));
+      a3 =
+          _mm256_add_epi32(a3, _mm256_mullo_epi32(_mm256_cvtepu8_epi32(_mm_srli_si128(b1, 8)), kj));
     }
     a0 = _mm256_srai_epi32(a0, kPrecisionBits);
     a1 = _mm256_srai_epi32(a1, kPrecisionBits);
@@ -127,7 +180,9 @@ VREN_AVX2 void VerticalRowAvx2(const uint8_t* const* rows, const int32_t* k, int
   for (; x < row_bytes; ++x) {
     int32_t acc = 1 << (kPrecisionBits - 1);
     for (int j = 0; j < n; ++j) acc += rows[j][x] * k[j];
-    d[x] = acc <= 0 ? 0 : acc >= (1 << kPrecisionBits << 8) ? 255 : static_cast<uint8_t>(acc >> kPrecisionBits);
+    d[x] = acc <= 0                            ? 0
+           : acc >= (1 << kPrecisionBits << 8) ? 255
+                                               : static_cast<uint8_t>(acc >> kPrecisionBits);
   }
 }
 

@@ -20,24 +20,6 @@ void CheckTarget(int width, int height, int src_w, int src_h, const char* what) 
   detail::BufferBytes(width, height, 4, what);
 }
 
-// 255 * c / a clipped to 255, for a in 1..254; a of 0 or 255 keeps c.
-struct UnpremultiplyTable {
-  std::array<uint8_t, 256 * 256> t;  // [a * 256 + c]
-  UnpremultiplyTable() {
-    for (unsigned a = 0; a < 256; ++a) {
-      for (unsigned c = 0; c < 256; ++c) {
-        t[a * 256 + c] = (a == 0 || a == 255) ? static_cast<uint8_t>(c)
-                                              : static_cast<uint8_t>(std::min(255u, 255 * c / a));
-      }
-    }
-  }
-};
-
-const UnpremultiplyTable& Unpremul() {
-  static const UnpremultiplyTable table;
-  return table;
-}
-
 // Premultiplies `n` pixels of `channels` bytes whose last byte is alpha.
 void Premultiply(const uint8_t* src, uint8_t* dst, size_t n, int channels) {
   for (size_t i = 0; i < n; ++i, src += channels, dst += channels) {
@@ -47,30 +29,21 @@ void Premultiply(const uint8_t* src, uint8_t* dst, size_t n, int channels) {
   }
 }
 
-void Unpremultiply(uint8_t* px, size_t n, int channels) {
-  const uint8_t* t = Unpremul().t.data();
-  for (size_t i = 0; i < n; ++i, px += channels) {
-    const uint8_t* row = t + px[channels - 1] * 256;
-    for (int c = 0; c + 1 < channels; ++c) px[c] = row[px[c]];
-  }
-}
-
 // Resamples premultiplied copies of the pixels and un-premultiplies the result.
-Bytes ResampleAlpha(const uint8_t* src, int w, int h, int channels, int out_w,
-                                   int out_h) {
-  const size_t n = static_cast<size_t>(w) * h;
-  Bytes pre;
-  if (channels != 4) {  // RGBA is premultiplied row by row inside the resampler
-    pre = detail::AllocUninit(n * channels, "Resize");
-    Premultiply(src, pre.data(), n, channels);
-    src = pre.data();
-  }
+Bytes ResampleAlpha(const uint8_t* src, int w, int h, int channels, int out_w, int out_h) {
   const size_t m = static_cast<size_t>(out_w) * out_h;
   Bytes out = detail::AllocUninit(m * channels, "Resize");
-  detail::Resample8(src, w, h, channels, out.data(), out_w, out_h, channels == 4);
+  if (channels == 4) {  // premultiplied row by row, un-premultiplied band by band inside
+    detail::Resample8(src, w, h, channels, out.data(), out_w, out_h, true);
+    return out;
+  }
+  const size_t n = static_cast<size_t>(w) * h;
+  Bytes pre = detail::AllocUninit(n * channels, "Resize");
+  Premultiply(src, pre.data(), n, channels);
+  detail::Resample8(pre.data(), w, h, channels, out.data(), out_w, out_h);
   base::ParallelFor(out_h, double(m) * 8, [&](int y0, int y1) {
-    Unpremultiply(out.data() + static_cast<size_t>(y0) * out_w * channels,
-                  static_cast<size_t>(y1 - y0) * out_w, channels);
+    detail::Unpremultiply(out.data() + static_cast<size_t>(y0) * out_w * channels,
+                          static_cast<size_t>(y1 - y0) * out_w, channels);
   });
   return out;
 }
@@ -86,8 +59,7 @@ Bytes Nearest(const uint8_t* src, int w, int h, int bpp, int out_w, int out_h) {
   };
   table(xin, w, out_w);
   table(yin, h, out_h);
-  Bytes out = detail::AllocUninit(static_cast<size_t>(out_w) * out_h * bpp,
-                                                "Resize");
+  Bytes out = detail::AllocUninit(static_cast<size_t>(out_w) * out_h * bpp, "Resize");
   for (int y = 0; y < out_h; ++y) {
     const uint8_t* s = src + static_cast<size_t>(yin[y]) * w * bpp;
     uint8_t* d = out.data() + static_cast<size_t>(y) * out_w * bpp;

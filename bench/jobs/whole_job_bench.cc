@@ -10,12 +10,19 @@
 //                          composed; the selected composition saved (the reference
 //                          loads the same faces decoded, as PNG files)
 //
-// Runs are interleaved, round after round (ours on one thread, ours on two, fresh,
-// warm, then the next job), each timed from the outside with the child's page faults
-// and peak resident memory (wait4). The summary gives each side at its best, the
-// ratios, and whether our picture equals the reference's pixel for pixel.
+// Runs are interleaved, round after round: for each job, every side (ours on one
+// thread, ours on two, fresh, warm) once "cold", after an idle pause (--pause, 6 s by
+// default: long enough for this kind of virtual machine to hand its free memory back
+// to the host, as a user's first run of the day finds it), then every side once more
+// "back to back", each run starting right after the one before. Each run is timed
+// from the outside with the child's page faults and peak resident memory (wait4).
+// The summary gives, per job and state, each side's median and best, the ratios of
+// the medians, and whether our picture equals the reference's pixel for pixel.
 //
-//   build/bin/whole_job_bench [--rounds=N] [--jobs=merge2048,faces] [benchmark flags]
+//   build/bin/whole_job_bench [--rounds=N] [--pause=SECONDS] [--jobs=merge2048,faces]
+//                             [benchmark flags]
+//
+// --pause=0 runs back to back only. Pin it to two cores (taskset -c 13,14 ...).
 //
 // VREN_BENCH_JOBS=DIR keeps the generated inputs in DIR for the next run. The same
 // program runs our side of a job (--run-job=JOB --dir=DIR --threads=N) and writes the
@@ -41,6 +48,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/parallel_for.h"
@@ -158,9 +166,7 @@ std::vector<img::Picture> ImportFaces(const fs::path& dir) {
 
 std::string Quoted(const fs::path& p) { return "\"" + p.string() + "\""; }
 
-void WriteText(const fs::path& file, const std::string& text) {
-  std::ofstream(file) << text;
-}
+void WriteText(const fs::path& file, const std::string& text) { std::ofstream(file) << text; }
 
 // The job file of reference_jobs.py for a merge.
 std::string MergeJobFile(const fs::path& dir, int side, const fs::path& out) {
@@ -174,8 +180,8 @@ std::string MergeJobFile(const fs::path& dir, int side, const fs::path& out) {
     const painting::Point p = i ? a.points.at(key) : painting::Point{};
     s << (i ? ", " : "") << "{\"file\": " << Quoted(LayerFile(dir, side, i)) << ", \"raw\": [\""
       << side << "\", \"" << side << "\"], \"stretch\": [\"" << side << "\", \"" << side
-      << "\"], \"scale\": [\"" << kScales[i] << "\", \"" << kScales[i] << "\"], \"point\": ["
-      << p.x << ", " << p.y << "]}";
+      << "\"], \"scale\": [\"" << kScales[i] << "\", \"" << kScales[i] << "\"], \"point\": [" << p.x
+      << ", " << p.y << "]}";
   }
   s << "]}\n";
   return s.str();
@@ -183,8 +189,8 @@ std::string MergeJobFile(const fs::path& dir, int side, const fs::path& out) {
 
 std::string FaceJobFile(const fs::path& dir, const fs::path& out) {
   std::ostringstream s;
-  s << "{\"kind\": \"face\", \"out\": " << Quoted(out) << ", \"main\": "
-    << Quoted(dir / "main.png") << ", \"node\": [\"" << kMainSide << "\", \"" << kMainSide
+  s << "{\"kind\": \"face\", \"out\": " << Quoted(out) << ", \"main\": " << Quoted(dir / "main.png")
+    << ", \"node\": [\"" << kMainSide << "\", \"" << kMainSide
     << "\"], \"scale\": [\"1\", \"1\"], \"point\": [" << kFacePoint.x << ", " << kFacePoint.y
     << "], \"selected\": " << kSelectedFace << ", \"faces\": [";
   for (int i = 0; i < kFaces; ++i) s << (i ? ", " : "") << Quoted(FaceFile(dir, i));
@@ -207,13 +213,13 @@ void MakeInputs(const fs::path& dir) {
   b.name = "paintingface/bench";
   for (int i = 0; i < kFaces; ++i) {
     const auto n = static_cast<size_t>(kFaceSide) * kFaceSide;  // ETC2 RGBA8: 1 byte a pixel
-    b.textures.push_back({.name = "t" + std::to_string(i),
-                          .width = kFaceSide,
-                          .height = kFaceSide,
-                          .format = uw::TextureFormat::kETC2_RGBA8,
-                          .bytes = std::make_shared<std::vector<uint8_t>>(
-                              Noise(n, static_cast<uint32_t>(i))),
-                          .streamed = true});
+    b.textures.push_back(
+        {.name = "t" + std::to_string(i),
+         .width = kFaceSide,
+         .height = kFaceSide,
+         .format = uw::TextureFormat::kETC2_RGBA8,
+         .bytes = std::make_shared<std::vector<uint8_t>>(Noise(n, static_cast<uint32_t>(i))),
+         .streamed = true});
     b.sprites.push_back({.name = std::to_string(i),
                          .rect = {0, 0, kFaceSide, kFaceSide},
                          .texture_rect = {0, 0, kFaceSide, kFaceSide},
@@ -256,8 +262,7 @@ void RunFaces(const fs::path& dir, const fs::path& out) {
   });
   const std::vector<img::Picture> faces = ImportFaces(dir);
   const img::Image canvas = canvas_ready.get();
-  const std::vector<face::Composition> compositions =
-      face::ComposeFaces(canvas, faces, kFacePoint);
+  const std::vector<face::Composition> compositions = face::ComposeFaces(canvas, faces, kFacePoint);
   img::SavePng(compositions.at(kSelectedFace).Render(), out);
 }
 
@@ -286,22 +291,48 @@ int RunJobHere(const std::string& job, const fs::path& dir, int threads) {
 
 struct Sample {
   double seconds = 0;
+  double user = 0, system = 0;  // CPU seconds of the child and what it waited for
   long minflt = 0, majflt = 0;
   double peak_mib = 0;
   double load = 0;
 };
 
 struct Side {
-  std::string name;  // ours-1, ours-2, fresh, warm
+  std::string name;   // ours-1, ours-2, fresh, warm
+  bool cold = false;  // runs after an idle pause
   std::vector<Sample> samples;
+  // The sample with the median wall time (the upper one of an even count).
+  const Sample* Median() const {
+    if (samples.empty()) return nullptr;
+    std::vector<const Sample*> sorted;
+    for (const Sample& x : samples) sorted.push_back(&x);
+    std::sort(sorted.begin(), sorted.end(),
+              [](const Sample* a, const Sample* b) { return a->seconds < b->seconds; });
+    return sorted[sorted.size() / 2];
+  }
   const Sample* Best() const {
     const Sample* best = nullptr;
-    for (const Sample& s : samples) {
-      if (!best || s.seconds < best->seconds) best = &s;
+    for (const Sample& x : samples) {
+      if (!best || x.seconds < best->seconds) best = &x;
     }
     return best;
   }
+  double MedianPeak() const {
+    std::vector<double> peaks;
+    for (const Sample& x : samples) peaks.push_back(x.peak_mib);
+    std::sort(peaks.begin(), peaks.end());
+    return peaks.empty() ? 0 : peaks[peaks.size() / 2];
+  }
+  double MaxPeak() const {
+    double m = 0;
+    for (const Sample& x : samples) m = std::max(m, x.peak_mib);
+    return m;
+  }
 };
+
+// The sides of a job, in the order they run: the cold ones, then the ones back to back.
+constexpr const char* kSideNames[] = {"ours-1", "ours-2", "fresh", "warm"};
+constexpr size_t kSides = std::size(kSideNames);
 
 std::map<std::string, std::vector<Side>>& Results() {
   static std::map<std::string, std::vector<Side>> r;
@@ -355,6 +386,11 @@ std::string RunChild(const std::vector<std::string>& argv, const std::string& si
   rusage usage{};
   if (wait4(pid, &status, 0, &usage) != pid) return "wait4 failed";
   sample.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+  };
+  sample.user = seconds(usage.ru_utime);
+  sample.system = seconds(usage.ru_stime);
   sample.minflt = usage.ru_minflt;
   sample.majflt = usage.ru_majflt;
   sample.peak_mib = static_cast<double>(usage.ru_maxrss) / 1024.0;
@@ -363,7 +399,7 @@ std::string RunChild(const std::vector<std::string>& argv, const std::string& si
 }
 
 void RunSide(benchmark::State& state, const std::string& job, const fs::path& dir,
-             size_t side_index) {
+             size_t side_index, double pause) {
   Side& side = Results()[job].at(side_index);
   std::vector<std::string> argv;
   if (side.name.rfind("ours", 0) == 0) {
@@ -374,6 +410,11 @@ void RunSide(benchmark::State& state, const std::string& job, const fs::path& di
     argv = {kPython, VREN_JOBS_REFERENCE, job_file.string()};
   }
   for (auto _ : state) {
+    if (side.cold) {
+      state.PauseTiming();
+      std::this_thread::sleep_for(std::chrono::duration<double>(pause));
+      state.ResumeTiming();
+    }
     Sample sample;
     const std::string error = RunChild(argv, side.name, sample);
     if (!error.empty()) {
@@ -399,29 +440,53 @@ bool SamePixels(const fs::path& a, const fs::path& b) {
   }
 }
 
-void PrintSummary(const fs::path& dir) {
-  std::printf("\nBest of each side (wall seconds; page faults minor/major; peak RSS MiB; load"
-              " average when it started). Ratio: the reference's best over ours.\n");
+void PrintSummary(const fs::path& dir, double pause) {
+  std::printf(
+      "\nMedian and best of each side (wall seconds; CPU seconds, page faults minor/major"
+      " and peak RSS MiB of the median run; the largest peak of all runs; load average when"
+      " the runs started). Ratio: the reference's median over ours.\n");
   for (const auto& [job, sides] : Results()) {
-    const Sample* ours1 = sides[0].Best();
-    const Sample* ours2 = sides[1].Best();
     std::printf("\n%s: same pixels as the reference: %s\n", job.c_str(),
                 SamePixels(OursOut(dir, job), ReferenceOut(dir, job)) ? "yes" : "NO");
-    for (const Side& s : sides) {
-      const Sample* b = s.Best();
-      if (!b) continue;
-      double lo = 1e9, hi = 0;
-      for (const Sample& x : s.samples) lo = std::min(lo, x.load), hi = std::max(hi, x.load);
-      std::printf("  %-7s %8.3f s  %8ld / %ld faults  %7.1f MiB  load %.1f-%.1f", s.name.c_str(),
-                  b->seconds, b->minflt, b->majflt, b->peak_mib, lo, hi);
-      if (s.name.rfind("ours", 0) != 0 && ours1 && ours2) {
-        std::printf("  ratio %.2fx one thread, %.2fx two", b->seconds / ours1->seconds,
-                    b->seconds / ours2->seconds);
+    for (const bool cold : {true, false}) {
+      const Side* ours[2] = {nullptr, nullptr};
+      for (const Side& x : sides) {
+        if (x.cold == cold && x.name == "ours-1") ours[0] = &x;
+        if (x.cold == cold && x.name == "ours-2") ours[1] = &x;
       }
-      std::printf("\n");
+      if (!ours[0] || !ours[0]->Median() || !ours[1] || !ours[1]->Median()) continue;
+      if (cold) {
+        std::printf(" cold (after %.0f s idle):\n", pause);
+      } else {
+        std::printf(" back to back:\n");
+      }
+      for (const Side& x : sides) {
+        const Sample* m = x.Median();
+        if (x.cold != cold || !m) continue;
+        double lo = 1e9, hi = 0;
+        for (const Sample& y : x.samples) lo = std::min(lo, y.load), hi = std::max(hi, y.load);
+        std::printf(
+            "  %-7s median %7.3f s (user %.3f, system %.3f)  best %7.3f s  %7ld / %ld faults"
+            "  %6.1f MiB (most %6.1f)  load %.1f-%.1f  n=%zu",
+            x.name.c_str(), m->seconds, m->user, m->system, x.Best()->seconds, m->minflt, m->majflt,
+            m->peak_mib, x.MaxPeak(), lo, hi, x.samples.size());
+        if (x.name.rfind("ours", 0) != 0) {
+          std::printf("  ratio %.2fx one thread, %.2fx two",
+                      m->seconds / ours[0]->Median()->seconds,
+                      m->seconds / ours[1]->Median()->seconds);
+        }
+        std::printf("\n");
+      }
+      std::printf("  second thread: %.2fx\n",
+                  ours[0]->Median()->seconds / ours[1]->Median()->seconds);
     }
-    if (ours1 && ours2) {
-      std::printf("  second thread: %.2fx\n", ours1->seconds / ours2->seconds);
+    // Cold against back to back, each side's medians.
+    for (size_t i = 0; i < kSides; ++i) {
+      const Sample* c = sides[i].Median();
+      const Sample* b = sides[i + kSides].Median();
+      if (c && b) {
+        std::printf("  %-7s cold / back to back: %.2f\n", kSideNames[i], c->seconds / b->seconds);
+      }
     }
   }
 }
@@ -457,12 +522,15 @@ int main(int argc, char** argv) {
   setenv("PATH", (std::string(VREN_BIN_DIR) + ":" + (path ? path : "")).c_str(), 1);
 
   int rounds = 3;
+  double pause = 6;
   std::vector<std::string> jobs = {"merge2048", "merge4096", "faces"};
   std::vector<char*> rest = {argv[0]};
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a.rfind("--rounds=", 0) == 0) {
       rounds = std::stoi(FlagValue(a, "--rounds="));
+    } else if (a.rfind("--pause=", 0) == 0) {
+      pause = std::stod(FlagValue(a, "--pause="));
     } else if (a.rfind("--jobs=", 0) == 0) {
       jobs.clear();
       std::stringstream list(FlagValue(a, "--jobs="));
@@ -486,18 +554,22 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (const std::string& j : jobs) {
-    const std::string text = j == "faces" ? FaceJobFile(dir, ReferenceOut(dir, j))
-                                          : MergeJobFile(dir, j == "merge4096" ? 4096 : 2048,
-                                                         ReferenceOut(dir, j));
+    const std::string text =
+        j == "faces" ? FaceJobFile(dir, ReferenceOut(dir, j))
+                     : MergeJobFile(dir, j == "merge4096" ? 4096 : 2048, ReferenceOut(dir, j));
     WriteText(dir / (j + ".json"), text);
-    Results()[j] = {{"ours-1", {}}, {"ours-2", {}}, {"fresh", {}}, {"warm", {}}};
+    for (const bool cold : {true, false}) {
+      for (const char* name : kSideNames) Results()[j].push_back({name, cold, {}});
+    }
   }
   for (int r = 0; r < rounds; ++r) {
     for (const std::string& j : jobs) {
-      for (size_t s = 0; s < 4; ++s) {
-        const std::string name =
-            "BM_WholeJob/" + j + "/" + Results()[j][s].name + "/round:" + std::to_string(r);
-        benchmark::RegisterBenchmark(name.c_str(), RunSide, j, dir, s)
+      for (size_t s = pause > 0 ? 0 : kSides; s < 2 * kSides; ++s) {
+        const Side& side = Results()[j][s];
+        const std::string name = "BM_WholeJob/" + j + "/" + side.name +
+                                 (side.cold ? "/cold" : "/back-to-back") +
+                                 "/round:" + std::to_string(r);
+        benchmark::RegisterBenchmark(name.c_str(), RunSide, j, dir, s, pause)
             ->Iterations(1)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
@@ -508,7 +580,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::printf("load average at the end: %.2f\n", LoadAverage());
-  PrintSummary(dir);
+  PrintSummary(dir, pause);
   if (!keep) {
     std::error_code ec;
     fs::remove_all(dir, ec);

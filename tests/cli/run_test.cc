@@ -4,6 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#ifndef _WIN32
+#include <sched.h>
+#endif
+
 #include <chrono>
 #include <cstdio>
 #include <csignal>
@@ -66,13 +70,14 @@ class CliRun : public ::testing::Test {
     std::string out;
   };
 
-  // Runs vren-cli in the working copy with `args` (shell words). Its temporary
+  // Runs vren-cli in the working copy with `args` (shell words), started by
+  // `launcher` (shell words, such as "taskset -c 0") when given. Its temporary
   // folder is one of the test's own, and PATH holds only the system's folders, so
   // our tools are found beside vren-cli.
-  Result Run(const std::string& args) {
+  Result Run(const std::string& args, const std::string& launcher = "") {
     const std::string command =
-        "cd '" + work_.string() + "' && TMPDIR='" + temp_.string() + "' PATH=/usr/bin:/bin '" +
-        (testsupport::BinDir() / "vren-cli").string() + "' " + args + " 2>&1";
+        "cd '" + work_.string() + "' && TMPDIR='" + temp_.string() + "' PATH=/usr/bin:/bin " +
+        launcher + " '" + (testsupport::BinDir() / "vren-cli").string() + "' " + args + " 2>&1";
     Result r;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return r;
@@ -612,5 +617,28 @@ TEST_F(CliRun, PlantedFilesAndNamesDoNoHarm) {
   EXPECT_TRUE(fs::is_empty(temp_)) << "cache folders left behind";
 #endif
 }
+
+#ifndef _WIN32
+// Started on one processor, vren-cli works on one bundle at a time by default (its
+// help says how many it would take), and still merges a folder.
+TEST_F(CliRun, OneProcessorMeansOneWorker) {
+  if (!fs::exists("/usr/bin/taskset")) GTEST_SKIP() << "taskset (util-linux) is not installed";
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  ASSERT_EQ(::sched_getaffinity(0, sizeof set, &set), 0);
+  int first = 0;
+  while (!CPU_ISSET(first, &set)) ++first;
+  const std::string launcher = "/usr/bin/taskset -c " + std::to_string(first);
+  for (const char* command : {"merge", "faces"}) {
+    SCOPED_TRACE(command);
+    const Result help = Run(std::string(command) + " --help", launcher);
+    EXPECT_EQ(help.status, 0) << help.out;
+    EXPECT_NE(help.out.find("one per core it may run on, here 1)"), std::string::npos) << help.out;
+  }
+  const Result merged = Run("merge painting --images images -o merged", launcher);
+  EXPECT_EQ(merged.status, 0) << merged.out;
+  EXPECT_TRUE(fs::exists(work_ / "merged" / "aurora_group.png")) << merged.out;
+}
+#endif
 
 }  // namespace

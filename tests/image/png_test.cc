@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <thread>
 
 #include <cstring>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include <spng.h>
 #include <zlib.h>
 
+#include "base/parallel_for.h"
 #include "image/image.h"
 #include "image/png_options.h"
 #include "tests/image/test_images.h"
@@ -123,7 +123,7 @@ TEST(ImagePng, LargeImagesKeepTheirBytesAndNearlyTheirSize) {
   }
   const img::Bytes two = img::EncodePng(im);
   const img::Bytes one = img::EncodePng(im, 6, 1);
-  if (std::thread::hardware_concurrency() > 1) {
+  if (base::MaxThreads() > 1) {  // the cores this test may run on
     EXPECT_NE(two, one) << "not joined from two parts";
   }
   EXPECT_EQ(img::ToRgba(img::DecodePng(two)), im);

@@ -1,7 +1,10 @@
 // Resampling: the exact weights and the worked examples of the reference library.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <random>
 
 #include "image/image.h"
 #include "image/resample.h"
@@ -125,6 +128,36 @@ TEST(ImageResize, RejectsBadSizes) {
   EXPECT_THROW(img::Resize(src, 2, -1), img::ImageError);
   EXPECT_THROW(img::Resize(img::Create(0, 2), 3, 3), img::ImageError);
   EXPECT_THROW(img::Resize(src, 1 << 16, 1 << 16), img::ImageError);
+}
+
+// Every colour with every alpha, the pixels shuffled so that runs of eight mix alphas
+// of every kind (0 and 255 keep their colours), and a length that leaves a tail.
+TEST(ImageResize, UnpremultiplyEveryColourAndAlpha) {
+  std::vector<std::array<uint8_t, 4>> pixels;
+  for (int a = 0; a < 256; ++a) {
+    for (int c = 0; c < 256; ++c) {
+      pixels.push_back({uint8_t(c), uint8_t(255 - c), uint8_t(c / 3), uint8_t(a)});
+    }
+  }
+  pixels.push_back({7, 8, 9, 10});
+  std::mt19937 rng(28);
+  std::shuffle(pixels.begin() + 4096, pixels.end(), rng);  // the first runs keep one alpha
+  std::vector<uint8_t> bytes;
+  for (const auto& p : pixels) bytes.insert(bytes.end(), p.begin(), p.end());
+  img::detail::Unpremultiply(bytes.data(), pixels.size(), 4);
+  size_t wrong = 0;
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    const unsigned a = pixels[i][3];
+    for (int k = 0; k < 4; ++k) {
+      const unsigned c = pixels[i][k];
+      const unsigned want = k == 3 || a == 0 || a == 255 ? c : std::min(255u, 255 * c / a);
+      if (bytes[i * 4 + k] != want && wrong++ < 5) {
+        ADD_FAILURE() << "alpha " << a << " channel " << k << " value " << c << ": got "
+                      << int(bytes[i * 4 + k]) << ", want " << want;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0u);
 }
 
 }  // namespace
