@@ -27,6 +27,7 @@
 
 #include "base/data_error.h"
 #include "demo/demo_data.h"
+#include "tests/support/string_log.h"
 #include "tests/support/unpack_support.h"
 #include "tests/unity/hostile.h"
 #include "tests/unity/synth.h"
@@ -38,11 +39,10 @@ namespace {
 namespace fs = std::filesystem;
 namespace uw = unity::writer;
 
-class RecordingSink : public bundle::LogSink {
+// A log that holds a text of its own before each run, to see that the run clears it.
+class RecordingSink : public testsupport::StringLog {
  public:
-  void AppendText(const std::string& text) override { log += text; }
-  void Clear() override { log.clear(); }
-  std::string log = "left over from before\n";
+  RecordingSink() : StringLog("left over from before\n") {}
 };
 
 std::string Slurp(const fs::path& p) {
@@ -104,7 +104,7 @@ Outcome Read(const bundle::Reader& reader, Way way, const fs::path& bundle_file,
   } catch (const base::DataError&) {
     o.threw = true;
   }
-  o.log = log.log;
+  o.log = log.text;
   if (o.result && o.result->starts_with(cache.string())) {
     o.result = "<cache>" + o.result->substr(cache.string().size());
   }
@@ -468,7 +468,7 @@ TEST(BuiltinReader, OpensNoPipeAndNoDevice) {
     EXPECT_EQ(bundle::BuiltinReader().ExtractAssetBundle(
                   file.string(), (dir.path() / "cache").string(), log, bundle::kTextAsset),
               std::nullopt);
-    EXPECT_EQ(log.log, "Unpacking AssetBundle...\n\nERROR: Can't read or not a Unity web file.\n");
+    EXPECT_EQ(log.text, "Unpacking AssetBundle...\n\nERROR: Can't read or not a Unity web file.\n");
   }
 #endif
 }

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/string_log.h"
 #include "tests/support/test_support.h"
 #include "tests/support/unpack_support.h"
 #include "tests/unity/hostile.h"
@@ -23,11 +24,10 @@ namespace {
 namespace fs = std::filesystem;
 using base::DataError;
 
-class RecordingSink : public bundle::LogSink {
+// A log that holds a text of its own before each run, to see that the run clears it.
+class RecordingSink : public testsupport::StringLog {
  public:
-  void AppendText(const std::string& text) override { log += text; }
-  void Clear() override { log.clear(); }
-  std::string log = "left over from before\n";
+  RecordingSink() : StringLog("left over from before\n") {}
 };
 
 std::string Slurp(const fs::path& p) {
@@ -140,7 +140,7 @@ TEST_F(Unpack, TextAssetModeSplitsAndCleansUp) {
   Spit("dump.txt", kDump);
   std::optional<std::string> r = Run(bundle::kTextAsset);
   EXPECT_EQ(r, "0");
-  EXPECT_EQ(sink_.log, kAllSteps);
+  EXPECT_EQ(sink_.text, kAllSteps);
   EXPECT_EQ(Files("cache"),
             (std::map<std::string, std::string>{
                 {"-5.txt", "RectTransform\n\tm_AnchorMin (0 0) (Vector2f)\n"
@@ -161,7 +161,7 @@ TEST_F(Unpack, Texture2DModeCopiesTheResourceFile) {
   EXPECT_EQ(Slurp("cache/CAB-1.resS"), "pixels");
   EXPECT_EQ(Slurp("cache/other.txt"), "kept");
   EXPECT_TRUE(fs::exists("cache/-5.txt"));
-  EXPECT_EQ(sink_.log, kAllSteps);
+  EXPECT_EQ(sink_.text, kAllSteps);
   EXPECT_FALSE(fs::exists("x.bundle_data"));
 }
 
@@ -177,7 +177,7 @@ TEST_F(Unpack, Texture2DModeWithoutResourceGivesUp) {
     Spit("dump.txt", kDump);
     std::optional<std::string> r = Run(bundle::kTexture2D);
     EXPECT_FALSE(r.has_value());
-    EXPECT_EQ(sink_.log, "Unpacking AssetBundle...\n");
+    EXPECT_EQ(sink_.text, "Unpacking AssetBundle...\n");
     EXPECT_TRUE(fs::is_empty("cache"));
     EXPECT_FALSE(fs::exists("x.bundle_data"));
     EXPECT_FALSE(fs::exists("binary2text.arg"));
@@ -200,7 +200,7 @@ TEST_F(Unpack, TextureBundleInOneRun) {
     Spit("dump.txt", kDump);
     const std::optional<std::string> r = bundle::ExtractTextureBundle("x.bundle", "cache", sink_);
     EXPECT_EQ(r, with_resource ? "cache/CAB-1.resS" : "");
-    EXPECT_EQ(sink_.log, kAllSteps);
+    EXPECT_EQ(sink_.text, kAllSteps);
     EXPECT_TRUE(fs::exists("cache/-5.txt"));
     EXPECT_EQ(fs::exists("cache/CAB-1.resS"), with_resource);
     EXPECT_EQ(Slurp("webextract.runs"), "run\n");
@@ -220,7 +220,7 @@ TEST_F(Unpack, AnyOtherModeActsAsTextAsset) {
 TEST_F(Unpack, FileThatWebExtractCannotUnpack) {
   Tool("WebExtract", "echo \"Extracting file '$1'...\"\necho 'not a bundle' >&2\nexit 1\n");
   EXPECT_FALSE(Run(bundle::kTextAsset).has_value());
-  EXPECT_EQ(sink_.log, "Unpacking AssetBundle...\n\nERROR: Can't read or not a Unity web file.\n");
+  EXPECT_EQ(sink_.text, "Unpacking AssetBundle...\n\nERROR: Can't read or not a Unity web file.\n");
 }
 
 TEST_F(Unpack, WebExtractThatCannotBeStarted) {
@@ -230,7 +230,7 @@ TEST_F(Unpack, WebExtractThatCannotBeStarted) {
   std::optional<std::string> r = Run(bundle::kTexture2D);
   testsupport::SetEnv("PATH", old_path);
   EXPECT_FALSE(r.has_value());
-  EXPECT_EQ(sink_.log, "Unpacking AssetBundle...\n\nERROR: Can't read or not a Unity web file.\n");
+  EXPECT_EQ(sink_.text, "Unpacking AssetBundle...\n\nERROR: Can't read or not a Unity web file.\n");
 }
 
 // Tools are found in the working folder first, then on PATH.
@@ -482,7 +482,7 @@ TEST_F(Unpack, OnlyRegularFilesAreUnpacked) {
   for (const char* ab : {"pipe", "zero_tex", "folder", "missing"}) {
     SCOPED_TRACE(ab);
     EXPECT_EQ(Run(bundle::kTextAsset, ab), std::nullopt);
-    EXPECT_EQ(sink_.log, "Unpacking AssetBundle...\n\nERROR: Can't read or not a Unity web file.\n");
+    EXPECT_EQ(sink_.text, "Unpacking AssetBundle...\n\nERROR: Can't read or not a Unity web file.\n");
     EXPECT_FALSE(fs::exists("webextract.arg"));
   }
 #endif
@@ -555,7 +555,7 @@ TEST_F(Unpack, FailuresThatEndTheHandler) {
     Spit("dump.txt", kDump);
     c.prepare(*this);
     EXPECT_THROW(Run(c.mode), base::DataError);
-    EXPECT_EQ(sink_.log, c.log);
+    EXPECT_EQ(sink_.text, c.log);
     // The folder this run created goes also when the run fails.
     EXPECT_FALSE(fs::exists("x.bundle_data"));
   }

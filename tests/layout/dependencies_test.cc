@@ -14,6 +14,7 @@
 #include "base/file_io.h"
 #include "layout/archive_index.h"
 #include "layout/dependencies.h"
+#include "tests/support/string_log.h"
 #include "tests/support/test_support.h"
 #include "tests/unity/synth.h"
 
@@ -39,12 +40,7 @@ void WriteBundle(const fs::path& path, const std::string& cab, size_t extra = 0)
                                         {name + ".resS", std::vector<uint8_t>(32, 2), 0}}));
 }
 
-class StringLog : public bundle::LogSink {
- public:
-  void AppendText(const std::string& t) override { text += t; }
-  void Clear() override { text.clear(); }
-  std::string text;
-};
+using testsupport::StringLog;
 
 // The bundle info object of a painting listing `dependencies` as they stand.
 bundle::Lines Info(const std::vector<std::string>& dependencies) {

@@ -10,17 +10,16 @@
 #include <fstream>
 
 #include "tests/support/test_support.h"
+#include "tests/support/string_log.h"
 #include "tests/support/wx_test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TextLog : bundle::LogSink {
-  void AppendText(const std::string& t) override { text += t; }
-  void Clear() override { text.clear(); }
-  bool AtLineStart() const override { return text.empty() || text.back() == '\n'; }
-  std::string text;
+// A log that knows where its lines start, as the tabs' logs do.
+struct TextLog : testsupport::StringLog {
+  TextLog() : StringLog("", /*knows_line_start=*/true) {}
 };
 
 // The questions are checked in English; the log is English in either language.

@@ -14,6 +14,7 @@
 #include "painting/core/layer_set.h"
 #include "painting/core/naming.h"
 #include "tests/painting/core/painting_makers.h"
+#include "tests/support/string_log.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -27,12 +28,7 @@ using painting_test::Sprite;
 using unity::writer::PaintingBundle;
 using unity::writer::PaintingNode;
 
-class StringLog : public bundle::LogSink {
- public:
-  void AppendText(const std::string& t) override { text += t; }
-  void Clear() override { text.clear(); }
-  std::string text = "left over from the last import";
-};
+using testsupport::StringLog;
 
 class Recorder : public painting::AnalysisObserver {
  public:
@@ -104,7 +100,7 @@ class AnalysisTest : public ::testing::TestWithParam<Tools> {
   bundle::Readers readers_;
   testsupport::TempDir tools_, dir_;
   std::unique_ptr<painting_test::PaintingMaker> maker_;
-  StringLog log_;
+  StringLog log_{"left over from the last import"};
   Recorder observer_;
 };
 

@@ -8,6 +8,7 @@
 
 #include "demo/demo_data.h"
 #include "painting/core/analysis.h"
+#include "tests/support/string_log.h"
 #include "tests/support/test_support.h"
 #include "tests/support/unpack_support.h"
 #include "unity/writer/archive.h"
@@ -18,12 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace uw = unity::writer;
 
-class StringLog : public bundle::LogSink {
- public:
-  void AppendText(const std::string& t) override { text += t; }
-  void Clear() override { text.clear(); }
-  std::string text;
-};
+using testsupport::StringLog;
 
 class NoDependencies : public painting::AnalysisObserver {
  public:
