@@ -272,8 +272,8 @@ void BatchExportDialog::Start() {
     ui::RunHandler(
         "BatchExport",
         [&] {
-          results = batch::RunExport(env_.reader, plan_, running_options_, workers, false, relay,
-                                     cancel_);
+          results =
+              batch::RunExport(reader_, plan_, running_options_, workers, false, relay, cancel_);
         },
         [&](const std::string& what) {
           results.assign(plan_.items.size(), batch::ItemResult{});

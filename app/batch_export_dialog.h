@@ -12,6 +12,9 @@
 // the output folder. Closing the dialog during a run cancels it; the dialog is
 // closed once the run has ended.
 //
+// The bundles are read in process (the built-in reader), as vren-cli export reads
+// them, whichever reader the tabs use.
+//
 // Thread safety: every member is for the GUI thread. The run's worker threads reach
 // the dialog only through CallAfter; destroying the dialog cancels the run and
 // waits for it.
@@ -34,6 +37,7 @@
 #include <vector>
 
 #include "batch/export.h"
+#include "bundle/reader.h"
 #include "ui/tab_env.h"
 
 namespace app {
@@ -99,6 +103,7 @@ class BatchExportDialog : public wxDialog {
   wxStaticText* source_label_ = nullptr;
   wxStaticText* output_label_ = nullptr;
   ui::TabEnv env_;
+  bundle::BuiltinReader reader_;
   std::filesystem::path workDir_;
   batch::ExportPlan plan_;
   batch::ExportOptions running_options_;

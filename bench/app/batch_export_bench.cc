@@ -2,9 +2,8 @@
 // folder: 8 copies of the demo's paintings and face bundles (40 paintings, 16 with a
 // face bundle, 96 pictures), every picture written afresh each time (the output
 // folder is removed first), on every core the run may use. Needs a display (Xvfb).
-// Arguments: the side (0 vren-cli export, 1 the window's dialog) and the reader both
-// read with (0 the built-in one, vren-cli's default; 1 the tools, `--tools` and the
-// window's default). Run them interleaved, with
+// Arguments: 0 vren-cli export, 1 the window's dialog (both read the bundles in
+// process). Run them interleaved, with
 // medians, pinned to two cores:
 //   taskset -c 13,14 xvfb-run -a -s "-screen 0 1600x900x24" build/bin/batch_export_bench
 //     --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
@@ -46,9 +45,9 @@ struct Bench {
   wxBitmap placeholder;
   ui::DialogFileChooser chooser;
   preview::SystemLauncher launcher;
-  bundle::Readers readers;
+  bundle::ToolReader tab_reader;  // the tabs' (the dialog reads in process)
   wxFrame* frame = nullptr;
-  app::BatchExportDialog* dialogs[2] = {};  // by reader: built-in, tools
+  app::BatchExportDialog* dialog = nullptr;
   double before_mib = 0;
 };
 
@@ -81,19 +80,14 @@ Bench& TheBench() {
     b->state = app::PrepareStartup(work);
     b->placeholder = preview::BitmapFromRgb(864, 540, b->state.InitImgData);
     b->frame = new wxFrame(nullptr, wxID_ANY, "bench");
-    for (int r = 0; r < 2; ++r) {
-      const bundle::Reader& reader =
-          r == 0 ? static_cast<const bundle::Reader&>(b->readers.builtin) : b->readers.tools;
-      auto* d = new app::BatchExportDialog(
-          b->frame,
-          ui::TabEnv{*b->state.PaintingConfigs, *b->state.PaintingfaceConfigs, b->state.InitImg,
-                     b->placeholder, b->chooser, b->launcher, reader},
-          work);
-      d->SetSource(base::PathToUtf8(b->source));
-      d->SetOutput(base::PathToUtf8(b->output));
-      d->Show();
-      b->dialogs[r] = d;
-    }
+    b->dialog = new app::BatchExportDialog(
+        b->frame,
+        ui::TabEnv{*b->state.PaintingConfigs, *b->state.PaintingfaceConfigs, b->state.InitImg,
+                   b->placeholder, b->chooser, b->launcher, b->tab_reader},
+        work);
+    b->dialog->SetSource(base::PathToUtf8(b->source));
+    b->dialog->SetOutput(base::PathToUtf8(b->output));
+    b->dialog->Show();
     b->before_mib = PeakMiB();
     return b;
   }();
@@ -103,22 +97,19 @@ Bench& TheBench() {
 void BM_BatchExport(benchmark::State& state) {
   Bench& b = TheBench();
   const bool window = state.range(0) == 1;
-  const bool tools = state.range(1) == 1;
   for (auto _ : state) {
     state.PauseTiming();
     fs::remove_all(b.output);
     state.ResumeTiming();
     if (window) {
-      app::BatchExportDialog& d = *b.dialogs[tools ? 1 : 0];
-      d.Start();
-      while (d.Running()) {
+      b.dialog->Start();
+      while (b.dialog->Running()) {
         wxYield();
         std::this_thread::sleep_for(std::chrono::microseconds(500));
       }
     } else {
       std::vector<std::string> args = {"export", base::PathToUtf8(b.source), "-o",
                                        base::PathToUtf8(b.output)};
-      if (tools) args.push_back("--tools");
       const int status = base::RunTool(VREN_BIN_DIR "/vren-cli", args, [](std::string_view) {});
       if (status != 0) state.SkipWithError("vren-cli export failed");
     }
@@ -130,10 +121,7 @@ void BM_BatchExport(benchmark::State& state) {
     state.counters["before_MiB"] = b.before_mib;
   }
 }
-BENCHMARK(BM_BatchExport)
-    ->ArgsProduct({{0, 1}, {0, 1}})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_BatchExport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
