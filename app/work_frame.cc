@@ -16,12 +16,14 @@
 #include <optional>
 #include <system_error>
 
+#include "app/batch_export_dialog.h"
 #include "app/command_line.h"
 #include "app/startup.h"
 #include "base/path_text.h"
 #include "face/paintingface_frame.h"
 #include "painting/painting_frame.h"
 #include "preview/placeholder.h"
+#include "ui/file_drop.h"
 #include "ui/handler_guard.h"
 #include "ui/tab_layout.h"
 #include "ui/texts.h"
@@ -35,6 +37,7 @@ constexpr int kSaveMainPaintingId = wxID_HIGHEST + 2;
 constexpr int kCopyPictureId = wxID_HIGHEST + 3;
 constexpr int kChineseId = wxID_HIGHEST + 4;
 constexpr int kEnglishId = wxID_HIGHEST + 5;
+constexpr int kBatchExportId = wxID_HIGHEST + 6;
 constexpr int kRecentFirstId = wxID_HIGHEST + 10;  // and the next kRecentCount - 1
 
 // The window's size and the tabs' bundle reader, remembered beside the settings in a
@@ -197,6 +200,12 @@ WorkFrame::WorkFrame(const Shell& shell) : shell_(shell) {
     Bind(wxEVT_IDLE, &WorkFrame::GrowToShowWholePreview, this);
   }
 
+  // A folder dropped on a tab, or around them, is a batch export's source.
+  FramePanel->SetDropTarget(new ui::FileDrop(FramePanel, [](const std::vector<wxString>&) {}));
+  Bind(ui::EVT_FOLDER_DROPPED, [this](wxCommandEvent& e) {
+    ui::RunHandler("DropFolder", [&] { ShowBatchExport(ui::ToU8(e.GetString())); });
+  });
+
   Bind(wxEVT_CLOSE_WINDOW,
        [this](wxCloseEvent& e) { ui::RunHandler("OnClose", [&] { OnClose(e); }); });
 }
@@ -220,6 +229,8 @@ void WorkFrame::BuildMenuBar() {
   file->Append(wxID_SAVEAS, item(Text::kMenuSaveAs, "Ctrl+Shift+S"));
   file->Append(kSaveMainPaintingId, item(Text::kMenuSaveMainPainting));
   file->Append(kOpenFolderId, item(Text::kMenuOpenFolder, "Ctrl+Shift+O"));
+  file->AppendSeparator();
+  file->Append(kBatchExportId, item(Text::kMenuBatchExport, "Ctrl+E"));
   file->AppendSeparator();
   file->Append(wxID_EXIT, item(Text::kMenuQuit, "Ctrl+Q"));
   auto* edit = new wxMenu;
@@ -258,6 +269,12 @@ void WorkFrame::BindMenus() {
     // The face tab's main painting, whichever tab is in front.
     PaintingfacePanel->RunSaveMainPainting();
   });
+  // 保存主立绘 is enabled while the face tab has a main painting.
+  Bind(
+      wxEVT_UPDATE_UI,
+      [this](wxUpdateUIEvent& e) { e.Enable(PaintingfacePanel->HasMainPainting()); },
+      kSaveMainPaintingId);
+  on(kBatchExportId, "BatchExport", [this] { ShowBatchExport(); });
   on(kOpenFolderId, "OpenFolder", [this] { PressInCurrentTab(&TabButtons::folder); });
   on(wxID_EXIT, "Quit", [this] { Close(); });
   on(kCopyPictureId, "CopyPicture", [this] { CopyPicture(); });
@@ -290,6 +307,7 @@ void WorkFrame::ApplyTexts() {
   PanelBook->SetPageText(1, ui::U8(ui::Say(ui::Text::kTabFace)));
   PaintingPanel->ApplyTexts();
   PaintingfacePanel->ApplyTexts();
+  if (batch_export_) batch_export_->ApplyTexts();
   BuildMenuBar();
   // The texts of the other language take another room: the least size follows.
   const wxSize least = frame_panel_->GetSizer()->ComputeFittingClientSize(frame_panel_);
@@ -368,6 +386,14 @@ void WorkFrame::RunSaveAs() {
   } else {
     PaintingPanel->RunSaveAs();
   }
+}
+
+BatchExportDialog& WorkFrame::ShowBatchExport(const std::optional<std::string>& folder) {
+  if (!batch_export_) batch_export_ = new BatchExportDialog(this, shell_.env, shell_.workDir);
+  if (folder) batch_export_->SetSource(*folder);
+  batch_export_->Show();
+  batch_export_->Raise();
+  return *batch_export_;
 }
 
 preview::PreviewCanvas& WorkFrame::CurrentPreview() {

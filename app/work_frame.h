@@ -2,6 +2,7 @@
 // centred, at the size it had when it was last closed in this working folder
 // (VRENWindow.ini) or at the size that shows each preview page at 864 x 540, within
 // the screen; it can be resized down to a size that fits a 1280 x 720 screen.
+// A folder dropped anywhere on it opens the batch export with that folder.
 // Closing it remembers its size, destroys it, empties the cache and writes the
 // settings back.
 #pragma once
@@ -11,6 +12,7 @@
 #include <wx/notebook.h>
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -30,6 +32,8 @@ class PaintingfaceFrame;
 }
 
 namespace app {
+
+class BatchExportDialog;
 
 // What the main window works with; all of it outlives the window.
 struct Shell {
@@ -65,6 +69,10 @@ class WorkFrame : public wxFrame {
   // Save As of the tab in front (the menu's 另存为, Ctrl+Shift+S); as 保存, nothing
   // while the tab's save button is disabled.
   void RunSaveAs();
+  // 文件 > 批量导出: shows the batch export dialog (made at its first use, kept with
+  // its last run), with `folder` (UTF-8) as its source when one is given (a folder
+  // dropped on the window).
+  BatchExportDialog& ShowBatchExport(const std::optional<std::string>& folder = std::nullopt);
   // The text of Help > About: the version and where the guide is.
   std::string AboutText() const;
   // 语言: shows every text of the window in `language` and keeps the choice in the
@@ -104,6 +112,7 @@ class WorkFrame : public wxFrame {
   Shell shell_;
   wxWindow* frame_panel_ = nullptr;  // the panel that holds the notebook
   std::vector<std::string> recent_;
+  BatchExportDialog* batch_export_ = nullptr;  // a child of the window
 };
 
 }  // namespace app

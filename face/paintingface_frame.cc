@@ -200,9 +200,10 @@ PaintingfaceFrame::PaintingfaceFrame(wxWindow* parent, const ui::TabEnv& env)
   });
 
   // Dropped files: bundles are imported; a picture on the preview is the main
-  // painting.
+  // painting; a folder goes to the main window's batch export.
   auto drop = [this, analysis_log](bool on_preview) {
-    return new ui::FileDrop([this, analysis_log, on_preview](const std::vector<wxString>& files) {
+    return new ui::FileDrop(on_preview ? static_cast<wxWindow*>(PreviewPanel) : this,
+                            [this, analysis_log, on_preview](const std::vector<wxString>& files) {
       ui::RunReported("DropFiles", feedback_, analysis_log, ui::Text::kFailDrop, true,
                       [&] { DropFiles(files, on_preview); });
     });

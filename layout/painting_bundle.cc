@@ -66,8 +66,8 @@ std::string DescribeInvalidBundle(const std::string& dumps, const std::string& m
   } else if (pictures && !classes.contains("GameObject")) {
     line += ": it looks like a texture bundle (\"_tex\"). Choose the painting bundle, whose "
             "main object is a GameObject with a RectTransform layout (its name is usually this "
-            "one's without \"_tex\"); 从贴图包导入 then reads the pictures of its layers from "
-            "texture bundles like this one.\n";
+            "one's without \"_tex\"); 从贴图包导入 (tab 立绘合并) and 一键导入主立绘 (tab "
+            "差分接头) then read its pictures from texture bundles like this one.\n";
   } else {
     line += ". A painting bundle's main object is a GameObject with a RectTransform "
             "layout.\n";

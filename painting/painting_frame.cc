@@ -101,8 +101,9 @@ PaintingFrame::PaintingFrame(wxWindow* parent, const ui::TabEnv& env)
   BindHandler(OpenFolderButton, wxEVT_BUTTON, "OpenFolder", Text::kFailFileManager, false,
               [this](wxCommandEvent& e) { OpenFolder(e); });
 
-  // Dropped files: bundles are imported, pictures loaded as the layers they name.
-  SetDropTarget(new ui::FileDrop([this](const std::vector<wxString>& files) {
+  // Dropped files: bundles are imported, pictures loaded as the layers they name; a
+  // folder goes to the main window's batch export.
+  SetDropTarget(new ui::FileDrop(this, [this](const std::vector<wxString>& files) {
     Guarded("DropFiles", ui::Text::kFailDrop, true, [&] { DropFiles(files); });
   }));
 }

@@ -30,6 +30,7 @@ enum class Language { kChinese, kEnglish };
   X(kMenuSaveAs, "另存为...", "Save &as...")                                                  \
   X(kMenuSaveMainPainting, "保存主立绘", "Save &main painting")                              \
   X(kMenuOpenFolder, "打开文件夹", "&Open folder")                                            \
+  X(kMenuBatchExport, "批量导出...", "&Batch export...")                                      \
   X(kMenuRecent, "最近打开", "&Recent bundles")                                               \
   X(kMenuRecentNone, "(无)", "(none)")                                                        \
   X(kMenuQuit, "退出", "&Quit")                                                               \
@@ -201,7 +202,40 @@ enum class Language { kChinese, kEnglish };
   X(kAskReplaceFaces, "差分表情包的 {1} 个差分将被 {2} 替换。\n要替换它们吗？",                 \
     "The {1} faces of the face bundle will be replaced by {2}.\nReplace them?")               \
   X(kTargetMainNode, "{1} 的主节点", "the main node of {1}")                                  \
-  X(kTargetFaceNode, "{1} 的 face 节点", "the face node of {1}")
+  X(kTargetFaceNode, "{1} 的 face 节点", "the face node of {1}")                             \
+  /* The batch export (文件 > 批量导出). */                                                    \
+  X(kBatchTitle, "批量导出", "Batch export")                                                  \
+  X(kBatchSource, "源文件夹（AssetBundles 或放立绘包的文件夹）：",                             \
+    "Source folder (AssetBundles or a folder of painting bundles):")                          \
+  X(kBatchOutput, "输出文件夹：", "Output folder:")                                           \
+  X(kBatchChoose, "选择...", "Choose...")                                                     \
+  X(kBatchChooseSource, "选择源文件夹", "Choose the source folder")                           \
+  X(kBatchChooseOutput, "选择输出文件夹", "Choose the output folder")                         \
+  X(kBatchNoSource, "请选择源文件夹，或把文件夹拖到窗口上。",                                 \
+    "Choose the source folder, or drop a folder on the window.")                              \
+  X(kBatchFound, "找到 {1} 个立绘，其中 {2} 个有差分包。",                                    \
+    "{1} paintings found, {2} of them with a face bundle.")                                   \
+  X(kBatchStart, "开始", "Start")                                                             \
+  X(kBatchCancel, "取消", "Cancel")                                                           \
+  X(kBatchCancelling, "正在取消：处理中的立绘完成后停止……",                                   \
+    "Cancelling: stopping once the paintings at work are finished...")                        \
+  X(kBatchAtWork, "处理中：{1}", "At work: {1}")                                              \
+  X(kBatchTimeLeft, "剩余时间：约 {1} 分 {2} 秒", "Time left: about {1} min {2} s")           \
+  X(kBatchTimeUnknown, "剩余时间：计算中", "Time left: working it out")                       \
+  X(kBatchColumnPainting, "立绘", "Painting")                                                 \
+  X(kBatchColumnResult, "结果", "Result")                                                     \
+  X(kBatchColumnDetails, "说明", "Details")                                                   \
+  X(kBatchDone, "完成", "done")                                                               \
+  X(kBatchUpToDate, "已是最新", "up to date")                                                 \
+  X(kBatchSkipped, "跳过", "skipped")                                                         \
+  X(kBatchFailed, "失败", "failed")                                                           \
+  X(kBatchCancelled, "已取消", "cancelled")                                                   \
+  X(kBatchSummary, "完成 {1}，已是最新 {2}，跳过 {3}，失败 {4}，取消 {5}（用时 {6} 秒）",     \
+    "{1} done, {2} up to date, {3} skipped, {4} failed, {5} cancelled ({6} s)")               \
+  X(kBatchWrote, "写入 {1}", "wrote {1}")                                                     \
+  X(kBatchWroteFaces, "写入 {1} 和 {2} 个差分", "wrote {1} and {2} faces")                    \
+  X(kBatchFaceSkipped, "；跳过差分 {1}", "; face skipped: {1}")                               \
+  X(kBatchClose, "关闭", "Close")
 
 enum class Text {
 #define VREN_TEXT_KEY(key, zh, en) key,

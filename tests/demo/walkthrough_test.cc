@@ -10,6 +10,7 @@
 #include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/menu.h>
 #include <wx/utils.h>
 #include <zlib.h>
 
@@ -26,6 +27,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/batch_export_dialog.h"
 #include "app/startup.h"
 #include "app/work_frame.h"
 #include "base/path_text.h"
@@ -648,9 +650,20 @@ TEST_P(Walkthrough, CurrentGameFilesInBothTabs) {
   chooser_.answers = {demo_ / demo::kPaintingDir / demo::kCurrentFaced};
   Click(f.LoadFileButton);
   ASSERT_TRUE(f.PaintingFromBundleButton->IsEnabled()) << Str(f.ProcessInfo->GetValue());
+  // 文件 > 保存主立绘 is enabled once the main painting is loaded.
+  wxMenuBar* bar = frame_->GetMenuBar();
+  const int save_main =
+      bar->FindMenuItem(wxString::FromUTF8(ui::Say(ui::Text::kMenuFile)),
+                        wxString::FromUTF8(ui::Say(ui::Text::kMenuSaveMainPainting)));
+  ASSERT_NE(save_main, wxNOT_FOUND);
+  bar->UpdateMenus();
+  EXPECT_FALSE(bar->IsEnabled(save_main));
   Click(f.PaintingFromBundleButton);
   ASSERT_TRUE(f.LoadFaceFileButton->IsEnabled()) << Str(f.ProcessInfo->GetValue());
-  f.RunSaveMainPainting();
+  bar->UpdateMenus();
+  EXPECT_TRUE(bar->IsEnabled(save_main));
+  wxCommandEvent menu(wxEVT_MENU, save_main);
+  frame_->GetEventHandler()->ProcessEvent(menu);
   EXPECT_EQ(ReadFile(demo_ / demo::kImagesDir / "elder.png"),
             ReadFile(by_cli / "painting" / "elder.png"));
   chooser_.answers = {demo_ / demo::kFaceBundleDir / demo::kCurrentFaced};
@@ -664,6 +677,42 @@ TEST_P(Walkthrough, CurrentGameFilesInBothTabs) {
     EXPECT_EQ(ReadFile(demo_ / demo::kImagesDir / name), ReadFile(by_cli / "painting" / name))
         << name;
   }
+}
+
+TEST_P(Walkthrough, BatchExportOfTheWholeDemoFolder) {
+  // The folder demo dropped on the window: 文件 > 批量导出 opens with it as the
+  // source and counts its paintings.
+  testsupport::DropOn(frame_->PaintingPanel, {fs::absolute(demo_)});
+  app::BatchExportDialog& d = frame_->ShowBatchExport();
+  ASSERT_TRUE(d.IsShown());
+  EXPECT_EQ(Str(d.FoundLabel->GetLabel()), ui::Say(ui::Text::kBatchFound, {"5", "2"}));
+  Click(d.StartButton);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (d.Running() && std::chrono::steady_clock::now() < until) {
+    wxYield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_FALSE(d.Running());
+  EXPECT_EQ(d.ResultList->GetItemCount(), 5);
+  // The pictures the two tabs save by hand, into export/ in the working folder.
+  const fs::path out = work_ / "export" / demo::kPaintingDir;
+  ExpectSaved(out / "aurora_group.png", "aurora_group.png");
+  ExpectSaved(out / "bramble_group.png", "bramble_group.png");
+  for (int n = 1; n <= 3; ++n) {
+    const std::string face = "cedar_exp_" + std::to_string(n) + ".png";
+    ExpectSaved(out / face, face);
+  }
+
+  d.CentreOnParent();
+  d.Raise();
+  Settle();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  Settle();
+  // Its texts in the window's language (the summary holds a time).
+  testsupport::ExpectOneLanguage(testsupport::ShownTexts(&d, {d.SummaryLabel}, {}), GetParam());
+  EXPECT_TRUE(testsupport::SaveShot(
+      testsupport::Capture(&d),
+      shots_ / ("walkthrough-" + std::string(English() ? "en-" : "") + "10-batch-export.png")));
 }
 
 TEST_P(Walkthrough, AMistakeIsToldInTheWindow) {

@@ -341,8 +341,8 @@ TEST_P(AnalysisTest, ExpectedFailuresGoToTheLog) {
   EXPECT_TRUE(log_.text.ends_with(
       ": it looks like a texture bundle (\"_tex\"). Choose the painting bundle, whose main "
       "object is a GameObject with a RectTransform layout (its name is usually this one's "
-      "without \"_tex\"); 从贴图包导入 then reads the pictures of its layers from texture bundles "
-      "like this one.\n"))
+      "without \"_tex\"); 从贴图包导入 (tab 立绘合并) and 一键导入主立绘 (tab 差分接头) then read "
+      "its pictures from texture bundles like this one.\n"))
       << log_.text;
   // A face bundle (numbered sprites) is named as such, with the button that takes it.
   Textures("x_faces", {9001, 9002, 9003});
