@@ -149,7 +149,11 @@ std::optional<WholePicture> MakeWholePicture(const bundle::Reader& reader,
     if (log.Holds(painting::kNothingToMerge)) {
       return MainPicture(reader, bundle_path, cache_root, problem);
     }
-    problem = {Fault::kNotAPainting, "not a painting bundle: " + log.Reason()};
+    // After "Invalid Unity web file." the log says what the bundle holds instead (a
+    // texture bundle, a face bundle): that line is the reason to tell.
+    problem = {Fault::kNotAPainting,
+               "not a painting bundle: " +
+                   (log.Holds(layout::kInvalidBundle) ? log.LastLine() : log.Reason())};
     return std::nullopt;
   } catch (const base::DataError& e) {
     problem = {Fault::kNoPicture, e.what()};

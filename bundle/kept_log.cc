@@ -11,6 +11,13 @@ bool KeptLog::Holds(const std::string& line) const {
   return !want.empty() && text_.find(want) != std::string::npos;
 }
 
+std::string KeptLog::LastLine() const {
+  // The text without its blank end ends with the last line that is not blank.
+  const std::string_view trimmed = base::TrimBlanks(text_);
+  const size_t nl = trimmed.rfind('\n');
+  return std::string(nl == std::string_view::npos ? trimmed : base::TrimBlanks(trimmed.substr(nl + 1)));
+}
+
 std::string KeptLog::Reason() const {
   std::string_view last, last_error;
   std::string_view rest = text_;

@@ -19,6 +19,8 @@ class KeptLog final : public LogSink {
   // Why the step gave up: the last line of the log that reports an error, without
   // its "ERROR: " mark; the last line of the log when none does.
   std::string Reason() const;
+  // The last line of the log that is not blank, without the blanks around it.
+  std::string LastLine() const;
 
  protected:
   bool AtLineStart() const override { return text_.empty() || text_.back() == '\n'; }

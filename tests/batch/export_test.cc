@@ -188,6 +188,13 @@ TEST_F(ExportTest, FailuresKeepTheRest) {
   EXPECT_EQ(Of(results, "cedar").state, State::kDone);
   EXPECT_FALSE(fs::exists(out() / "painting" / "aurora_group.png"));
 
+  // Named on its own, a face bundle is no painting, and the reason says what it is.
+  const std::vector<batch::ItemResult> faces = Run({(game() / "paintingface" / "cedar").string()});
+  ASSERT_EQ(faces.size(), 1u);
+  EXPECT_EQ(faces[0].state, State::kSkipped);
+  EXPECT_NE(faces[0].problem.message.find("it looks like a face bundle"), std::string::npos)
+      << faces[0].problem.message;
+
   // Named on its own, a texture bundle is no painting.
   const std::vector<batch::ItemResult> tex = Run({(game() / "painting" / "bramble_tex").string()});
   ASSERT_EQ(tex.size(), 1u);
