@@ -295,7 +295,9 @@ TEST_F(BatchExport, TheListNamesWhatWasSkippedAndWhatFailedWithTheReasons) {
                    Str(d.ResultList->GetItemText(row, 2)));
   }
   ASSERT_EQ(rows.size(), 6u);
-  EXPECT_EQ(rows[4], "stray | 跳过 | not a painting bundle: Invalid Unity web file.");
+  // A face bundle among the paintings: what it holds, and where it belongs.
+  EXPECT_TRUE(rows[4].starts_with("stray | 跳过 | not a painting bundle: ")) << rows[4];
+  EXPECT_NE(rows[4].find("it looks like a face bundle"), std::string::npos) << rows[4];
   EXPECT_EQ(rows[5], "aurora | 失败 | texture bundles missing: aurora_halo_tex");
   for (size_t i = 0; i < 4; ++i)
     EXPECT_NE(rows[i].find(" | 完成 | 写入 "), std::string::npos) << rows[i];
