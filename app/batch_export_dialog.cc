@@ -8,9 +8,12 @@
 #include <cstdio>
 #include <exception>
 #include <initializer_list>
+#include <iostream>
 #include <system_error>
 #include <utility>
 
+#include "app/work_frame.h"
+#include "base/cores.h"
 #include "base/parallel_for.h"
 #include "base/path_text.h"
 #include "preview/open_folder.h"
@@ -187,6 +190,8 @@ batch::ExportOptions BatchExportDialog::Options() const {
   // The corrections the face tab's settings tick.
   options.corrections =
       face::Corrections{.general = env_.PaintingfaceConfigs.IsCorrection.value_or(false)};
+  // The display names of the settings, read afresh each time: the file may change.
+  options.names = ExportNames(workDir_, std::cerr);
   return options;
 }
 
@@ -260,7 +265,7 @@ void BatchExportDialog::Start() {
 
   // One painting per core, as the command line works; with every core busy with a
   // painting of its own, the image steps do not split further.
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned cores = static_cast<unsigned>(std::max(1, base::UsableCores()));
   const int workers =
       static_cast<int>(std::clamp<size_t>(cores, 1, std::max<size_t>(plan_.items.size(), 1)));
   worker_ = std::thread([this, workers, cores] {

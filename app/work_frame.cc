@@ -154,6 +154,21 @@ const bundle::Reader& TabReader(const bundle::Readers& readers, const std::files
   return readers.tools;
 }
 
+std::map<std::string, std::string> ExportNames(const std::filesystem::path& workDir,
+                                               std::ostream& err) {
+  const std::unique_ptr<wxFileConfig> config = OpenWindowFile(workDir);
+  wxString value;
+  if (!config || !config->Read("/exportNames", &value) || value.empty()) return {};
+  const std::filesystem::path file = workDir / base::PathFromUtf8(ui::ToU8(value));
+  try {
+    return batch::ReadNamesFile(base::PathToUtf8(file));
+  } catch (const std::exception& e) {
+    err << "vren: " << kWindowFileName << ": exportNames: " << e.what()
+        << "; the pictures keep the bundles' names\n";
+    return {};
+  }
+}
+
 WorkFrame::WorkFrame(const Shell& shell) : shell_(shell) {
   ui::SetLanguage(ReadLanguage(shell_.workDir));
   recent_ = ReadRecent(shell_.workDir);

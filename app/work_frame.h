@@ -12,6 +12,7 @@
 #include <wx/notebook.h>
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -49,6 +50,14 @@ struct Shell {
 // `err`, and the tools are used.
 const bundle::Reader& TabReader(const bundle::Readers& readers, const std::filesystem::path& workDir,
                                 std::ostream& err);
+
+// The display names 批量导出 names its pictures with: the names file (a JSON object of
+// bundle name -> display name, as `vren-cli export --names` reads it) that the key
+// `exportNames` of VRENWindow.ini in `workDir` names, a relative path counting from
+// `workDir`. None when the key is missing; a file that cannot be read is told on
+// `err`, and none are used.
+std::map<std::string, std::string> ExportNames(const std::filesystem::path& workDir,
+                                               std::ostream& err);
 
 class WorkFrame : public wxFrame {
  public:

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -67,6 +68,11 @@ fs::path CopyDemo(const fs::path& root, int copies) {
       fs::create_directories(set / sub);
       fs::copy(fs::path(VREN_DEMO_DIR) / sub, set / sub, fs::copy_options::recursive);
     }
+  }
+  // As the game's files are: older than anything written from them.
+  const auto past = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    if (e.is_regular_file()) fs::last_write_time(e.path(), past);
   }
   return root;
 }
@@ -144,6 +150,29 @@ class BatchExport : public ::testing::Test {
   RecordingLauncher launcher_;
   app::WorkFrame* frame_ = nullptr;
 };
+
+// The display names of the settings' names file (VRENWindow.ini: exportNames) name the
+// pictures as `vren-cli export --names` names them; a names file that cannot be read
+// leaves the bundles' names.
+TEST_F(BatchExport, DisplayNamesFromTheSettings) {
+  const fs::path source = CopyDemo(dir_.path() / "src", 1);
+  std::ofstream(work_ / "names.json") << R"({"cedar": "Cedar", "dahlia": "Dahlia"})";
+  std::ofstream(work_ / "VRENWindow.ini") << "exportNames=names.json\n";
+  app::BatchExportDialog& d = FromMenu();
+  d.SetSource(base::PathToUtf8(source));
+  d.Start();
+  WaitForEnd(d, [] {});
+  const fs::path pictures = work_ / "export" / "set0" / "painting";
+  EXPECT_TRUE(fs::exists(pictures / "Cedar (cedar).png"));
+  EXPECT_TRUE(fs::exists(pictures / "Cedar (cedar)_exp_2.png"));
+  EXPECT_TRUE(fs::exists(pictures / "Dahlia (dahlia)_group.png"));
+  EXPECT_TRUE(fs::exists(pictures / "elder.png"));
+
+  std::ofstream(work_ / "names.json") << "[not a table";
+  std::ostringstream err;
+  EXPECT_TRUE(app::ExportNames(work_, err).empty());
+  EXPECT_NE(err.str().find("exportNames"), std::string::npos) << err.str();
+}
 
 TEST_F(BatchExport, WritesTheSamePicturesAsTheCommandLineWithProgressAndAList) {
   const fs::path source = CopyDemo(dir_.path() / "src", 8);
