@@ -15,6 +15,7 @@
 #include "app/startup.h"
 #include "base/path_text.h"
 #include "tests/support/test_support.h"
+#include "tests/support/unwritable.h"
 
 namespace fs = std::filesystem;
 
@@ -225,24 +226,27 @@ TEST(CloseSteps, WritesSettingsEvenWhenTheCacheCannotBeListed) {
   EXPECT_NE(Slurp(dir.path() / "VRENConfigs.yml").find("importFilesPath: null"), std::string::npos);
 }
 
+// A file in the cache that cannot be removed (marked immutable, which binds root as
+// well) stays with its folder; the rest of the cache goes.
 TEST(CloseSteps, WhatCannotBeRemovedStaysAndTheRestGoes) {
 #ifdef _WIN32
-  GTEST_SKIP() << "Windows has no read-only folders (the mark keeps none from being emptied)";
+  GTEST_SKIP() << "Windows has no mark that keeps a file from being removed";
 #else
-  if (geteuid() == 0) {
-    GTEST_SKIP() << "running as root: no file is protected from removal";
-  }
-#endif
   testsupport::TempDir dir;
   const fs::path locked = dir.path() / "cache" / "painting" / "locked";
   fs::create_directories(locked);
   std::ofstream(locked / "readonly.txt") << "x";
   fs::create_directories(dir.path() / "cache" / "paintigface" / "c");
-  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+  testsupport::ImmutableFile keep(locked / "readonly.txt");
+  if (!keep.ok()) {
+    // Not root, or a file system without the mark: a folder without write permission.
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+  }
   app::EmptyCacheRoot(dir.path() / "cache");
   EXPECT_TRUE(fs::exists(locked / "readonly.txt"));
   EXPECT_FALSE(fs::exists(dir.path() / "cache" / "paintigface"));
   fs::permissions(locked, fs::perms::owner_all);
+#endif
 }
 
 // A cache that is a link to someone else's folder: the program refuses it at start

@@ -11,6 +11,7 @@
 
 #include "tests/support/test_support.h"
 #include "tests/support/string_log.h"
+#include "tests/support/unwritable.h"
 #include "tests/support/wx_test_support.h"
 
 namespace {
@@ -56,24 +57,30 @@ TEST_F(FeedbackTest, SaveAsksBeforeReplacingAndSaysWhatItDid) {
   EXPECT_TRUE(dialogs_.told.empty());
 }
 
+// The new picture cannot be written (the disk refuses the bytes: a file-size limit,
+// which binds root as well): the old file stays whole, and the log and a box say so.
 TEST_F(FeedbackTest, AFailedSaveKeepsTheOldFileAndIsToldInTheLogAndABox) {
 #ifdef _WIN32
-  GTEST_SKIP() << "Windows has no read-only folders (the mark keeps none from being written to)";
+  GTEST_SKIP() << "Windows has no file-size limit for a process";
 #else
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-#endif
-  const fs::path folder = dir_.path() / "locked";
-  fs::create_directories(folder);
-  const std::string path = (folder / "a_exp.png").string();
+  const std::string path = (dir_.path() / "a_exp.png").string();
   img::SavePng(red_, path);
-  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_FALSE(ui::SavePicture(blue_, path, feedback_, log_));
-  fs::permissions(folder, fs::perms::owner_all);
+  bool saved = true;
+  {
+    testsupport::FileSizeLimit limit(16);
+    ASSERT_TRUE(limit.ok());
+    saved = ui::SavePicture(blue_, path, feedback_, log_);
+  }
+  EXPECT_FALSE(saved);
   EXPECT_TRUE(log_.text.starts_with("ERROR: Cannot save " + path + ": ")) << log_.text;
   EXPECT_TRUE(log_.text.ends_with(" (an older file of that name is kept)")) << log_.text;
   ASSERT_EQ(dialogs_.told.size(), 1u);
   EXPECT_EQ("ERROR: " + dialogs_.told[0], log_.text);
   EXPECT_EQ(img::LoadRgba(path), red_);
+  for (const auto& e : fs::directory_iterator(dir_.path())) {
+    EXPECT_EQ(e.path().filename(), "a_exp.png") << "a temporary file was left";
+  }
+#endif
 }
 
 TEST_F(FeedbackTest, AFailedSaveOfAMissingFolderIsReported) {

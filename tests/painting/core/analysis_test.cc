@@ -211,10 +211,12 @@ TEST_P(AnalysisTest, PaintPaintingHasOneLayer) {
   EXPECT_EQ(a.ex_pixels, (painting::Margins{0, 0, 0, 0}));
 }
 
+// Shapes that only the stand-in tools' text dumps can hold.
+class TextDumpAnalysisTest : public AnalysisTest {};
+
 // Of two "paint" children the first is the layer. (The bundle writer keeps sibling
 // names apart, so only the text dumps hold this shape.)
-TEST_P(AnalysisTest, FirstOfTwoPaintChildrenCounts) {
-  if (GetParam() != Tools::kStandIn) GTEST_SKIP() << "the writer refuses two siblings of one name";
+TEST_P(TextDumpAnalysisTest, FirstOfTwoPaintChildrenCounts) {
   PaintingBundle p;
   p.root = Sprite({.name = "base", .size_delta = {100, 100}}, 9001, 100, 100);
   p.root.children.push_back(Sprite({.name = "paint", .anchored_position = {10, 0}}, 9002, 5, 5));
@@ -393,6 +395,8 @@ INSTANTIATE_TEST_SUITE_P(Bundles, AnalysisTest,
                                   : p.param == Tools::kReal  ? "RealTools"
                                                              : "BuiltinReader";
                          });
+INSTANTIATE_TEST_SUITE_P(Bundles, TextDumpAnalysisTest, ::testing::Values(Tools::kStandIn),
+                         [](const ::testing::TestParamInfo<Tools>&) { return "StandInTools"; });
 INSTANTIATE_TEST_SUITE_P(Bundles, RealBundleAnalysisTest,
                          ::testing::Values(Tools::kReal, Tools::kBuiltin),
                          [](const ::testing::TestParamInfo<Tools>& p) {
