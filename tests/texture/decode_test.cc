@@ -104,10 +104,15 @@ TEST(TextureDecode, PixelFormatsByHand) {
   }
 }
 
+// The bytes after the first level (a mipmap level) are not taken for pixels: the
+// picture is the first 64 bytes exactly, whatever follows them.
 TEST(TextureDecode, ExtraBytesAreIgnored) {
-  std::vector<uint8_t> data(4 * 4 * 4 + 4 * 4, 7);  // a 2x2 mipmap level after the 4x4
+  std::vector<uint8_t> data(4 * 4 * 4 + 2 * 2 * 4);  // a 2x2 mipmap level after the 4x4
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i < 64 ? i * 3 : 0xEE);
   const img::Image image = texture::DecodeTexture(TextureFormat::kRGBA32, 4, 4, data);
-  EXPECT_EQ(image.px.size(), 64u);
+  ASSERT_EQ(image.width, 4);
+  ASSERT_EQ(image.height, 4);
+  EXPECT_EQ(image.px, img::Bytes(data.begin(), data.begin() + 64));
 }
 
 }  // namespace
