@@ -24,6 +24,10 @@ inline size_t BufferBytes(int width, int height, int bytes_per_pixel, const char
          static_cast<size_t>(bytes_per_pixel);
 }
 
+// Whether the processor runs AVX2: the one test the vector paths of the image
+// operations are chosen by. Safe to call before main (each such path caches it).
+bool HaveAvx2();
+
 // A zero-filled byte buffer of `bytes`; allocation failure becomes ImageError.
 Bytes AllocBytes(size_t bytes, const char* what);
 // The same without the zero fill, for buffers the caller overwrites entirely.

@@ -114,12 +114,7 @@ VREN_AVX2 void OverAvx2(const uint8_t* d, const uint8_t* s, uint8_t* o, size_t n
   OverScalar(d + i * 4, s + i * 4, o + i * 4, n - i);
 }
 
-bool HaveAvx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}
-
-const bool kAvx2 = HaveAvx2();
+const bool kAvx2 = detail::HaveAvx2();
 
 }  // namespace
 

@@ -127,12 +127,7 @@ VREN_AVX2 void FilterRowAvx2(const uint8_t* row, const uint8_t* prev, size_t n, 
   std::memcpy(out + 1, cand[best], n);
 }
 
-bool HaveAvx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}
-
-const bool kAvx2 = HaveAvx2();
+const bool kAvx2 = detail::HaveAvx2();
 
 // Share of the rows the first of two deflate threads takes: that thread also
 // inflates its output once to find where its last block starts (about a tenth of

@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "image/internal.h"
 #include "image/resample.h"
 
 namespace img::detail {
 
-bool HaveAvx2();
 // Premultiplies n RGBA pixels.
 void PremultiplyRowAvx2(const uint8_t* src, uint8_t* dst, int n);
 // Two rows of the horizontal pass for 4 channels, with the kernel's pairs (which
