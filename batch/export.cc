@@ -370,6 +370,9 @@ ItemResult ExportPainting(const bundle::Reader& reader, const ExportItem& item,
       return r;
     }
   }
+  // The faces hold the main painting in their own orientation: the canvas they were
+  // composed on is not needed for the writing.
+  whole->canvas = {};
   if (cancel) return cancelled();
 
   const std::string whole_file = JoinFile(item.folder, WholePictureFileName(item.stem, whole->merged));

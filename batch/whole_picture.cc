@@ -52,18 +52,20 @@ std::optional<WholePicture> MergedPicture(const bundle::Reader& reader,
                                           painting::PaintingAnalysis analysis,
                                           const std::string& bundle_path,
                                           const std::string& cache_root, Problem& problem) {
-  bundle::KeptLog log;
-  painting::LayerSet layers(std::move(analysis));
-  IgnoreLoads loads;
-  painting::LoadLayersFromBundles(layers, /*replace_loaded=*/false, log, loads);
-  if (!layers.complete()) {
-    problem = {Fault::kNoPicture, log.Reason()};
-    return std::nullopt;
-  }
   WholePicture whole;
+  {
+    bundle::KeptLog log;
+    painting::LayerSet layers(std::move(analysis));
+    IgnoreLoads loads;
+    painting::LoadLayersFromBundles(layers, /*replace_loaded=*/false, log, loads);
+    if (!layers.complete()) {
+      problem = {Fault::kNoPicture, log.Reason()};
+      return std::nullopt;
+    }
+    whole.picture = *layers.Compose();
+  }  // the layers' pictures go before the canvas is made
   whole.bundle_name = FileName(bundle_path);
   whole.merged = true;
-  whole.picture = *layers.Compose();
   bundle::KeptLog face_log;
   std::optional<face::FaceAnalysis> node = MainNode(reader, bundle_path, cache_root, face_log);
   if (node && node->face) {
