@@ -28,9 +28,6 @@
 // program runs our side of a job (--run-job=JOB --dir=DIR --threads=N) and writes the
 // inputs (--dir=DIR alone).
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,13 +49,13 @@
 #include <vector>
 
 #include "base/parallel_for.h"
+#include "bench/support/child_run.h"
+#include "bench/support/same_pixels.h"
 #include "face/core/face_bundle.h"
 #include "face/core/face_compose.h"
 #include "image/image.h"
 #include "painting/core/layer_set.h"
 #include "unity/writer/painting_bundles.h"
-
-extern char** environ;
 
 namespace {
 
@@ -289,13 +286,7 @@ int RunJobHere(const std::string& job, const fs::path& dir, int threads) {
 // ---------------------------------------------------------------------------------
 // Running a side as a child process and keeping what it cost.
 
-struct Sample {
-  double seconds = 0;
-  double user = 0, system = 0;  // CPU seconds of the child and what it waited for
-  long minflt = 0, majflt = 0;
-  double peak_mib = 0;
-  double load = 0;
-};
+using benchsupport::Sample;
 
 struct Side {
   std::string name;   // ours-1, ours-2, fresh, warm
@@ -339,63 +330,15 @@ std::map<std::string, std::vector<Side>>& Results() {
   return r;
 }
 
-double LoadAverage() {
-  double load = 0;
-  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-    if (std::fscanf(f, "%lf", &load) != 1) load = 0;
-    std::fclose(f);
-  }
-  return load;
-}
-
-// The environment of the child (our tools are on PATH): without allocator settings,
-// or for the warm reference with them.
-std::vector<std::string> ChildEnvironment(const std::string& side) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string v = *e;
-    if (v.rfind("MALLOC_", 0) == 0) continue;
-    env.push_back(v);
-  }
-  if (side == "warm") {
-    env.push_back("MALLOC_MMAP_THRESHOLD_=33554432");
-    env.push_back("MALLOC_TRIM_THRESHOLD_=4294967295");
-    env.push_back("MALLOC_TOP_PAD_=268435456");
-  }
-  return env;
-}
-
-std::string SelfPath() { return fs::read_symlink("/proc/self/exe").string(); }
-
-// Runs argv with the side's environment; the sample, or an error text.
+// Runs argv with the side's environment: without allocator settings, or for the warm
+// reference with them. The sample, or an error text.
 std::string RunChild(const std::vector<std::string>& argv, const std::string& side,
                      Sample& sample) {
-  std::vector<std::string> env = ChildEnvironment(side);
-  std::vector<char*> args, envp;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  sample.load = LoadAverage();
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (const int e = posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), envp.data())) {
-    return std::string("cannot start ") + args[0] + ": " + std::strerror(e);
-  }
-  int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid) return "wait4 failed";
-  sample.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  auto seconds = [](const timeval& t) {
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
-  };
-  sample.user = seconds(usage.ru_utime);
-  sample.system = seconds(usage.ru_stime);
-  sample.minflt = usage.ru_minflt;
-  sample.majflt = usage.ru_majflt;
-  sample.peak_mib = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return args[0] + std::string(" failed");
-  return "";
+  return benchsupport::RunChild(
+      argv,
+      benchsupport::ChildEnvironment(side == "warm" ? benchsupport::Allocator::kWarm
+                                                    : benchsupport::Allocator::kAsItComes),
+      sample);
 }
 
 void RunSide(benchmark::State& state, const std::string& job, const fs::path& dir,
@@ -403,7 +346,7 @@ void RunSide(benchmark::State& state, const std::string& job, const fs::path& di
   Side& side = Results()[job].at(side_index);
   std::vector<std::string> argv;
   if (side.name.rfind("ours", 0) == 0) {
-    argv = {SelfPath(), "--run-job=" + job, "--dir=" + dir.string(),
+    argv = {benchsupport::SelfPath(), "--run-job=" + job, "--dir=" + dir.string(),
             "--threads=" + side.name.substr(5)};
   } else {
     const fs::path job_file = dir / (job + ".json");
@@ -430,16 +373,6 @@ void RunSide(benchmark::State& state, const std::string& job, const fs::path& di
   }
 }
 
-// Whether both pictures decode to the same pixels (run after every measurement).
-bool SamePixels(const fs::path& a, const fs::path& b) {
-  try {
-    const img::Image x = img::LoadRgba(a), y = img::LoadRgba(b);
-    return x.width == y.width && x.height == y.height && x.px == y.px;
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
 void PrintSummary(const fs::path& dir, double pause) {
   std::printf(
       "\nMedian and best of each side (wall seconds; CPU seconds, page faults minor/major"
@@ -447,7 +380,7 @@ void PrintSummary(const fs::path& dir, double pause) {
       " the runs started). Ratio: the reference's median over ours.\n");
   for (const auto& [job, sides] : Results()) {
     std::printf("\n%s: same pixels as the reference: %s\n", job.c_str(),
-                SamePixels(OursOut(dir, job), ReferenceOut(dir, job)) ? "yes" : "NO");
+                benchsupport::SamePixels(OursOut(dir, job), ReferenceOut(dir, job)) ? "yes" : "NO");
     for (const bool cold : {true, false}) {
       const Side* ours[2] = {nullptr, nullptr};
       for (const Side& x : sides) {
@@ -548,7 +481,7 @@ int main(int argc, char** argv) {
   // The inputs are made by a process of its own: a child's peak memory counts from its
   // parent's (the address space it starts from), which therefore stays small.
   Sample ignored;
-  if (const std::string error = RunChild({SelfPath(), "--dir=" + dir.string()}, "", ignored);
+  if (const std::string error = RunChild({benchsupport::SelfPath(), "--dir=" + dir.string()}, "", ignored);
       !error.empty()) {
     std::cerr << error << "\n";
     return 1;
@@ -569,17 +502,11 @@ int main(int argc, char** argv) {
         const std::string name = "BM_WholeJob/" + j + "/" + side.name +
                                  (side.cold ? "/cold" : "/back-to-back") +
                                  "/round:" + std::to_string(r);
-        benchmark::RegisterBenchmark(name.c_str(), RunSide, j, dir, s, pause)
-            ->Iterations(1)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
+        benchsupport::RegisterRun(name, RunSide, j, dir, s, pause);
       }
     }
   }
-  std::printf("load average at the start: %.2f\n", LoadAverage());
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::printf("load average at the end: %.2f\n", LoadAverage());
+  benchsupport::RunRegistered();
   PrintSummary(dir, pause);
   if (!keep) {
     std::error_code ec;
