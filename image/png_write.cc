@@ -176,13 +176,17 @@ Bytes EncodePng(const Image& image, int level, int threads, size_t two_part_min)
     filter(0, h);
   }
 
-  // Large images deflate in two parts on two threads; the first part is a little
-  // smaller because its thread then scans its output for the join.
+  // Large images deflate in two parts, on two threads where the process may use
+  // two; the first part is a little smaller because its thread then scans its output
+  // for the join. The parts are the same whatever the threads, so the file's bytes
+  // do not depend on how many a process has (the window and the commands write the
+  // same bytes).
   Bytes stream;
   const size_t total = filtered.size();
-  if (threads > 1 && h >= 2 && total >= two_part_min && base::MaxThreads() > 1) {
+  if (threads > 1 && h >= 2 && total >= two_part_min) {
     const int split_row = std::clamp(static_cast<int>(h * kFirstPartShare + 0.5), 1, h - 1);
-    stream = detail::ZlibCompressInTwo(filtered.data(), total, stride * split_row, level);
+    stream = detail::ZlibCompressInTwo(filtered.data(), total, stride * split_row, level,
+                                       base::MaxThreads() > 1);
   }
   if (stream.empty()) stream = detail::ZlibCompress(filtered.data(), total, level);
 

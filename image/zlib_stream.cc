@@ -98,19 +98,21 @@ Bytes ZlibCompress(const uint8_t* data, size_t n, int level) {
   return out;
 }
 
-Bytes ZlibCompressInTwo(const uint8_t* data, size_t n, size_t split, int level) {
+Bytes ZlibCompressInTwo(const uint8_t* data, size_t n, size_t split, int level, bool parallel) {
   if (split == 0 || split >= n) throw ImageError("PNG encode: bad split of the compressed rows");
   Bytes second;
   uint32_t second_adler = 0;
   std::exception_ptr second_error;
-  std::thread worker([&] {
+  const auto second_part = [&] {
     try {
       RawDeflate(data + split, n - split, level, second);
       second_adler = libdeflate_adler32(1, data + split, n - split);
     } catch (...) {
       second_error = std::current_exception();
     }
-  });
+  };
+  std::thread worker;
+  if (parallel) worker = std::thread(second_part);
   Bytes first;
   uint32_t first_adler = 0;
   LastBlock last;
@@ -123,7 +125,11 @@ Bytes ZlibCompressInTwo(const uint8_t* data, size_t n, size_t split, int level) 
   } catch (...) {
     first_error = std::current_exception();
   }
-  worker.join();
+  if (parallel) {
+    worker.join();
+  } else {
+    second_part();
+  }
   if (first_error) std::rethrow_exception(first_error);
   if (second_error) std::rethrow_exception(second_error);
   if (!found) return {};

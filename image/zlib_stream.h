@@ -13,11 +13,13 @@ namespace img::detail {
 Bytes ZlibCompress(const uint8_t* data, size_t n, int level);
 
 // The same stream in two parts: data[0, split) on the calling thread and
-// data[split, n) on a second one, each deflated on its own (no match reaches back
-// across `split`), then joined into one valid zlib stream with one Adler-32 over
-// all n bytes. Needs 0 < split < n. Returns an empty buffer if the first part's
+// data[split, n) on a second one (on the calling thread too, after the first, unless
+// `parallel`), each deflated on its own (no match reaches back across `split`), then
+// joined into one valid zlib stream with one Adler-32 over all n bytes: the same
+// bytes either way. Needs 0 < split < n. Returns an empty buffer if the first part's
 // last block cannot be located, which a correct deflater never causes; callers
 // then fall back to ZlibCompress.
-Bytes ZlibCompressInTwo(const uint8_t* data, size_t n, size_t split, int level);
+Bytes ZlibCompressInTwo(const uint8_t* data, size_t n, size_t split, int level,
+                        bool parallel = true);
 
 }  // namespace img::detail

@@ -123,9 +123,15 @@ TEST(ImagePng, LargeImagesKeepTheirBytesAndNearlyTheirSize) {
   }
   const img::Bytes two = img::EncodePng(im);
   const img::Bytes one = img::EncodePng(im, 6, 1);
-  if (base::MaxThreads() > 1) {  // the cores this test may run on
-    EXPECT_NE(two, one) << "not joined from two parts";
+  EXPECT_NE(two, one) << "not joined from two parts";
+  // The bytes do not depend on the threads the process may use: the window (two
+  // threads a picture) and the commands' workers (one each) write the same files.
+  const int threads = base::MaxThreads();
+  for (int allowed : {1, 2}) {
+    base::SetMaxThreads(allowed);
+    EXPECT_EQ(img::EncodePng(im), two) << allowed << " thread(s)";
   }
+  base::SetMaxThreads(threads);
   EXPECT_EQ(img::ToRgba(img::DecodePng(two)), im);
   const std::vector<uint8_t> rgba = SpngRgba(two);
   EXPECT_TRUE(rgba.size() == im.px.size() &&
