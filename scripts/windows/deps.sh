@@ -27,18 +27,7 @@ PACKAGES=(
   cmake ninja-build pkg-config make dpkg-dev xz-utils bzip2 zip util-linux
   libboost-dev
 )
-missing=()
-for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}" >&2
-  SUDO=""
-  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq >&2
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
-fi
+"$top/scripts/apt-missing.sh" "${PACKAGES[@]}"
 
 # ---- What is built ----------------------------------------------------------
 # Source package = version, as Debian 12 ships them (the host's -dev packages are
