@@ -12,7 +12,7 @@ scripts/setup.sh
 # Only what running needs: the program, the command line, the two tools and the
 # demo data. Tests and benchmarks are built by scripts/test.sh.
 run_targets=(vren vren-cli WebExtract binary2text demo_data)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --preset linux >/dev/null
 cmake --build build -j"$(nproc)" --target "${run_targets[@]}"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

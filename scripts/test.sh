@@ -11,7 +11,7 @@ scripts/setup.sh
 mkdir -p build
 scripts/windows/deps.sh >build/windows-deps.log 2>&1 &
 deps=$!
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --preset linux >/dev/null
 cmake --build build -j"$(nproc)"
 xvfb-run -a -s "-screen 0 1600x900x24" \
   ctest --test-dir build --output-on-failure -j"$(nproc)"

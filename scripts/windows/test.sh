@@ -15,10 +15,7 @@ fi
 # Optimised as the Linux build (-O2), without debug information: with it the objects
 # are about sixteen times larger, each compiles about a quarter slower and linking
 # the statically linked programs takes twice as long; the zip strips it anyway.
-cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-  -DVREN_MINGW_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
-  -DVREN_BENCH=OFF -DVREN_WERROR=ON >/dev/null
+cmake --preset windows -DVREN_MINGW_PREFIX="$prefix" >/dev/null
 cmake --build build-windows -j"$(nproc)"
 # Wine's server and services for the build's prefix outlive the programs: end them
 # when the tests end, however they end, and before: the build ran programs without
