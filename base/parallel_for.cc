@@ -1,8 +1,11 @@
 #include "base/parallel_for.h"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "base/cores.h"
 
@@ -37,6 +40,30 @@ void ParallelFor(int n, double work, const std::function<void(int, int)>& fn) {
   }
   t.join();
   if (upper_error) std::rethrow_exception(upper_error);
+}
+
+void RunOnWorkers(size_t count, int workers, const std::function<void(size_t)>& started,
+                  const std::function<void(size_t)>& job) {
+  std::mutex mutex;  // guards `next` and started()
+  size_t next = 0;
+  const auto work = [&] {
+    for (;;) {
+      size_t i;
+      {
+        std::lock_guard lock(mutex);
+        if (next == count) return;
+        i = next++;
+        started(i);
+      }
+      job(i);
+    }
+  };
+  const size_t threads =
+      std::clamp<size_t>(static_cast<size_t>(std::max(workers, 1)), 1, std::max<size_t>(count, 1));
+  std::vector<std::jthread> pool;
+  for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();        // the calling thread is a worker too
+  pool.clear();  // joins the others
 }
 
 }  // namespace base

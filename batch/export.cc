@@ -9,19 +9,15 @@
 #include <mutex>
 #include <set>
 #include <stdexcept>
-#include <thread>
 
 #include "base/atomic_replace.h"
 #include "base/file_io.h"
+#include "base/parallel_for.h"
 #include "base/path_text.h"
 #include "base/scratch_folder.h"
 #include "base/text.h"
-#include "bundle/dump.h"
-#include "bundle/kept_log.h"
 #include "face/core/face_bundle.h"
 #include "image/image.h"
-#include "layout/dependencies.h"
-#include "layout/painting_bundle.h"
 #include "unity/archive.h"
 
 namespace batch {
@@ -171,10 +167,15 @@ class ExportRecord {
   // Whether `item` was exported into its place and nothing it comes from changed
   // since: every picture there, each newer than every input.
   bool UpToDate(const ExportItem& item) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto it = entries_.find(Key(item));
-    if (it == entries_.end()) return false;
-    const Entry& e = it->second;
+    Entry e;
+    {
+      // The files are looked at outside the lock: the workers do not wait on each
+      // other's disk.
+      std::lock_guard<std::mutex> lock(mutex_);
+      const auto it = entries_.find(Key(item));
+      if (it == entries_.end()) return false;
+      e = it->second;
+    }
     if (e.face_bundle != item.face_bundle || e.stem != item.stem || e.outputs.empty() ||
         e.inputs.empty()) {
       return false;
@@ -235,20 +236,11 @@ class ExportRecord {
   bool changed_ = false;
 };
 
-// The files a painting's pictures come from: the bundle, the texture bundles found
-// for it (its bundle info object as the painting's analysis left it unpacked below
-// `cache_root`), the face bundle.
-std::vector<std::string> Inputs(const ExportItem& item, const std::string& cache_root) {
+// The files a painting's pictures come from: the bundle, the texture bundles its
+// whole picture was made from, the face bundle.
+std::vector<std::string> Inputs(const ExportItem& item, const WholePicture& whole) {
   std::vector<std::string> inputs{item.bundle};
-  try {
-    const std::string dumps = cache_root + "/painting/Main/" + U(P(item.bundle).filename());
-    const bundle::Lines info = bundle::ReadObjectDump(dumps, "1");
-    for (const layout::Dependency& d : layout::ResolveDependencies(item.bundle, info)) {
-      if (d.present()) inputs.push_back(d.path);
-    }
-  } catch (const std::exception&) {
-    // Without its list the record still holds the bundle itself.
-  }
+  inputs.insert(inputs.end(), whole.sources.begin(), whole.sources.end());
   if (!item.face_bundle.empty()) inputs.push_back(item.face_bundle);
   return inputs;
 }
@@ -359,7 +351,7 @@ ItemResult ExportPainting(const bundle::Reader& reader, const ExportItem& item,
     r.problem = std::move(problem);
     return r;
   }
-  r.inputs = Inputs(item, cache_root);
+  r.inputs = Inputs(item, *whole);
   std::optional<std::vector<SplicedFace>> faces;
   if (!item.face_bundle.empty() && whole->face) {
     faces = SpliceFaces(reader, *whole, item.face_bundle, options.corrections, r.skipped_faces,
@@ -407,43 +399,32 @@ std::vector<ItemResult> RunExport(const bundle::Reader& reader, const ExportPlan
   const size_t count = plan.items.size();
   std::vector<ItemResult> results(count);
   ExportRecord record(options.output);
-  std::mutex tell;
-  std::atomic<size_t> next{0};
-  const auto work = [&] {
-    for (;;) {
-      const size_t i = next++;
-      if (i >= count) return;
-      const ExportItem& item = plan.items[i];
-      {
-        std::lock_guard<std::mutex> lock(tell);
-        observer.Started(i);
-      }
-      ItemResult r;
-      try {
-        if (!options.force && record.UpToDate(item)) {
-          r.state = ItemResult::State::kUpToDate;
-        } else {
-          base::ScratchFolder scratch;
-          r = ExportPainting(reader, item, options, base::PathToUtf8(scratch.path()), dry_run,
-                             cancel);
-          if (r.state == ItemResult::State::kDone && !dry_run) record.Done(item, r);
-        }
-      } catch (const std::exception& e) {
-        r.state = ItemResult::State::kFailed;
-        r.problem = {Fault::kNoPicture, e.what()};
-      }
-      std::lock_guard<std::mutex> lock(tell);
-      results[i] = r;
-      observer.Finished(i, results[i]);
-    }
+  std::mutex tell;  // the observer is told one call at a time
+  const auto started = [&](size_t i) {
+    std::lock_guard<std::mutex> lock(tell);
+    observer.Started(i);
   };
-  const int threads =
-      static_cast<int>(std::clamp<size_t>(static_cast<size_t>(std::max(workers, 1)), 1,
-                                          std::max<size_t>(count, 1)));
-  std::vector<std::thread> pool;
-  for (int t = 1; t < threads; ++t) pool.emplace_back(work);
-  work();
-  for (std::thread& t : pool) t.join();
+  const auto work = [&](size_t i) {
+    const ExportItem& item = plan.items[i];
+    ItemResult r;
+    try {
+      if (!options.force && record.UpToDate(item)) {
+        r.state = ItemResult::State::kUpToDate;
+      } else {
+        base::ScratchFolder scratch;
+        r = ExportPainting(reader, item, options, base::PathToUtf8(scratch.path()), dry_run,
+                           cancel);
+        if (r.state == ItemResult::State::kDone && !dry_run) record.Done(item, r);
+      }
+    } catch (const std::exception& e) {
+      r.state = ItemResult::State::kFailed;
+      r.problem = {Fault::kNoPicture, e.what()};
+    }
+    std::lock_guard<std::mutex> lock(tell);
+    results[i] = r;
+    observer.Finished(i, results[i]);
+  };
+  base::RunOnWorkers(count, workers, started, work);
   if (!dry_run && count > 0) {
     fs::create_directories(P(options.output));
     record.Save();

@@ -39,17 +39,40 @@ std::string FileName(const std::string& path) {
   return base::PathToUtf8(base::PathFromUtf8(path).filename());
 }
 
-// The main node (and face node) of the painting; nothing when the bundle has none.
-std::optional<face::FaceAnalysis> MainNode(const bundle::Reader& reader,
-                                           const std::string& bundle_path,
+// What the painting analysis leaves for the rest: the texture bundles missing and
+// found, and the bundle as it unpacked it.
+class Analysed final : public painting::AnalysisObserver {
+ public:
+  void DependenciesChecked(const std::vector<painting::Dependency>& dependencies) override {
+    missing_.DependenciesChecked(dependencies);
+    for (const painting::Dependency& d : dependencies) {
+      if (d.present) found.push_back(d.path);
+    }
+  }
+  void Unpacked(const layout::OpenedBundle& b) override { bundle = b; }
+  const std::string& missing() const { return missing_.missing(); }
+
+  std::vector<std::string> found;
+  std::optional<layout::OpenedBundle> bundle;
+
+ private:
+  painting::MissingDependencies missing_;
+};
+
+// The main node (and face node) of the painting the analysis unpacked, read from its
+// dumps; the faces' and the main painting's caches go below cache_root/faces.
+// Nothing when the bundle has none.
+std::optional<face::FaceAnalysis> MainNode(layout::OpenedBundle bundle,
                                            const std::string& cache_root, bundle::LogSink& log) {
+  bundle.cache.other_root = cache_root + "/faces";
+  fs::create_directories(base::PathFromUtf8(bundle.cache.other_root));
   IgnoreNodes ignore;
-  return face::AnalyseMainNode(reader, bundle_path, log, ignore, cache_root + "/paintigface");
+  return face::MainNodeOf(std::move(bundle), log, ignore);
 }
 
 // The merged picture of a painting with layers, every layer from its texture bundle.
-std::optional<WholePicture> MergedPicture(const bundle::Reader& reader,
-                                          painting::PaintingAnalysis analysis,
+std::optional<WholePicture> MergedPicture(painting::PaintingAnalysis analysis,
+                                          const Analysed& analysed,
                                           const std::string& bundle_path,
                                           const std::string& cache_root, Problem& problem) {
   WholePicture whole;
@@ -66,8 +89,9 @@ std::optional<WholePicture> MergedPicture(const bundle::Reader& reader,
   }  // the layers' pictures go before the canvas is made
   whole.bundle_name = FileName(bundle_path);
   whole.merged = true;
+  whole.sources = analysed.found;
   bundle::KeptLog face_log;
-  std::optional<face::FaceAnalysis> node = MainNode(reader, bundle_path, cache_root, face_log);
+  std::optional<face::FaceAnalysis> node = MainNode(*analysed.bundle, cache_root, face_log);
   if (node && node->face) {
     whole.canvas = face::MainPaintingCanvas(img::FromImage(img::Image(whole.picture)), *node->main);
     whole.face = std::move(node);
@@ -77,31 +101,37 @@ std::optional<WholePicture> MergedPicture(const bundle::Reader& reader,
 
 // The main painting of a painting without layers, on the main node's canvas.
 std::optional<WholePicture> MainPicture(const bundle::Reader& reader,
+                                        const layout::OpenedBundle& unpacked,
                                         const std::string& bundle_path,
                                         const std::string& cache_root, Problem& problem) {
   bundle::KeptLog log;
-  std::optional<face::FaceAnalysis> node = MainNode(reader, bundle_path, cache_root, log);
+  std::optional<face::FaceAnalysis> node = MainNode(unpacked, cache_root, log);
   if (!node) {
     problem = {Fault::kNotAPainting, "not a painting bundle: " + log.Reason()};
     return std::nullopt;
   }
   // The texture bundles first: one that is missing is the reason to tell.
+  const std::vector<layout::Dependency> textures =
+      layout::TextureDependencies(bundle_path, unpacked.info, log);
   std::string missing;
-  for (const layout::Dependency& d : layout::TextureDependencies(
-           bundle_path, bundle::ReadObjectDump(node->cache.dumps, "1"), log)) {
-    if (!d.present()) missing += (missing.empty() ? "" : ", ") + layout::DescribeMissing(d);
+  WholePicture whole;
+  for (const layout::Dependency& d : textures) {
+    if (d.present()) {
+      whole.sources.push_back(d.path);
+    } else {
+      missing += (missing.empty() ? "" : ", ") + layout::DescribeMissing(d);
+    }
   }
   if (!missing.empty()) {
     problem = {Fault::kMissingTextures, "texture bundles missing: " + missing};
     return std::nullopt;
   }
   std::optional<img::Image> picture = face::MainPaintingFromTextures(
-      reader, bundle_path, node->cache.dumps, *node->main, node->cache.other_root, log);
+      reader, textures, *node->main, node->cache.other_root, log);
   if (!picture) {
     problem = {Fault::kNoPicture, log.Reason()};
     return std::nullopt;
   }
-  WholePicture whole;
   whole.bundle_name = FileName(bundle_path);
   whole.canvas = face::MainPaintingCanvas(img::FromImage(std::move(*picture)), *node->main);
   whole.picture = img::FlipTopBottom(whole.canvas);
@@ -138,18 +168,18 @@ std::optional<WholePicture> MakeWholePicture(const bundle::Reader& reader,
                                              const std::string& cache_root, Problem& problem) {
   try {
     bundle::KeptLog log;
-    painting::MissingDependencies missing;
-    std::optional<painting::PaintingAnalysis> analysis =
-        painting::AnalysePainting(reader, bundle_path, log, ".", missing, cache_root + "/painting");
+    Analysed analysed;
+    std::optional<painting::PaintingAnalysis> analysis = painting::AnalysePainting(
+        reader, bundle_path, log, ".", analysed, cache_root + "/painting");
     if (analysis) {
-      return MergedPicture(reader, std::move(*analysis), bundle_path, cache_root, problem);
+      return MergedPicture(std::move(*analysis), analysed, bundle_path, cache_root, problem);
     }
-    if (!missing.missing().empty()) {
-      problem = {Fault::kMissingTextures, "texture bundles missing: " + missing.missing()};
+    if (!analysed.missing().empty()) {
+      problem = {Fault::kMissingTextures, "texture bundles missing: " + analysed.missing()};
       return std::nullopt;
     }
-    if (log.Holds(painting::kNothingToMerge)) {
-      return MainPicture(reader, bundle_path, cache_root, problem);
+    if (log.Holds(painting::kNothingToMerge) && analysed.bundle) {
+      return MainPicture(reader, *analysed.bundle, bundle_path, cache_root, problem);
     }
     // After "Invalid Unity web file." the log says what the bundle holds instead (a
     // texture bundle, a face bundle): that line is the reason to tell.

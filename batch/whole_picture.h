@@ -56,6 +56,8 @@ struct WholePicture {
   // The painting's face node, when it has one: where the faces go (before any
   // correction) is worked out from these.
   std::optional<face::FaceAnalysis> face;
+  // The texture bundles the picture was made from (UTF-8 paths).
+  std::vector<std::string> sources;
 };
 
 // The file name the whole picture is saved under: "<bundle>_group.png" for a merged

@@ -75,14 +75,7 @@ int PaintingfaceFrame::PaintingfaceTexture2D(const std::string& path) {
     return -1;
   }
 
-  std::vector<wxString> items;
-  for (const std::string& name : FaceNameList) items.push_back(ui::U8(name));
-  FaceListBox->Set(items);
-  for (size_t i = 0; i < FaceNameList.size(); ++i) {
-    if (SkippedFaces.contains(FaceNameList[i])) {
-      FaceListBox->SetItemForegroundColour(static_cast<unsigned>(i), wxColour("#BB0011"));
-    }
-  }
+  ListFaces();
   FaceListBox->SetSelection(0);
   // Saving needs one face that was built.
   if (import->skipped.size() < FaceNameList.size()) CheckList.at(1) = true;
@@ -90,8 +83,7 @@ int PaintingfaceFrame::PaintingfaceTexture2D(const std::string& path) {
   return PasteFace();
 }
 
-void PaintingfaceFrame::ShowFacesBuilt() {
-  FaceNameList.resize(std::min(FaceNameList.size(), FaceList.size()));
+void PaintingfaceFrame::ListFaces() {
   std::vector<wxString> items;
   for (const std::string& name : FaceNameList) items.push_back(ui::U8(name));
   FaceListBox->Set(items);
@@ -100,7 +92,12 @@ void PaintingfaceFrame::ShowFacesBuilt() {
       FaceListBox->SetItemForegroundColour(static_cast<unsigned>(i), wxColour("#BB0011"));
     }
   }
-  if (!items.empty()) FaceListBox->SetSelection(0);
+}
+
+void PaintingfaceFrame::ShowFacesBuilt() {
+  FaceNameList.resize(std::min(FaceNameList.size(), FaceList.size()));
+  ListFaces();
+  if (!FaceNameList.empty()) FaceListBox->SetSelection(0);
   CheckList.at(1) = FaceList.size() > SkippedFaces.size();
   if (CheckList.at(0)) PasteFace();
 }

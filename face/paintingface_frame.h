@@ -206,6 +206,8 @@ class PaintingfaceFrame : public wxPanel {
   // After a face bundle that failed once its faces had replaced the old ones: the
   // list holds the faces built so far, and the preview the selected one.
   void ShowFacesBuilt();
+  // Fills FaceListBox with FaceNameList, the faces that were skipped in "#BB0011".
+  void ListFaces();
   // StatusLabel from grouped_shown_, in the current language.
   void ShowStatus();
   // Saves the selected face's composition at the path asked for.

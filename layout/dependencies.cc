@@ -29,13 +29,20 @@ fs::path FolderOf(const std::string& bundle_path) {
 
 Dependency FindCab(const std::string& cab, const fs::path& bundle_folder) {
   Dependency d{cab, cab, cab, "", {}};
-  for (const fs::path& folder : DependencyFolders(bundle_folder)) {
+  const auto found_in = [&](const fs::path& folder) {
     d.searched.push_back(base::PathToUtf8(folder));
-    if (std::optional<fs::path> file = ArchiveIndex::Shared().Find(folder, cab)) {
-      d.name = base::PathToUtf8(file->filename());
-      d.path = base::PathToUtf8(*file);
-      return d;
-    }
+    const std::optional<fs::path> file = ArchiveIndex::Shared().Find(folder, cab);
+    if (!file) return false;
+    d.name = base::PathToUtf8(file->filename());
+    d.path = base::PathToUtf8(*file);
+    return true;
+  };
+  // The painting's own folder, where a texture bundle nearly always lies, first: the
+  // game's other folders are listed only when it is not there.
+  if (found_in(bundle_folder)) return d;
+  const std::vector<fs::path> folders = DependencyFolders(bundle_folder);
+  for (size_t i = 1; i < folders.size(); ++i) {
+    if (found_in(folders[i])) return d;
   }
   return d;
 }

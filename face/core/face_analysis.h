@@ -50,6 +50,11 @@ std::optional<FaceAnalysis> AnalyseMainNode(const bundle::Reader& reader,
                                             FaceAnalysisObserver& observer,
                                             const std::string& cache_root = kFaceCache);
 
+// The second half of AnalyseMainNode, on a bundle that is already unpacked (its
+// object dumps in bundle.cache.dumps): the same log lines, results and errors.
+std::optional<FaceAnalysis> MainNodeOf(layout::OpenedBundle bundle, bundle::LogSink& log,
+                                       FaceAnalysisObserver& observer);
+
 // Analyses the painting bundle at bundle_path (UTF-8). Empties TextAsset and
 // Texture2D below cache_root (creating what is missing), unpacks the bundle with
 // `reader` into TextAsset/<file name> with `log` as log sink, and finds the main

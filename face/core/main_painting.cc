@@ -16,9 +16,18 @@ std::optional<img::Image> MainPaintingFromTextures(const bundle::Reader& reader,
                                                    const layout::RectTransform& main,
                                                    const std::string& texture_cache,
                                                    bundle::LogSink& log) {
-  const std::string& sprite = main.SpriteKey.get();
   const bundle::Lines info = bundle::ReadObjectDump(dumps, "1");
-  for (const layout::Dependency& d : layout::TextureDependencies(bundle_path, info, log)) {
+  return MainPaintingFromTextures(reader, layout::TextureDependencies(bundle_path, info, log),
+                                  main, texture_cache, log);
+}
+
+std::optional<img::Image> MainPaintingFromTextures(const bundle::Reader& reader,
+                                                   const std::vector<layout::Dependency>& textures,
+                                                   const layout::RectTransform& main,
+                                                   const std::string& texture_cache,
+                                                   bundle::LogSink& log) {
+  const std::string& sprite = main.SpriteKey.get();
+  for (const layout::Dependency& d : textures) {
     if (!d.present()) {
       log.AppendLine("Texture bundle not found: " + layout::DescribeMissing(d));
       continue;

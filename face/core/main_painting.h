@@ -4,9 +4,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "bundle/reader.h"
 #include "image/image.h"
+#include "layout/dependencies.h"
 #include "layout/rect_transform.h"
 
 namespace face {
@@ -25,6 +27,12 @@ namespace face {
 std::optional<img::Image> MainPaintingFromTextures(const bundle::Reader& reader,
                                                    const std::string& bundle_path,
                                                    const std::string& dumps,
+                                                   const layout::RectTransform& main,
+                                                   const std::string& texture_cache,
+                                                   bundle::LogSink& log);
+// The same among texture bundles already found (layout::TextureDependencies).
+std::optional<img::Image> MainPaintingFromTextures(const bundle::Reader& reader,
+                                                   const std::vector<layout::Dependency>& textures,
                                                    const layout::RectTransform& main,
                                                    const std::string& texture_cache,
                                                    bundle::LogSink& log);

@@ -286,6 +286,7 @@ std::optional<PaintingAnalysis> AnalysePainting(const bundle::Reader& reader,
   std::optional<layout::OpenedBundle> bundle =
       layout::OpenBundle(reader, bundle_path, cache_root, "Main", "Dependencies", log);
   if (!bundle) return std::nullopt;
+  observer.Unpacked(*bundle);
   PaintingAnalysis a;
   a.cache = std::move(bundle->cache);
   const std::string& dumps = a.cache.dumps;

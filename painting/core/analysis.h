@@ -72,6 +72,9 @@ class AnalysisObserver {
   virtual ~AnalysisObserver() = default;
   // The texture bundles have been checked (the dependency list is filled now).
   virtual void DependenciesChecked(const std::vector<Dependency>& dependencies) = 0;
+  // The bundle is unpacked into `bundle.cache.dumps` (told before the analysis can
+  // give up), for a caller that reads more of it without unpacking it again.
+  virtual void Unpacked(const layout::OpenedBundle& bundle) { static_cast<void>(bundle); }
 };
 
 // Keeps the texture bundles that are missing, named as the user is told them

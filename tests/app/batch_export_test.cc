@@ -43,17 +43,14 @@ class RecordingLauncher : public preview::Launcher {
   std::vector<preview::FileManagerCall> calls;
 };
 
-std::string ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using testsupport::ReadText;
 
 // Every file below `root` by its path relative to it, with its bytes.
 std::map<std::string, std::string> FilesBelow(const fs::path& root) {
   std::map<std::string, std::string> files;
   for (const auto& e : fs::recursive_directory_iterator(root)) {
     if (e.is_regular_file()) {
-      files[fs::relative(e.path(), root).generic_string()] = ReadFile(e.path());
+      files[fs::relative(e.path(), root).generic_string()] = ReadText(e.path());
     }
   }
   return files;

@@ -39,18 +39,8 @@ namespace {
 namespace fs = std::filesystem;
 namespace uw = unity::writer;
 
-// A log that holds a text of its own before each run, to see that the run clears it.
-class RecordingSink : public testsupport::StringLog {
- public:
-  RecordingSink() : StringLog("left over from before\n") {}
-};
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using RecordingSink = testsupport::LeftOverLog;
+using testsupport::ReadText;
 
 void Spit(const fs::path& p, const std::vector<uint8_t>& bytes) {
   std::ofstream f(p, std::ios::binary);
@@ -62,7 +52,7 @@ std::map<std::string, std::string> Files(const fs::path& dir) {
   std::map<std::string, std::string> out;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(dir, ec)) {
-    out[e.path().filename().string()] = Slurp(e.path());
+    out[e.path().filename().string()] = ReadText(e.path());
   }
   return out;
 }

@@ -24,18 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 using base::DataError;
 
-// A log that holds a text of its own before each run, to see that the run clears it.
-class RecordingSink : public testsupport::StringLog {
- public:
-  RecordingSink() : StringLog("left over from before\n") {}
-};
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using RecordingSink = testsupport::LeftOverLog;
+using testsupport::ReadText;
 
 void Spit(const fs::path& p, const std::string& text) {
   if (!p.parent_path().empty()) fs::create_directories(p.parent_path());
@@ -46,7 +36,7 @@ void Spit(const fs::path& p, const std::string& text) {
 // The files of a folder, name -> contents.
 std::map<std::string, std::string> Files(const fs::path& dir) {
   std::map<std::string, std::string> out;
-  for (auto& e : fs::directory_iterator(dir)) out[e.path().filename().string()] = Slurp(e.path());
+  for (auto& e : fs::directory_iterator(dir)) out[e.path().filename().string()] = ReadText(e.path());
   return out;
 }
 
@@ -145,7 +135,7 @@ TEST_F(Unpack, TextAssetModeSplitsAndCleansUp) {
             (std::map<std::string, std::string>{
                 {"-5.txt", "RectTransform\n\tm_AnchorMin (0 0) (Vector2f)\n"
                            "\tm_AnchorMax (1 1) (Vector2f)\n\tm_Pivot (0.5 0.5) (Vector2f)\n"}}));
-  EXPECT_EQ(Slurp("binary2text.arg"), "x.bundle_data/CAB-1");
+  EXPECT_EQ(ReadText("binary2text.arg"), "x.bundle_data/CAB-1");
   EXPECT_FALSE(fs::exists("x.bundle_data"));
 }
 
@@ -158,8 +148,8 @@ TEST_F(Unpack, Texture2DModeCopiesTheResourceFile) {
   Spit("cache/other.txt", "kept");
   std::optional<std::string> r = Run(bundle::kTexture2D);
   EXPECT_EQ(r, "cache/CAB-1.resS");
-  EXPECT_EQ(Slurp("cache/CAB-1.resS"), "pixels");
-  EXPECT_EQ(Slurp("cache/other.txt"), "kept");
+  EXPECT_EQ(ReadText("cache/CAB-1.resS"), "pixels");
+  EXPECT_EQ(ReadText("cache/other.txt"), "kept");
   EXPECT_TRUE(fs::exists("cache/-5.txt"));
   EXPECT_EQ(sink_.text, kAllSteps);
   EXPECT_FALSE(fs::exists("x.bundle_data"));
@@ -193,7 +183,7 @@ TEST_F(Unpack, TextureBundleInOneRun) {
     fs::remove_all("cache");
     fs::create_directory("cache");
     StandardTools();
-    Tool("WebExtract", "echo run >> webextract.runs\n" + Slurp("WebExtract").substr(10));
+    Tool("WebExtract", "echo run >> webextract.runs\n" + ReadText("WebExtract").substr(10));
     fs::remove("webextract.runs");
     Spit("src/CAB-1", "serialized");
     if (with_resource) Spit("src/CAB-1.resS", "pixels");
@@ -203,7 +193,7 @@ TEST_F(Unpack, TextureBundleInOneRun) {
     EXPECT_EQ(sink_.text, kAllSteps);
     EXPECT_TRUE(fs::exists("cache/-5.txt"));
     EXPECT_EQ(fs::exists("cache/CAB-1.resS"), with_resource);
-    EXPECT_EQ(Slurp("webextract.runs"), "run\n");
+    EXPECT_EQ(ReadText("webextract.runs"), "run\n");
     EXPECT_FALSE(fs::exists("x.bundle_data"));
   }
 }
@@ -284,8 +274,8 @@ TEST_F(Unpack, ArgumentsReachToolsUnchanged) {
   const std::string ab = "my dir/it's \"a\"; rm -rf $HOME `x` * > y.bundle";
   Spit(ab, "bundle");
   EXPECT_EQ(Run(bundle::kTextAsset, ab), "0");
-  EXPECT_EQ(Slurp("webextract.arg"), ab);
-  EXPECT_EQ(Slurp("binary2text.arg"), ab + "_data/CAB \"x\"; $y & |z");
+  EXPECT_EQ(ReadText("webextract.arg"), ab);
+  EXPECT_EQ(ReadText("binary2text.arg"), ab + "_data/CAB \"x\"; $y & |z");
   EXPECT_FALSE(fs::exists(ab + "_data"));
 }
 
@@ -298,7 +288,7 @@ TEST_F(Unpack, LastFileWithoutSuffixIsTheCabFile) {
   Spit("src/..hidden.resS", "not a suffix: only dots before the last dot");
   Spit("dump.txt", kDump);
   EXPECT_EQ(Run(bundle::kTextAsset), "0");
-  EXPECT_EQ(Slurp("binary2text.arg"), "x.bundle_data/sub/CAB-b");
+  EXPECT_EQ(ReadText("binary2text.arg"), "x.bundle_data/sub/CAB-b");
   EXPECT_FALSE(fs::exists("x.bundle_data"));
 }
 
@@ -318,7 +308,7 @@ TEST_F(Unpack, HostilePathsUnpackAndRemoveOnlyTheirOwnFolder) {
     Spit(ab, "bundle");
     const std::set<std::string> before = Tree(".");
     EXPECT_EQ(Run(bundle::kTextAsset, ab), "0");
-    EXPECT_EQ(Slurp("binary2text.arg"), std::string(ab) + "_data/CAB-1");
+    EXPECT_EQ(ReadText("binary2text.arg"), std::string(ab) + "_data/CAB-1");
     fs::remove("binary2text.arg");
     fs::remove("cache/-5.txt");
     EXPECT_EQ(Tree("."), before);
@@ -337,7 +327,7 @@ TEST_F(Unpack, ApostropheInThePathRemovesNoOtherFolder) {
   const std::string ab = (dir_.path() / "work/Bob's faces/cedar").string();
   WebExtractBesideTheBundle();
   EXPECT_FALSE(Run(bundle::kTexture2D, ab).has_value());  // no .resS: gives up
-  EXPECT_EQ(Slurp("work/Bob/sub/own file"), "someone else's");
+  EXPECT_EQ(ReadText("work/Bob/sub/own file"), "someone else's");
   EXPECT_FALSE(fs::exists(ab + "_data"));
 
   for (const std::string& named :
@@ -347,7 +337,7 @@ TEST_F(Unpack, ApostropheInThePathRemovesNoOtherFolder) {
     Tool("WebExtract", "mkdir -p \"$1_data\" && cp -R src/. \"$1_data\"/\n"
                        "printf \"  creating folder '%s'\\n\" " + ShellQuote(named) + "\n");
     EXPECT_THROW(Run(bundle::kTexture2D, ab), base::DataError);
-    EXPECT_EQ(Slurp("work/Bob/sub/own file"), "someone else's");
+    EXPECT_EQ(ReadText("work/Bob/sub/own file"), "someone else's");
     fs::remove_all(ab + "_data");
   }
 }
@@ -423,7 +413,7 @@ TEST_F(Unpack, EscapedFolderNamesAreRead) {
     Spit(ab, "bundle");
     EXPECT_EQ(Run(bundle::kTextAsset, ab), "0");
     EXPECT_FALSE(fs::exists(ab + "_data"));
-    EXPECT_EQ(Slurp("new/photo"), "kept");
+    EXPECT_EQ(ReadText("new/photo"), "kept");
   }
 }
 
@@ -611,7 +601,7 @@ TEST(Split, ObjectWithManyGaps) {
   }
   Spit(dir.path() / "dump.txt", dump);
   bundle::SplitTextDump(dir.path() / "dump.txt", dir.path().string());
-  EXPECT_EQ(Slurp(dir.path() / "9.txt"), want);
+  EXPECT_EQ(ReadText(dir.path() / "9.txt"), want);
 }
 
 TEST(Split, RefusesIdLinesWithoutNumericPathId) {

@@ -25,10 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace uw = unity::writer;
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
+using testsupport::ReadText;
 
 std::set<std::string> FilesBelow(const fs::path& root) {
   std::set<std::string> out;
@@ -102,7 +99,7 @@ TEST_F(DemoForms, BothFormsGiveTheSameFilesAndPictures) {
   EXPECT_EQ(FilesBelow(current_dir), files);
   for (const std::string& f : files) {
     if (f.ends_with(".png")) {
-      EXPECT_EQ(Slurp(old_dir / f), Slurp(current_dir / f)) << f;
+      EXPECT_EQ(ReadText(old_dir / f), ReadText(current_dir / f)) << f;
     }
   }
 

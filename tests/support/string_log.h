@@ -29,4 +29,11 @@ class StringLog : public bundle::LogSink {
   bool knows_line_start_;
 };
 
+// A StringLog that starts with a text of its own, to see that a step clears its log
+// before it writes.
+class LeftOverLog : public StringLog {
+ public:
+  LeftOverLog() : StringLog("left over from before\n") {}
+};
+
 }  // namespace testsupport

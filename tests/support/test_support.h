@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
@@ -92,6 +94,12 @@ inline std::optional<std::filesystem::path> SharedDir() {
 
 // Debian's python3 with Pillow (python3-pil), for the reference scripts.
 inline std::string ReferencePython() { return "/usr/bin/python3"; }
+
+// The whole file at `path` as bytes in a string ("" when it cannot be read).
+inline std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
 
 // A fresh empty folder, removed when the object goes away.
 class TempDir {
