@@ -7,7 +7,7 @@ PACKAGES=(
   cmake g++ ninja-build pkg-config ccache
   libwxgtk3.2-dev libfreetype-dev libyaml-cpp-dev libspng-dev zlib1g-dev
   liblz4-dev liblzma-dev libdeflate-dev libboost-dev libastcenc-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev libexpected-dev
   libosmesa6-dev libglib2.0-dev
   xvfb xauth x11-apps fonts-wqy-microhei fonts-liberation xdg-utils
   python3 python3-pil python3-numpy lz4
