@@ -10,8 +10,8 @@
 #include "face/core/face_bundle.h"
 #include "face/core/face_compose.h"
 #include "face/core/main_painting.h"
-#include "layout/dependencies.h"
-#include "layout/painting_bundle.h"
+#include "assets/dependencies.h"
+#include "assets/painting_bundle.h"
 #include "bundle/dump.h"
 #include "painting/core/analysis.h"
 #include "painting/core/bundle_layers.h"
@@ -49,11 +49,11 @@ class Analysed final : public painting::AnalysisObserver {
       if (d.present) found.push_back(d.path);
     }
   }
-  void Unpacked(const layout::OpenedBundle& b) override { bundle = b; }
+  void Unpacked(const assets::OpenedBundle& b) override { bundle = b; }
   const std::string& missing() const { return missing_.missing(); }
 
   std::vector<std::string> found;
-  std::optional<layout::OpenedBundle> bundle;
+  std::optional<assets::OpenedBundle> bundle;
 
  private:
   painting::MissingDependencies missing_;
@@ -62,7 +62,7 @@ class Analysed final : public painting::AnalysisObserver {
 // The main node (and face node) of the painting the analysis unpacked, read from its
 // dumps; the faces' and the main painting's caches go below cache_root/faces.
 // Nothing when the bundle has none.
-std::optional<face::FaceAnalysis> MainNode(layout::OpenedBundle bundle,
+std::optional<face::FaceAnalysis> MainNode(assets::OpenedBundle bundle,
                                            const std::string& cache_root, bundle::LogSink& log) {
   bundle.cache.other_root = cache_root + "/faces";
   fs::create_directories(base::PathFromUtf8(bundle.cache.other_root));
@@ -101,7 +101,7 @@ std::optional<WholePicture> MergedPicture(painting::PaintingAnalysis analysis,
 
 // The main painting of a painting without layers, on the main node's canvas.
 std::optional<WholePicture> MainPicture(const bundle::Reader& reader,
-                                        const layout::OpenedBundle& unpacked,
+                                        const assets::OpenedBundle& unpacked,
                                         const std::string& bundle_path,
                                         const std::string& cache_root, Problem& problem) {
   bundle::KeptLog log;
@@ -111,15 +111,15 @@ std::optional<WholePicture> MainPicture(const bundle::Reader& reader,
     return std::nullopt;
   }
   // The texture bundles first: one that is missing is the reason to tell.
-  const std::vector<layout::Dependency> textures =
-      layout::TextureDependencies(bundle_path, unpacked.info, log);
+  const std::vector<assets::Dependency> textures =
+      assets::TextureDependencies(bundle_path, unpacked.info, log);
   std::string missing;
   WholePicture whole;
-  for (const layout::Dependency& d : textures) {
+  for (const assets::Dependency& d : textures) {
     if (d.present()) {
       whole.sources.push_back(d.path);
     } else {
-      missing += (missing.empty() ? "" : ", ") + layout::DescribeMissing(d);
+      missing += (missing.empty() ? "" : ", ") + assets::DescribeMissing(d);
     }
   }
   if (!missing.empty()) {
@@ -185,7 +185,7 @@ std::optional<WholePicture> MakeWholePicture(const bundle::Reader& reader,
     // texture bundle, a face bundle): that line is the reason to tell.
     problem = {Fault::kNotAPainting,
                "not a painting bundle: " +
-                   (log.Holds(layout::kInvalidBundle) ? log.LastLine() : log.Reason())};
+                   (log.Holds(assets::kInvalidBundle) ? log.LastLine() : log.Reason())};
     return std::nullopt;
   } catch (const base::DataError& e) {
     problem = {Fault::kNoPicture, e.what()};

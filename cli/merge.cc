@@ -10,7 +10,7 @@
 #include "cli/progress.h"
 #include "cli/scratch.h"
 #include "image/image.h"
-#include "layout/painting_bundle.h"
+#include "assets/painting_bundle.h"
 #include "painting/core/analysis.h"
 #include "painting/core/bundle_layers.h"
 #include "painting/core/layer_set.h"
@@ -46,7 +46,7 @@ Outcome MergeBundle(const bundle::Reader& reader, const MergeJob& job) {
     if (!missing.missing().empty())
       return skip_or_fail("texture bundles missing: " + missing.missing());
     if (log.Holds(painting::kNothingToMerge)) return skip_or_fail("no layers to merge");
-    if (log.Holds(layout::kInvalidBundle)) return skip_or_fail("not a painting bundle");
+    if (log.Holds(assets::kInvalidBundle)) return skip_or_fail("not a painting bundle");
     return Outcome::Failed(log.Reason());
   }
 

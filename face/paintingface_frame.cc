@@ -92,7 +92,7 @@ PaintingfaceFrame::PaintingfaceFrame(wxWindow* parent, const ui::TabEnv& env)
   FaceProcessInfo = new wxTextCtrl(InfoNotebook, wxID_ANY, wxEmptyString, wxDefaultPosition,
                                    wxDefaultSize, wxTE_READONLY | wxTE_MULTILINE);
   FaceProcessInfoLog = ui::TextCtrlLog(FaceProcessInfo);
-  FaceListBox = new preview::ColourListBox(InfoNotebook);
+  FaceListBox = new ui::ColourListBox(InfoNotebook);
   InfoNotebook->AddPage(FaceProcessInfo, ui::U8(ui::Say(ui::Text::kLogPage)));
   InfoNotebook->AddPage(FaceListBox, ui::U8(ui::Say(ui::Text::kFaceListPage)));
   LoadFace2DButton->Disable();

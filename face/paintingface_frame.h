@@ -36,7 +36,7 @@
 #include "face/core/face_bundle.h"
 #include "image/image.h"
 #include "layout/rect_transform.h"
-#include "preview/colour_list_box.h"
+#include "ui/colour_list_box.h"
 #include "preview/preview_canvas.h"
 #include "ui/feedback.h"
 #include "ui/tab_env.h"
@@ -154,7 +154,7 @@ class PaintingfaceFrame : public wxPanel {
   wxNotebook* InfoNotebook = nullptr;
   wxTextCtrl* FaceProcessInfo = nullptr;  // face log
   ui::TextCtrlLog FaceProcessInfoLog;     // FaceProcessInfo as a log sink
-  preview::ColourListBox* FaceListBox = nullptr;
+  ui::ColourListBox* FaceListBox = nullptr;
   wxNotebook* PreviewBook = nullptr;
   wxPanel* PreviewPanel = nullptr;
   wxButton* SaveButton = nullptr;

@@ -13,7 +13,7 @@ namespace {
 // blue, missing ones dark red.
 class DependencyList final : public AnalysisObserver {
  public:
-  explicit DependencyList(preview::ColourListBox* box) : box_(box) {}
+  explicit DependencyList(ui::ColourListBox* box) : box_(box) {}
   void DependenciesChecked(const std::vector<Dependency>& deps) override {
     std::vector<wxString> items;
     for (const Dependency& d : deps) items.push_back(ui::U8(d.name));
@@ -29,7 +29,7 @@ class DependencyList final : public AnalysisObserver {
   bool missing() const { return missing_; }
 
  private:
-  preview::ColourListBox* box_;
+  ui::ColourListBox* box_;
   bool missing_ = false;
 };
 

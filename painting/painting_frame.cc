@@ -32,7 +32,7 @@ PaintingFrame::PaintingFrame(wxWindow* parent, const ui::TabEnv& env)
   ProcessInfo = new wxTextCtrl(FileNoteBook, wxID_ANY, wxEmptyString, wxDefaultPosition,
                                wxDefaultSize, wxTE_READONLY | wxTE_MULTILINE);
   ProcessInfoLog = ui::TextCtrlLog(ProcessInfo);
-  DependenciesBox = new preview::ColourListBox(FileNoteBook);
+  DependenciesBox = new ui::ColourListBox(FileNoteBook);
   FileNoteBook->SetMinSize(wxSize(-1, ui::kTabNotebookMinHeight));
   FileNoteBook->AddPage(ProcessInfo, ui::U8(ui::Say(ui::Text::kLogPage)));
   FileNoteBook->AddPage(DependenciesBox, ui::U8(ui::Say(ui::Text::kDependencyPage)));
@@ -44,7 +44,7 @@ PaintingFrame::PaintingFrame(wxWindow* parent, const ui::TabEnv& env)
   NameTitle = new wxStaticText(Sub_Painting, wxID_ANY, wxEmptyString);
   NameLabel = new wxStaticText(Sub_Painting, wxID_ANY, wxEmptyString);
   NeedsNameBox =
-      new preview::ColourListBox(Sub_Painting, wxID_ANY, wxDefaultPosition, wxSize(349, 170));
+      new ui::ColourListBox(Sub_Painting, wxID_ANY, wxDefaultPosition, wxSize(349, 170));
   NeedsNameBox->SetMinSize(wxSize(-1, ui::kTabNotebookMinHeight));
   Sub_Painting->Disable();
 

@@ -32,7 +32,7 @@
 #include "image/image.h"
 #include "layout/rect_transform.h"
 #include "painting/core/layer_set.h"
-#include "preview/colour_list_box.h"
+#include "ui/colour_list_box.h"
 #include "preview/preview_canvas.h"
 #include "ui/feedback.h"
 #include "ui/tab_env.h"
@@ -120,14 +120,14 @@ class PaintingFrame : public wxPanel {
   wxNotebook* FileNoteBook = nullptr;
   wxTextCtrl* ProcessInfo = nullptr;  // the log
   ui::TextCtrlLog ProcessInfoLog;     // ProcessInfo as the unpacker's log sink
-  preview::ColourListBox* DependenciesBox = nullptr;
+  ui::ColourListBox* DependenciesBox = nullptr;
   wxStaticBox* Sub_Painting = nullptr;
   wxButton* LoadPaintingButton = nullptr;
   wxButton* FromBundlesButton = nullptr;
   wxButton* LoadFolderButton = nullptr;  // "从文件夹添加"
   wxStaticText* NameTitle = nullptr;
   wxStaticText* NameLabel = nullptr;
-  preview::ColourListBox* NeedsNameBox = nullptr;
+  ui::ColourListBox* NeedsNameBox = nullptr;
   wxNotebook* PreviewBook = nullptr;
   wxPanel* PreviewPanel = nullptr;
   wxButton* SaveButton = nullptr;

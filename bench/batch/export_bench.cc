@@ -59,8 +59,8 @@
 #include "face/core/face_bundle.h"
 #include "face/core/face_compose.h"
 #include "image/image.h"
-#include "layout/dependencies.h"
-#include "layout/texture_picture.h"
+#include "assets/dependencies.h"
+#include "assets/texture_picture.h"
 #include "painting/core/analysis.h"
 #include "painting/core/layer_set.h"
 
@@ -140,8 +140,8 @@ void StepsOfPainting(const bundle::Reader& reader, const batch::ExportItem& item
     job["margins"] = a.ex_pixels;
     for (size_t i = 0; i < layers.size(); ++i) {
       const painting::LayerTexture& t = a.textures.at(a.rect_names[i]);
-      layout::TexturePicture got = time("decode", [&] {
-        return layout::ReadTexturePicture(t.dumps, t.sprite_id, t.resource);
+      assets::TexturePicture got = time("decode", [&] {
+        return assets::ReadTexturePicture(t.dumps, t.sprite_id, t.resource);
       });
       if (keep) {
         const painting::LayerGeometry g = a.Geometry(i);
@@ -178,23 +178,23 @@ void StepsOfPainting(const bundle::Reader& reader, const batch::ExportItem& item
     const std::string& sprite = node->main->SpriteKey.get();
     std::optional<img::Image> main;
     time("unpack", [&] {
-      return layout::TextureDependencies(item.bundle,
+      return assets::TextureDependencies(item.bundle,
                                          bundle::ReadObjectDump(node->cache.dumps, "1"), log);
     });
-    const std::vector<layout::Dependency> dependencies = time("unpack", [&] {
-      return layout::TextureDependencies(item.bundle,
+    const std::vector<assets::Dependency> dependencies = time("unpack", [&] {
+      return assets::TextureDependencies(item.bundle,
                                          bundle::ReadObjectDump(node->cache.dumps, "1"), log);
     });
-    for (const layout::Dependency& d : dependencies) {
+    for (const assets::Dependency& d : dependencies) {
       if (!d.present()) continue;
       const std::string folder = node->cache.other_root + "/" + d.name;
       const std::optional<std::string> resource = time("unpack", [&] {
         fs::create_directories(base::PathFromUtf8(folder));
-        return layout::UnpackTextureBundle(reader, d.path, folder);
+        return assets::UnpackTextureBundle(reader, d.path, folder);
       });
-      if (!resource || layout::FirstSprite(folder) != sprite) continue;
+      if (!resource || assets::FirstSprite(folder) != sprite) continue;
       main = time("decode",
-                  [&] { return layout::ReadTexturePicture(folder, sprite, *resource).picture; });
+                  [&] { return assets::ReadTexturePicture(folder, sprite, *resource).picture; });
       break;
     }
     if (!main) throw std::runtime_error(name + ": no texture bundle holds the main painting");
@@ -210,8 +210,8 @@ void StepsOfPainting(const bundle::Reader& reader, const batch::ExportItem& item
   // The files the record names as its inputs (batch/export.cc).
   time("unpack", [&] {
     const std::string dumps = cache_root + "/painting/Main/" + name;
-    return analysis ? layout::ResolveDependencies(item.bundle, bundle::ReadObjectDump(dumps, "1"))
-                    : std::vector<layout::Dependency>{};
+    return analysis ? assets::ResolveDependencies(item.bundle, bundle::ReadObjectDump(dumps, "1"))
+                    : std::vector<assets::Dependency>{};
   });
 
   const fs::path folder = base::PathFromUtf8(item.folder);

@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "bundle/unpacker.h"
-#include "layout/archive_index.h"
+#include "assets/archive_index.h"
 #include "painting/core/analysis.h"
 #include "unity/writer/archive.h"
 #include "unity/writer/painting_bundles.h"
@@ -84,8 +84,8 @@ void BM_CabIndexFirst(benchmark::State& state) {
   const fs::path& dir = Folder();
   const std::string cab = LowerCab("painting/knot0_tex");
   for (auto _ : state) {
-    layout::ArchiveIndex::Shared().Clear();
-    if (!layout::ArchiveIndex::Shared().Find(dir, cab)) state.SkipWithError("not found");
+    assets::ArchiveIndex::Shared().Clear();
+    if (!assets::ArchiveIndex::Shared().Find(dir, cab)) state.SkipWithError("not found");
   }
   state.SetLabel(std::to_string(kCrowd + 6) + " files");
 }
@@ -94,10 +94,10 @@ BENCHMARK(BM_CabIndexFirst)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTim
 void BM_CabIndexLater(benchmark::State& state) {
   const fs::path& dir = Folder();
   const std::string cab = LowerCab("painting/knot1_tex");
-  layout::ArchiveIndex::Shared().Clear();
-  layout::ArchiveIndex::Shared().Find(dir, cab);
+  assets::ArchiveIndex::Shared().Clear();
+  assets::ArchiveIndex::Shared().Find(dir, cab);
   for (auto _ : state) {
-    if (!layout::ArchiveIndex::Shared().Find(dir, cab)) state.SkipWithError("not found");
+    if (!assets::ArchiveIndex::Shared().Find(dir, cab)) state.SkipWithError("not found");
   }
 }
 BENCHMARK(BM_CabIndexLater)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
@@ -110,7 +110,7 @@ void BM_ImportBesideCrowd(benchmark::State& state) {
   const std::string cache = (dir.parent_path() / "vren_bench_cab_index_cache").string();
   bundle::UselessReflector log;
   NoObserver observer;
-  layout::ArchiveIndex::Shared().Find(dir, LowerCab("painting/knot0_tex"));
+  assets::ArchiveIndex::Shared().Find(dir, LowerCab("painting/knot0_tex"));
   for (auto _ : state) {
     auto out = painting::AnalysePainting(bundle::ToolReader(),
                                          (dir / (cab ? "knot" : "plait")).string(), log,

@@ -7,7 +7,7 @@
 
 #include "base/join_path.h"
 #include "bundle/dump.h"
-#include "layout/painting_bundle.h"
+#include "assets/painting_bundle.h"
 
 namespace face {
 
@@ -34,27 +34,27 @@ std::optional<FaceAnalysis> AnalyseMainNode(const bundle::Reader& reader,
                                             const std::string& bundle_path, bundle::LogSink& log,
                                             FaceAnalysisObserver& observer,
                                             const std::string& cache_root) {
-  std::optional<layout::OpenedBundle> bundle =
-      layout::OpenBundle(reader, bundle_path, cache_root, "TextAsset", "Texture2D", log);
+  std::optional<assets::OpenedBundle> bundle =
+      assets::OpenBundle(reader, bundle_path, cache_root, "TextAsset", "Texture2D", log);
   if (!bundle) return std::nullopt;
   return MainNodeOf(std::move(*bundle), log, observer);
 }
 
-std::optional<FaceAnalysis> MainNodeOf(layout::OpenedBundle bundle, bundle::LogSink& log,
+std::optional<FaceAnalysis> MainNodeOf(assets::OpenedBundle bundle, bundle::LogSink& log,
                                        FaceAnalysisObserver& observer) {
   FaceAnalysis a;
   a.cache = std::move(bundle.cache);
   const std::string& dumps = a.cache.dumps;
   if (bundle.main_object == "0") {
-    log.AppendText(layout::kInvalidBundle);
-    log.AppendText(layout::DescribeInvalidBundle(dumps, bundle.main_object));
+    log.AppendText(assets::kInvalidBundle);
+    log.AppendText(assets::DescribeInvalidBundle(dumps, bundle.main_object));
     return std::nullopt;
   }
   log.AppendText("Building RectTransform Object...\n");
   observer.BuildingNodes();
 
   const std::string main_id =
-      layout::FirstRectTransform(dumps, bundle::ReadObjectDump(dumps, bundle.main_object));
+      assets::FirstRectTransform(dumps, bundle::ReadObjectDump(dumps, bundle.main_object));
   a.main = std::make_unique<RectTransform>(dumps, main_id);
   a.main->Continue();
   a.main->SetFatherRectObject(nullptr);

@@ -10,7 +10,7 @@
 
 #include "bundle/reader.h"
 #include "face/core/face_compose.h"
-#include "layout/painting_bundle.h"
+#include "assets/painting_bundle.h"
 #include "layout/rect_transform.h"
 
 namespace face {
@@ -22,7 +22,7 @@ inline constexpr const char* kFaceCache = "./cache/paintigface";
 struct FaceAnalysis {
   // The bundle's file name, <cache>/TextAsset, <cache>/Texture2D, and the bundle's
   // object dumps in <cache>/TextAsset/<file name>.
-  layout::AnalysisCache cache;
+  assets::AnalysisCache cache;
   // The main node (no parent, Size = SizeDelta, LocalScale forced to 1, 1, 1) and
   // its child "face" (sized inside the main node, its own LocalScale). The face
   // node's parent link points at *main, so the two stay together.
@@ -52,7 +52,7 @@ std::optional<FaceAnalysis> AnalyseMainNode(const bundle::Reader& reader,
 
 // The second half of AnalyseMainNode, on a bundle that is already unpacked (its
 // object dumps in bundle.cache.dumps): the same log lines, results and errors.
-std::optional<FaceAnalysis> MainNodeOf(layout::OpenedBundle bundle, bundle::LogSink& log,
+std::optional<FaceAnalysis> MainNodeOf(assets::OpenedBundle bundle, bundle::LogSink& log,
                                        FaceAnalysisObserver& observer);
 
 // Analyses the painting bundle at bundle_path (UTF-8). Empties TextAsset and

@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "base/path_text.h"
-#include "layout/dependencies.h"
-#include "layout/texture_picture.h"
+#include "assets/dependencies.h"
+#include "assets/texture_picture.h"
 
 namespace face {
 
@@ -17,19 +17,19 @@ std::optional<img::Image> MainPaintingFromTextures(const bundle::Reader& reader,
                                                    const std::string& texture_cache,
                                                    bundle::LogSink& log) {
   const bundle::Lines info = bundle::ReadObjectDump(dumps, "1");
-  return MainPaintingFromTextures(reader, layout::TextureDependencies(bundle_path, info, log),
+  return MainPaintingFromTextures(reader, assets::TextureDependencies(bundle_path, info, log),
                                   main, texture_cache, log);
 }
 
 std::optional<img::Image> MainPaintingFromTextures(const bundle::Reader& reader,
-                                                   const std::vector<layout::Dependency>& textures,
+                                                   const std::vector<assets::Dependency>& textures,
                                                    const layout::RectTransform& main,
                                                    const std::string& texture_cache,
                                                    bundle::LogSink& log) {
   const std::string& sprite = main.SpriteKey.get();
-  for (const layout::Dependency& d : textures) {
+  for (const assets::Dependency& d : textures) {
     if (!d.present()) {
-      log.AppendLine("Texture bundle not found: " + layout::DescribeMissing(d));
+      log.AppendLine("Texture bundle not found: " + assets::DescribeMissing(d));
       continue;
     }
     const std::string& name = d.name;
@@ -38,9 +38,9 @@ std::optional<img::Image> MainPaintingFromTextures(const bundle::Reader& reader,
     if (!fs::is_regular_file(base::PathFromUtf8(path), ec)) continue;
     const std::string folder = texture_cache + "/" + name;
     fs::create_directories(base::PathFromUtf8(folder));
-    const std::optional<std::string> resource = layout::UnpackTextureBundle(reader, path, folder);
-    if (!resource || layout::FirstSprite(folder) != sprite) continue;
-    const layout::TexturePicture got = layout::ReadTexturePicture(folder, sprite, *resource);
+    const std::optional<std::string> resource = assets::UnpackTextureBundle(reader, path, folder);
+    if (!resource || assets::FirstSprite(folder) != sprite) continue;
+    const assets::TexturePicture got = assets::ReadTexturePicture(folder, sprite, *resource);
     log.AppendLine("Loaded the main painting from " + name + ": " +
                    std::to_string(got.picture.width) + "x" + std::to_string(got.picture.height) +
                    (got.from_mesh ? ", restored from its mesh" : ""));

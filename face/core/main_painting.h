@@ -8,15 +8,15 @@
 
 #include "bundle/reader.h"
 #include "image/image.h"
-#include "layout/dependencies.h"
+#include "assets/dependencies.h"
 #include "layout/rect_transform.h"
 
 namespace face {
 
 // The picture of the main node `main` as the game shows it
-// (layout/texture_picture.h): read from the texture bundle, among the ones the
+// (assets/texture_picture.h): read from the texture bundle, among the ones the
 // painting bundle at `bundle_path` (its object dumps in `dumps`) depends on and
-// found as layout/dependencies.h finds them, whose first sprite is the main node's
+// found as assets/dependencies.h finds them, whose first sprite is the main node's
 // sprite; each one not found is named in the log. Each texture bundle
 // tried is unpacked with `reader` into <texture_cache>/<its name>. Log lines:
 // "\nLoading the main painting from <bundle>..." and then its size
@@ -30,9 +30,9 @@ std::optional<img::Image> MainPaintingFromTextures(const bundle::Reader& reader,
                                                    const layout::RectTransform& main,
                                                    const std::string& texture_cache,
                                                    bundle::LogSink& log);
-// The same among texture bundles already found (layout::TextureDependencies).
+// The same among texture bundles already found (assets::TextureDependencies).
 std::optional<img::Image> MainPaintingFromTextures(const bundle::Reader& reader,
-                                                   const std::vector<layout::Dependency>& textures,
+                                                   const std::vector<assets::Dependency>& textures,
                                                    const layout::RectTransform& main,
                                                    const std::string& texture_cache,
                                                    bundle::LogSink& log);

@@ -7,9 +7,9 @@
 #include "base/join_path.h"
 #include "base/path_text.h"
 #include "bundle/dump.h"
-#include "layout/dependencies.h"
-#include "layout/painting_bundle.h"
-#include "layout/texture_picture.h"
+#include "assets/dependencies.h"
+#include "assets/painting_bundle.h"
+#include "assets/texture_picture.h"
 #include "painting/core/naming.h"
 
 namespace painting {
@@ -30,7 +30,7 @@ LayerGeometry PaintingAnalysis::Geometry(size_t layer) const {
 }
 
 std::string Dependency::Described() const {
-  return layout::DescribeMissing({cab.empty() ? name : cab, cab, name, path, searched});
+  return assets::DescribeMissing({cab.empty() ? name : cab, cab, name, path, searched});
 }
 
 void MissingDependencies::DependenciesChecked(const std::vector<Dependency>& dependencies) {
@@ -70,11 +70,11 @@ std::optional<std::string> BaseNodeId(const std::string& dumps, const std::strin
   const bundle::Lines main_dump =
       main_object == "0" ? bundle::Lines{} : bundle::ReadObjectDump(dumps, main_object);
   if (!bundle::IsClass(main_dump, "GameObject")) {
-    log.AppendText(layout::kInvalidBundle);
-    log.AppendText(layout::DescribeInvalidBundle(dumps, main_object));
+    log.AppendText(assets::kInvalidBundle);
+    log.AppendText(assets::DescribeInvalidBundle(dumps, main_object));
     return std::nullopt;
   }
-  return layout::FirstRectTransform(dumps, main_dump);
+  return assets::FirstRectTransform(dumps, main_dump);
 }
 
 // The base node, keyed "<name>_0", with its LocalScale forced to 1, 1, 1.
@@ -116,20 +116,20 @@ std::optional<Layout> FindLayersNode(const std::string& dumps, Node base, bundle
 }
 
 // Every texture bundle must be found (beside the painting bundle, or for a CAB name
-// where layout::DependencyFolders says): the observer sees which are. Nothing, after
+// where assets::DependencyFolders says): the observer sees which are. Nothing, after
 // the log line naming the missing ones, when one is missing.
 std::optional<std::vector<TextureBundle>> CheckDependencies(
-    const std::vector<layout::Dependency>& textures, AnalysisObserver& observer,
+    const std::vector<assets::Dependency>& textures, AnalysisObserver& observer,
     bundle::LogSink& log) {
   std::vector<Dependency> dependencies;
   std::vector<TextureBundle> found;
   std::string lost;
-  for (const layout::Dependency& d : textures) {
+  for (const assets::Dependency& d : textures) {
     dependencies.push_back({d.name, d.present(), d.cab, d.path, d.searched});
     if (d.present()) {
       found.push_back({d.name, d.path});
     } else {
-      lost += (lost.empty() ? "" : ", ") + layout::DescribeMissing(d);
+      lost += (lost.empty() ? "" : ", ") + assets::DescribeMissing(d);
     }
   }
   observer.DependenciesChecked(dependencies);
@@ -198,8 +198,8 @@ void IdentifyTextures(const bundle::Reader& reader, const std::vector<TextureBun
   for (const TextureBundle& t : textures) {
     const std::string folder = a.cache.other_root + "/" + t.name;
     fs::create_directory(base::PathFromUtf8(folder));
-    const std::optional<std::string> resource = layout::UnpackTextureBundle(reader, t.path, folder);
-    if (std::optional<std::string> sprite = layout::FirstSprite(folder)) {
+    const std::optional<std::string> resource = assets::UnpackTextureBundle(reader, t.path, folder);
+    if (std::optional<std::string> sprite = assets::FirstSprite(folder)) {
       sprites[*sprite] = {t.name, folder, resource.value_or(""), *sprite};
     }
   }
@@ -283,15 +283,15 @@ std::optional<PaintingAnalysis> AnalysePainting(const bundle::Reader& reader,
                                                 const std::string& painting_path,
                                                 AnalysisObserver& observer,
                                                 const std::string& cache_root) {
-  std::optional<layout::OpenedBundle> bundle =
-      layout::OpenBundle(reader, bundle_path, cache_root, "Main", "Dependencies", log);
+  std::optional<assets::OpenedBundle> bundle =
+      assets::OpenBundle(reader, bundle_path, cache_root, "Main", "Dependencies", log);
   if (!bundle) return std::nullopt;
   observer.Unpacked(*bundle);
   PaintingAnalysis a;
   a.cache = std::move(bundle->cache);
   const std::string& dumps = a.cache.dumps;
-  const std::vector<layout::Dependency> texture_names =
-      layout::TextureDependencies(bundle_path, bundle->info, log);
+  const std::vector<assets::Dependency> texture_names =
+      assets::TextureDependencies(bundle_path, bundle->info, log);
   const std::optional<std::string> base_id = BaseNodeId(dumps, bundle->main_object, log);
   if (!base_id) return std::nullopt;
   std::optional<Layout> layout = FindLayersNode(dumps, BuildBaseNode(dumps, *base_id, log), log);

@@ -10,7 +10,7 @@
 
 #include "base/decimal.h"
 #include "bundle/reader.h"
-#include "layout/painting_bundle.h"
+#include "assets/painting_bundle.h"
 #include "layout/rect_transform.h"
 #include "painting/core/layer_image.h"
 
@@ -34,7 +34,7 @@ struct LayerTexture {
 struct PaintingAnalysis {
   // The bundle's file name, <cache>/Main, <cache>/Dependencies, and the bundle's
   // object dumps in <cache>/Main/<file name>.
-  layout::AnalysisCache cache;
+  assets::AnalysisCache cache;
   // Layer keys ("<node name>_<index>") in layer order, the base layer first, and the
   // name each layer is listed under, parallel to them.
   std::vector<std::string> rect_names;
@@ -54,14 +54,14 @@ struct PaintingAnalysis {
 };
 
 // A texture bundle the painting depends on, and whether it was found: beside the
-// bundle, or for a CAB name wherever layout::DependencyFolders looks.
+// bundle, or for a CAB name wherever assets::DependencyFolders looks.
 struct Dependency {
   std::string name;  // its file name; for a CAB name that no file holds, the CAB name
   bool present = false;
   std::string cab;   // the CAB name the painting lists it by; "" when listed by name
   std::string path;  // the file found (UTF-8); "" when missing
   std::vector<std::string> searched;  // where a CAB name was looked for, in order
-  // How a missing one is named to the user: layout::DescribeMissing.
+  // How a missing one is named to the user: assets::DescribeMissing.
   std::string Described() const;
   bool operator==(const Dependency&) const = default;
 };
@@ -74,7 +74,7 @@ class AnalysisObserver {
   virtual void DependenciesChecked(const std::vector<Dependency>& dependencies) = 0;
   // The bundle is unpacked into `bundle.cache.dumps` (told before the analysis can
   // give up), for a caller that reads more of it without unpacking it again.
-  virtual void Unpacked(const layout::OpenedBundle& bundle) { static_cast<void>(bundle); }
+  virtual void Unpacked(const assets::OpenedBundle& bundle) { static_cast<void>(bundle); }
 };
 
 // Keeps the texture bundles that are missing, named as the user is told them

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "base/data_error.h"
-#include "layout/texture_picture.h"
+#include "assets/texture_picture.h"
 
 namespace painting {
 
@@ -38,8 +38,8 @@ size_t LoadLayersFromBundles(LayerSet& layers, bool replace_loaded, bundle::LogS
     const std::string& name = a.display_names[i];
     std::string read, other_size;
     try {
-      layout::TexturePicture got =
-          layout::ReadTexturePicture(t->second.dumps, t->second.sprite_id, t->second.resource);
+      assets::TexturePicture got =
+          assets::ReadTexturePicture(t->second.dumps, t->second.sprite_id, t->second.resource);
       read = Size(got.picture) + (got.from_mesh ? ", restored from its mesh" : "");
       const LayerGeometry g = a.Geometry(i);
       if (g.raw_w != base::Decimal(got.picture.width) ||

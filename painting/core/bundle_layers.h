@@ -1,5 +1,5 @@
 // Loading the layers of a painting straight from their texture bundles: each
-// layer's picture read as the game shows it (layout/texture_picture.h) and loaded as a
+// layer's picture read as the game shows it (assets/texture_picture.h) and loaded as a
 // picture chosen by hand is.
 #pragma once
 

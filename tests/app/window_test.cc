@@ -26,7 +26,7 @@
 #include "demo/demo_data.h"
 #include "face/paintingface_frame.h"
 #include "painting/painting_frame.h"
-#include "preview/colour_list_box.h"
+#include "ui/colour_list_box.h"
 #include "preview/placeholder.h"
 #include "preview/preview_view.h"
 #include "preview/release_preview.h"
@@ -737,7 +737,7 @@ TEST(CloseWindow, EmptiesCacheFoldersAndRewritesSettings) {
 
 TEST(ColourListBox, ItemsColoursSelectionAndEvents) {
   auto* frame = new wxFrame(nullptr, wxID_ANY, "list", wxDefaultPosition, wxSize(300, 200));
-  auto* list = new preview::ColourListBox(frame, wxID_ANY, wxPoint(0, 0), wxSize(200, 150));
+  auto* list = new ui::ColourListBox(frame, wxID_ANY, wxPoint(0, 0), wxSize(200, 150));
   frame->Show();
   list->Set({"a", "b"});
   list->Append(wxString::FromUTF8("很长的名字 that needs a horizontal scroll bar to be read"));

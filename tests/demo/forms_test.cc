@@ -13,7 +13,7 @@
 
 #include "bundle/unpacker.h"
 #include "demo/demo_data.h"
-#include "layout/texture_picture.h"
+#include "assets/texture_picture.h"
 #include "tests/support/test_support.h"
 #include "tests/support/unpack_support.h"
 #include "texture/texture.h"
@@ -77,7 +77,7 @@ img::Image PictureFromBundle(const fs::path& bundle, const std::string& layer,
   if (!r) r = bundle::ExtractAssetBundle(copy.string(), dumps.string(), quiet, bundle::kTextAsset);
   EXPECT_TRUE(r) << bundle;
   if (!r) return {};
-  return layout::ReadTexturePicture(dumps.string(),
+  return assets::ReadTexturePicture(dumps.string(),
                                     std::to_string(uw::PathIdFor(layer + "_tex/sprite")),
                                     *r == "0" ? "" : *r)
       .picture;

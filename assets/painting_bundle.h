@@ -10,7 +10,7 @@
 #include "bundle/dump.h"
 #include "bundle/reader.h"
 
-namespace layout {
+namespace assets {
 
 // What the log says when a bundle names no main object, or one that cannot be used.
 inline constexpr const char* kInvalidBundle = "\nERROR: Invalid Unity web file.\n";
@@ -56,4 +56,4 @@ std::optional<OpenedBundle> OpenBundle(const bundle::Reader& reader,
 // class line names RectTransform. Throws base::DataError when there is none.
 std::string FirstRectTransform(const std::string& dumps, const bundle::Lines& main_object);
 
-}  // namespace layout
+}  // namespace assets

@@ -30,7 +30,7 @@
 #include <string_view>
 #include <vector>
 
-namespace layout {
+namespace assets {
 
 inline constexpr uint32_t kMaxIndexedTable = 1u << 20;
 inline constexpr size_t kMaxIndexedEntries = 256;
@@ -72,4 +72,4 @@ class ArchiveIndex {
   std::map<std::filesystem::path, Folder> folders_;
 };
 
-}  // namespace layout
+}  // namespace assets

@@ -24,7 +24,7 @@
 #include "bundle/dump.h"
 #include "bundle/unpacker.h"
 
-namespace layout {
+namespace assets {
 
 struct Dependency {
   std::string listed;  // as the painting lists it: the file name, or the CAB name
@@ -67,4 +67,4 @@ std::vector<Dependency> TextureDependencies(const std::string& bundle_path,
 // folders it was looked in ("cab-... (looked in F, P and its 12 sub-folders)").
 std::string DescribeMissing(const Dependency& d);
 
-}  // namespace layout
+}  // namespace assets

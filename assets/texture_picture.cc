@@ -1,4 +1,4 @@
-#include "layout/texture_picture.h"
+#include "assets/texture_picture.h"
 
 #include <climits>
 #include <cstring>
@@ -18,7 +18,7 @@
 #include "image/mesh_restore.h"
 #include "texture/texture.h"
 
-namespace layout {
+namespace assets {
 namespace {
 
 namespace fs = std::filesystem;
@@ -165,4 +165,4 @@ TexturePicture ReadTexturePicture(const std::string& folder, const std::string& 
   return out;
 }
 
-}  // namespace layout
+}  // namespace assets

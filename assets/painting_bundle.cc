@@ -1,4 +1,4 @@
-#include "layout/painting_bundle.h"
+#include "assets/painting_bundle.h"
 
 #include <fstream>
 #include <map>
@@ -6,7 +6,7 @@
 #include "base/data_error.h"
 #include "base/path_text.h"
 
-namespace layout {
+namespace assets {
 
 namespace fs = std::filesystem;
 
@@ -118,4 +118,4 @@ std::string FirstRectTransform(const std::string& dumps, const bundle::Lines& ma
   throw base::DataError("the main object has no RectTransform component");
 }
 
-}  // namespace layout
+}  // namespace assets

@@ -2,7 +2,7 @@
 // binary2text: a packed picture comes back byte for byte through its mesh, in both
 // mesh layouts, inline and streamed; a bundle without a mesh gives the sprite's
 // rectangle; a mesh of another name is not used.
-#include "layout/texture_picture.h"
+#include "assets/texture_picture.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +57,7 @@ TEST_F(TexturePictureTest, PackedPicturesComeBackThroughTheirMesh) {
     const auto [dumps, resS] =
         Unpack(demo::PackedTextureBundle("painting/ring_tex", 77, drawing, c.options));
     EXPECT_EQ(resS.empty(), !c.options.streamed);
-    const layout::TexturePicture got = layout::ReadTexturePicture(dumps, "77", resS);
+    const assets::TexturePicture got = assets::ReadTexturePicture(dumps, "77", resS);
     EXPECT_TRUE(got.from_mesh);
     EXPECT_TRUE(got.picture == drawing);
   }
@@ -66,7 +66,7 @@ TEST_F(TexturePictureTest, PackedPicturesComeBackThroughTheirMesh) {
   const demo::PackedBundleOptions etc{.pack = {.piece = 32, .texture_width = 64}, .etc2 = true};
   const auto [dumps, resS] =
       Unpack(demo::PackedTextureBundle("painting/ring_tex", 77, drawing, etc, &packed));
-  const layout::TexturePicture got = layout::ReadTexturePicture(dumps, "77", resS);
+  const assets::TexturePicture got = assets::ReadTexturePicture(dumps, "77", resS);
   const uw::TextureBundle t = demo::PackedTextureBundle("painting/ring_tex", 77, drawing, etc);
   const img::Image decoded =
       texture::DecodeTexture(texture::TextureFormat::kETC2_RGBA8, packed.texture.width,
@@ -86,7 +86,7 @@ TEST_F(TexturePictureTest, WithoutItsMeshTheSpritesRectangle) {
   t.meshes.push_back(uw::SpriteMesh("other-mesh", {{0, 0}, {6, 0}, {0, 4}},
                                     {{0, 0}, {1, 0}, {0, 1}}, {0, 1, 2}, 17));
   const auto [dumps, resS] = Unpack(t);
-  const layout::TexturePicture got = layout::ReadTexturePicture(dumps, "5", resS);
+  const assets::TexturePicture got = assets::ReadTexturePicture(dumps, "5", resS);
   EXPECT_FALSE(got.from_mesh);
   const img::Image texture = img::FromRaw(6, 4, px);
   EXPECT_EQ(got.picture, img::FlipTopBottom(img::Crop(texture, 2, 1, 5, 3)));
@@ -96,8 +96,8 @@ TEST_F(TexturePictureTest, TexturesItCannotDecodeOrFindAreErrors) {
   uw::TextureBundle t = uw::SingleSpriteBundle("painting/odd_tex", 5, 4, 4);
   t.textures[0].format = static_cast<uw::TextureFormat>(28);  // DXT1Crunched
   const auto [dumps, resS] = Unpack(t);
-  EXPECT_THROW(layout::ReadTexturePicture(dumps, "5", resS), img::ImageError);
-  EXPECT_THROW(layout::ReadTexturePicture(dumps, "6", resS), base::DataError);
+  EXPECT_THROW(assets::ReadTexturePicture(dumps, "5", resS), img::ImageError);
+  EXPECT_THROW(assets::ReadTexturePicture(dumps, "6", resS), base::DataError);
 }
 
 }  // namespace

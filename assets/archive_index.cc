@@ -1,10 +1,10 @@
-#include "layout/archive_index.h"
+#include "assets/archive_index.h"
 
 #include "base/text.h"
 #include "unity/archive.h"
 #include "unity/error.h"
 
-namespace layout {
+namespace assets {
 
 namespace fs = std::filesystem;
 
@@ -110,4 +110,4 @@ std::optional<fs::path> ArchiveIndex::Find(const fs::path& folder, std::string_v
   return folder / hit->second;
 }
 
-}  // namespace layout
+}  // namespace assets

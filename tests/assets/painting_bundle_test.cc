@@ -1,4 +1,4 @@
-#include "layout/painting_bundle.h"
+#include "assets/painting_bundle.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ TEST(OpenBundle, LinkedCacheFoldersAreRefused) {
     fs::create_directory_symlink(theirs, link);
     bundle::UselessReflector log;
     EXPECT_THROW(
-        layout::OpenBundle(bundle::ToolReader(), (dir.path() / "bundle").string(),
+        assets::OpenBundle(bundle::ToolReader(), (dir.path() / "bundle").string(),
                            (dir.path() / "cache/painting").string(), "Main", "Dependencies", log),
         base::DataError);
     EXPECT_TRUE(fs::exists(theirs / "sub" / "file"));

@@ -1,4 +1,4 @@
-#include "layout/dependencies.h"
+#include "assets/dependencies.h"
 
 #include <algorithm>
 
@@ -6,9 +6,9 @@
 #include "base/join_path.h"
 #include "base/path_text.h"
 #include "base/text.h"
-#include "layout/archive_index.h"
+#include "assets/archive_index.h"
 
-namespace layout {
+namespace assets {
 
 namespace fs = std::filesystem;
 
@@ -137,4 +137,4 @@ std::string DescribeMissing(const Dependency& d) {
   return d.cab + " (looked in " + where + ")";
 }
 
-}  // namespace layout
+}  // namespace assets

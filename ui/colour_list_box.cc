@@ -1,11 +1,11 @@
-#include "preview/colour_list_box.h"
+#include "ui/colour_list_box.h"
 
 #include <wx/dcbuffer.h>
 #include <wx/settings.h>
 
 #include <algorithm>
 
-namespace preview {
+namespace ui {
 namespace {
 
 constexpr int kColumnUnit = 8;  // horizontal scroll step in pixels
@@ -151,4 +151,4 @@ void ColourListBox::SelectByUser(int n) {
   ProcessWindowEvent(ev);
 }
 
-}  // namespace preview
+}  // namespace ui

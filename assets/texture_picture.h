@@ -12,7 +12,7 @@
 #include "bundle/reader.h"
 #include "image/image.h"
 
-namespace layout {
+namespace assets {
 
 // The PathID of the first Sprite among the preload elements of the bundle unpacked
 // into `folder`, or nothing.
@@ -49,4 +49,4 @@ struct TexturePicture {
 TexturePicture ReadTexturePicture(const std::string& folder, const std::string& sprite_id,
                                   const std::string& resource_path);
 
-}  // namespace layout
+}  // namespace assets

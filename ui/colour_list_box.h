@@ -12,7 +12,7 @@
 
 #include <vector>
 
-namespace preview {
+namespace ui {
 
 class ColourListBox : public wxHVScrolledWindow {
  public:
@@ -59,4 +59,4 @@ class ColourListBox : public wxHVScrolledWindow {
   int row_height_ = 0;
 };
 
-}  // namespace preview
+}  // namespace ui

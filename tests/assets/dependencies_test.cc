@@ -12,8 +12,8 @@
 
 #include "base/data_error.h"
 #include "base/file_io.h"
-#include "layout/archive_index.h"
-#include "layout/dependencies.h"
+#include "assets/archive_index.h"
+#include "assets/dependencies.h"
 #include "tests/support/string_log.h"
 #include "tests/support/test_support.h"
 #include "tests/unity/synth.h"
@@ -53,7 +53,7 @@ bundle::Lines Info(const std::vector<std::string>& dependencies) {
 
 class DependenciesTest : public ::testing::Test {
  protected:
-  void SetUp() override { layout::ArchiveIndex::Shared().Clear(); }
+  void SetUp() override { assets::ArchiveIndex::Shared().Clear(); }
   fs::path root() const { return dir_.path() / "AssetBundles"; }
   testsupport::TempDir dir_;
 };
@@ -67,7 +67,7 @@ TEST_F(DependenciesTest, IndexFindsCabNamesAndSkipsWhatIsNoBundle) {
   base::WriteFile(folder / "truncated", cut);
   // More entries than any bundle has: skipped whole, though one is the CAB name.
   std::vector<synth::Entry> many;
-  for (size_t i = 0; i <= layout::kMaxIndexedEntries; ++i) {
+  for (size_t i = 0; i <= assets::kMaxIndexedEntries; ++i) {
     many.push_back({i == 0 ? std::string("CAB-00000000000000000000000000000BBB")
                            : "e" + std::to_string(i),
                     {1}});
@@ -77,7 +77,7 @@ TEST_F(DependenciesTest, IndexFindsCabNamesAndSkipsWhatIsNoBundle) {
 #ifndef _WIN32
   ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);  // would hang if opened
 #endif
-  layout::ArchiveIndex& index = layout::ArchiveIndex::Shared();
+  assets::ArchiveIndex& index = assets::ArchiveIndex::Shared();
   EXPECT_EQ(index.Find(folder, kCabA), folder / "hero_tex");
   EXPECT_EQ(index.Find(folder, Upper(kCabA)), folder / "hero_tex");
   EXPECT_EQ(index.Find(folder, std::string("CAB-") + Upper(kCabA).substr(4) + ".resS"),
@@ -90,7 +90,7 @@ TEST_F(DependenciesTest, IndexFindsCabNamesAndSkipsWhatIsNoBundle) {
 TEST_F(DependenciesTest, IndexReadsAgainWhatChanged) {
   const fs::path folder = root() / "painting";
   WriteBundle(folder / "hero_tex", kCabA);
-  layout::ArchiveIndex& index = layout::ArchiveIndex::Shared();
+  assets::ArchiveIndex& index = assets::ArchiveIndex::Shared();
   ASSERT_EQ(index.Find(folder, kCabA), folder / "hero_tex");
   // The file now holds another serialized file (and has another size).
   WriteBundle(folder / "hero_tex", kCabB, 100);
@@ -131,7 +131,7 @@ TEST_F(DependenciesTest, FoldersLookedInFollowTheGameLayout) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder.string());
-    std::vector<fs::path> got = layout::DependencyFolders(c.folder);
+    std::vector<fs::path> got = assets::DependencyFolders(c.folder);
     for (fs::path& p : got) p = p.lexically_normal();
     EXPECT_EQ(got, c.expected);
   }
@@ -147,7 +147,7 @@ TEST_F(DependenciesTest, BothFormsResolveAndWhatIsMissingSaysWhereItWasLookedFor
   const std::string bundle = (painting / "hero").string();
   const std::string missing = "cab-0000000000000000000000000000dead";
 
-  const std::vector<layout::Dependency> all = layout::ResolveDependencies(
+  const std::vector<assets::Dependency> all = assets::ResolveDependencies(
       bundle, Info({kCabA, "painting/hero_arm_tex", Upper(kCabB), kCabC, missing,
                     "painting/gone_tex"}));
   ASSERT_EQ(all.size(), 6u);
@@ -165,14 +165,14 @@ TEST_F(DependenciesTest, BothFormsResolveAndWhatIsMissingSaysWhereItWasLookedFor
   EXPECT_EQ(all[4].name, missing);
   EXPECT_TRUE(all[4].IsTexture());  // reported as a missing texture bundle
   EXPECT_EQ(all[4].searched.size(), 4u);  // painting, AssetBundles, paintingface, bg
-  EXPECT_EQ(layout::DescribeMissing(all[4]),
+  EXPECT_EQ(assets::DescribeMissing(all[4]),
             missing + " (looked in " + painting.string() + ", " + root().string() +
                 " and its 2 other sub-folders)");
   EXPECT_FALSE(all[5].present());
-  EXPECT_EQ(layout::DescribeMissing(all[5]), "gone_tex");
+  EXPECT_EQ(assets::DescribeMissing(all[5]), "gone_tex");
 
   StringLog log;
-  const std::vector<layout::Dependency> textures = layout::TextureDependencies(
+  const std::vector<assets::Dependency> textures = assets::TextureDependencies(
       bundle, Info({kCabA, kCabC, missing}), log);
   ASSERT_EQ(textures.size(), 2u);
   EXPECT_EQ(textures[0].name, "hero_tex");
@@ -184,7 +184,7 @@ TEST_F(DependenciesTest, BothFormsResolveAndWhatIsMissingSaysWhereItWasLookedFor
 
 TEST_F(DependenciesTest, AValueOfNeitherFormNamesTheBundleAndTheValue) {
   try {
-    layout::ResolveDependencies((root() / "painting" / "hero").string(), Info({"flat_tex"}));
+    assets::ResolveDependencies((root() / "painting" / "hero").string(), Info({"flat_tex"}));
     ADD_FAILURE() << "accepted";
   } catch (const base::DataError& e) {
     const std::string what = e.what();
