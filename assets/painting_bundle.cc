@@ -87,7 +87,7 @@ std::optional<OpenedBundle> OpenBundle(const bundle::Reader& reader,
                                        const std::string& bundle_path,
                                        const std::string& cache_root,
                                        const std::string& dumps_folder,
-                                       const std::string& other_folder, bundle::LogSink& log) {
+                                       const std::string& other_folder, base::LogSink& log) {
   OpenedBundle b;
   AnalysisCache& c = b.cache;
   c.ab_basename = FileNameOf(bundle_path);

@@ -49,7 +49,7 @@ std::optional<std::string> TextOf(std::span<const uint8_t> serialized, std::stri
 
 std::optional<std::string> BuiltinReader::Unpack(const std::string& ABPath,
                                                  const std::string& cacheSavePath,
-                                                 LogSink& Reflect, Resource want) const {
+                                                 base::LogSink& Reflect, Resource want) const {
   Reflect.Clear();
   const std::optional<unity::ArchiveData> archive = OpenArchive(ABPath);
   Reflect.AppendText("Unpacking AssetBundle...\n");
@@ -98,7 +98,7 @@ std::optional<std::string> BuiltinReader::Unpack(const std::string& ABPath,
 }
 
 std::optional<std::string> ToolReader::Unpack(const std::string& ABPath,
-                                              const std::string& cacheSavePath, LogSink& Reflect,
+                                              const std::string& cacheSavePath, base::LogSink& Reflect,
                                               Resource resource) const {
   switch (resource) {
     case Resource::kIgnore:

@@ -29,6 +29,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/log_sink.h"
 #include "bundle/unpacker.h"
 
 namespace bundle {
@@ -41,7 +42,7 @@ class Reader {
   // texts, results, giving up and errors of bundle::ExtractAssetBundle.
   std::optional<std::string> ExtractAssetBundle(const std::string& ABPath,
                                                 const std::string& cacheSavePath,
-                                                LogSink& Reflect, std::string_view Mode) const {
+                                                base::LogSink& Reflect, std::string_view Mode) const {
     return Unpack(ABPath, cacheSavePath, Reflect,
                   Mode == kTexture2D ? Resource::kRequire : Resource::kIgnore);
   }
@@ -51,7 +52,7 @@ class Reader {
   // gave up.
   std::optional<std::string> ExtractTextureBundle(const std::string& ABPath,
                                                   const std::string& cacheSavePath,
-                                                  LogSink& Reflect) const {
+                                                  base::LogSink& Reflect) const {
     return Unpack(ABPath, cacheSavePath, Reflect, Resource::kCopyIfAny);
   }
 
@@ -63,7 +64,7 @@ class Reader {
 
  private:
   virtual std::optional<std::string> Unpack(const std::string& ABPath,
-                                            const std::string& cacheSavePath, LogSink& Reflect,
+                                            const std::string& cacheSavePath, base::LogSink& Reflect,
                                             Resource resource) const = 0;
 };
 
@@ -71,14 +72,14 @@ class Reader {
 class ToolReader final : public Reader {
  private:
   std::optional<std::string> Unpack(const std::string& ABPath, const std::string& cacheSavePath,
-                                    LogSink& Reflect, Resource resource) const override;
+                                    base::LogSink& Reflect, Resource resource) const override;
 };
 
 // Reads bundles in this process with the bundle engine.
 class BuiltinReader final : public Reader {
  private:
   std::optional<std::string> Unpack(const std::string& ABPath, const std::string& cacheSavePath,
-                                    LogSink& Reflect, Resource resource) const override;
+                                    base::LogSink& Reflect, Resource resource) const override;
 };
 
 // The readers by the names the settings and the command line use for them.

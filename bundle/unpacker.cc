@@ -307,7 +307,7 @@ class BundleTurn {
 };
 
 std::optional<std::string> Extract(const std::string& ABPath, const std::string& cacheSavePath,
-                                   LogSink& Reflect, Resource want) {
+                                   base::LogSink& Reflect, Resource want) {
   Reflect.Clear();
   if (!IsRegularFile(ABPath)) {
     // Given up as for a file WebExtract cannot read, without starting it.
@@ -372,7 +372,7 @@ std::optional<std::string> Extract(const std::string& ABPath, const std::string&
 }  // namespace
 
 std::optional<std::string> ExtractAssetBundle(const std::string& ABPath,
-                                              const std::string& cacheSavePath, LogSink& Reflect,
+                                              const std::string& cacheSavePath, base::LogSink& Reflect,
                                               std::string_view Mode) {
   return Extract(ABPath, cacheSavePath, Reflect,
                  Mode == kTexture2D ? Resource::kRequire : Resource::kIgnore);
@@ -380,7 +380,7 @@ std::optional<std::string> ExtractAssetBundle(const std::string& ABPath,
 
 std::optional<std::string> ExtractTextureBundle(const std::string& ABPath,
                                                 const std::string& cacheSavePath,
-                                                LogSink& Reflect) {
+                                                base::LogSink& Reflect) {
   return Extract(ABPath, cacheSavePath, Reflect, Resource::kCopyIfAny);
 }
 

@@ -22,34 +22,9 @@
 #include <string_view>
 
 #include "base/data_error.h"
+#include "base/log_sink.h"
 
 namespace bundle {
-
-// Where progress messages go. Texts are appended unchanged; nothing is added.
-// The tabs wrap their log text control in one of these.
-class LogSink {
- public:
-  virtual ~LogSink() = default;
-  virtual void AppendText(const std::string& text) = 0;
-  virtual void Clear() = 0;
-
-  // Writes `text` as a line of its own: on a new line unless the log is empty or its
-  // last line is ended, and without a line break at its end, so that one line is one
-  // entry and no blank line comes between two.
-  void AppendLine(const std::string& text) { AppendText(AtLineStart() ? text : "\n" + text); }
-
- protected:
-  // Whether the next text starts a line: the log is empty or ends with a line break.
-  // A log that does not know starts each line anew.
-  virtual bool AtLineStart() const { return false; }
-};
-
-// The log sink that discards everything.
-class UselessReflector final : public LogSink {
- public:
-  void AppendText(const std::string&) override {}
-  void Clear() override {}
-};
 
 // The unpack modes. Any mode other than kTexture2D behaves as kTextAsset.
 inline constexpr std::string_view kTextAsset = "TextAsset";
@@ -82,7 +57,7 @@ inline constexpr std::string_view kTexture2D = "Texture2D";
 // Returns nothing when it gave up (the caller's -1), else a text: "0" in TextAsset
 // mode, the path of the copied ".resS" file in Texture2D mode.
 std::optional<std::string> ExtractAssetBundle(const std::string& ABPath,
-                                              const std::string& cacheSavePath, LogSink& Reflect,
+                                              const std::string& cacheSavePath, base::LogSink& Reflect,
                                               std::string_view Mode);
 
 // One unpacking in Texture2D mode that, where the bundle holds no ".resS" file, goes
@@ -93,7 +68,7 @@ std::optional<std::string> ExtractAssetBundle(const std::string& ABPath,
 // errors.
 std::optional<std::string> ExtractTextureBundle(const std::string& ABPath,
                                                 const std::string& cacheSavePath,
-                                                LogSink& Reflect);
+                                                base::LogSink& Reflect);
 
 // Splits a text dump into object dumps `<cacheSavePath>/<PathID>.txt`, reading the
 // dump once and writing each object dump with one write when it is complete.

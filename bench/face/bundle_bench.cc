@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/log_sink.h"
 #include "face/core/face_bundle.h"
 #include "face/core/face_compose.h"
 #include "unity/writer/painting_bundles.h"
@@ -21,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace uw = unity::writer;
 
-struct NullLog : bundle::LogSink {
+struct NullLog : base::LogSink {
   void AppendText(const std::string&) override {}
   void Clear() override {}
 };

@@ -104,7 +104,7 @@ img::Picture ScaledFaceFromPicture(const img::Picture& picture, const FaceScale&
 
 std::optional<OpenedFaceBundle> OpenFaceBundle(const bundle::Reader& reader,
                                                const FaceBundleRequest& request,
-                                               bundle::LogSink& log, FaceImportObserver& observer) {
+                                               base::LogSink& log, FaceImportObserver& observer) {
   log.Clear();
   const fs::path texture2d = base::PathFromUtf8(request.texture2d_path);
   if (fs::exists(texture2d)) {
@@ -151,7 +151,7 @@ std::optional<OpenedFaceBundle> OpenFaceBundle(const bundle::Reader& reader,
 }
 
 std::optional<FaceImport> BuildFaces(const bundle::Reader& reader,
-                                     const FaceBundleRequest& request, bundle::LogSink& log,
+                                     const FaceBundleRequest& request, base::LogSink& log,
                                      FaceImportObserver& observer) {
   const std::optional<OpenedFaceBundle> opened = OpenFaceBundle(reader, request, log, observer);
   if (!opened) return std::nullopt;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/decimal.h"
+#include "base/log_sink.h"
 #include "bundle/reader.h"
 #include "face/core/sprite_scan.h"
 #include "image/image.h"
@@ -101,7 +102,7 @@ struct OpenedFaceBundle {
 // without texture, a missing dump or a field that does not read.
 std::optional<OpenedFaceBundle> OpenFaceBundle(const bundle::Reader& reader,
                                                const FaceBundleRequest& request,
-                                               bundle::LogSink& log, FaceImportObserver& observer);
+                                               base::LogSink& log, FaceImportObserver& observer);
 
 // What a successful import tells besides its faces.
 struct FaceImport {
@@ -127,7 +128,7 @@ struct FaceImport {
 // that is missing or a field of it that does not read, and a resource file that
 // cannot be opened.
 std::optional<FaceImport> BuildFaces(const bundle::Reader& reader,
-                                     const FaceBundleRequest& request, bundle::LogSink& log,
+                                     const FaceBundleRequest& request, base::LogSink& log,
                                      FaceImportObserver& observer);
 
 // Keeps the faces of an import with their names, as the tab lists them; a face that

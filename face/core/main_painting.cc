@@ -15,7 +15,7 @@ std::optional<img::Image> MainPaintingFromTextures(const bundle::Reader& reader,
                                                    const std::string& dumps,
                                                    const layout::RectTransform& main,
                                                    const std::string& texture_cache,
-                                                   bundle::LogSink& log) {
+                                                   base::LogSink& log) {
   const bundle::Lines info = bundle::ReadObjectDump(dumps, "1");
   return MainPaintingFromTextures(reader, assets::TextureDependencies(bundle_path, info, log),
                                   main, texture_cache, log);
@@ -25,7 +25,7 @@ std::optional<img::Image> MainPaintingFromTextures(const bundle::Reader& reader,
                                                    const std::vector<assets::Dependency>& textures,
                                                    const layout::RectTransform& main,
                                                    const std::string& texture_cache,
-                                                   bundle::LogSink& log) {
+                                                   base::LogSink& log) {
   const std::string& sprite = main.SpriteKey.get();
   for (const assets::Dependency& d : textures) {
     if (!d.present()) {

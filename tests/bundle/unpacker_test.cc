@@ -1,3 +1,4 @@
+#include "base/log_sink.h"
 #include "bundle/unpacker.h"
 
 #ifndef _WIN32
@@ -450,7 +451,7 @@ TEST_F(Unpack, UnpackingsOfOneBundleTakeTurns) {
   fs::create_directory("cache2");
   std::optional<std::string> second;
   std::thread other([&] {
-    bundle::UselessReflector quiet;
+    base::UselessReflector quiet;
     second = bundle::ExtractAssetBundle("x.bundle", "cache2", quiet, bundle::kTextAsset);
   });
   const std::optional<std::string> first = Run(bundle::kTextAsset);

@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 
+#include "base/log_sink.h"
 #include "bundle/unpacker.h"
 #include "demo/demo_data.h"
 #include "assets/texture_picture.h"
@@ -70,7 +71,7 @@ img::Image PictureFromBundle(const fs::path& bundle, const std::string& layer,
   fs::copy_file(bundle, copy);
   const fs::path dumps = scratch / (layer + ".dumps");
   fs::create_directory(dumps);
-  bundle::UselessReflector quiet;
+  base::UselessReflector quiet;
   std::optional<std::string> r =
       bundle::ExtractAssetBundle(copy.string(), dumps.string(), quiet, bundle::kTexture2D);
   // A bundle without a resource file gives up in that mode.

@@ -3,6 +3,7 @@
 // through the dump lookups and layout nodes.
 #include <cstdlib>
 
+#include "base/log_sink.h"
 #include "bundle/dump.h"
 #include "bundle/unpacker.h"
 #include "layout/rect_transform.h"
@@ -38,7 +39,7 @@ class RealChain : public ::testing::Test {
   testsupport::TempDir dir_;
   fs::path old_cwd_;
   std::string old_path_;
-  bundle::UselessReflector quiet_;
+  base::UselessReflector quiet_;
 };
 
 TEST_F(RealChain, PaintingBundleToPlacedNodes) {

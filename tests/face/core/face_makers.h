@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "bundle/unpacker.h"
+#include "base/log_sink.h"
 #include "texture/texture.h"
 #include "image/image.h"
 #include "tests/support/test_support.h"
@@ -21,7 +21,7 @@
 namespace face_test {
 
 // A log sink that keeps what it is given.
-struct StringLog : bundle::LogSink {
+struct StringLog : base::LogSink {
   void AppendText(const std::string& t) override { text += t; }
   void Clear() override { text.clear(); }
   bool AtLineStart() const override { return text.empty() || text.back() == '\n'; }
