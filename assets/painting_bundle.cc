@@ -103,7 +103,10 @@ std::optional<OpenedBundle> OpenBundle(const bundle::Reader& reader,
   EmptyFolder(base::PathFromUtf8(c.other_root));
   fs::create_directory(base::PathFromUtf8(c.dumps));
 
-  if (!reader.ExtractAssetBundle(bundle_path, c.dumps, log, bundle::kTextAsset)) {
+  if (const base::Result<bundle::Unpacked> unpacked =
+          reader.ExtractAssetBundle(bundle_path, c.dumps, log, bundle::kTextAsset);
+      !unpacked) {
+    base::ReportFailure(log, unpacked.error());
     return std::nullopt;
   }
   b.info = bundle::ReadObjectDump(c.dumps, "1");

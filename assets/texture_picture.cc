@@ -107,9 +107,9 @@ std::optional<std::string> FirstSprite(const std::string& folder) {
   return std::nullopt;
 }
 
-std::optional<std::string> UnpackTextureBundle(const bundle::Reader& reader,
-                                               const std::string& bundle_path,
-                                               const std::string& folder) {
+base::Result<bundle::Unpacked> UnpackTextureBundle(const bundle::Reader& reader,
+                                                   const std::string& bundle_path,
+                                                   const std::string& folder) {
   base::UselessReflector silent;
   return reader.ExtractTextureBundle(bundle_path, folder, silent);
 }

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "base/failure.h"
+
 namespace base {
 
 class LogSink {
@@ -32,5 +34,18 @@ class UselessReflector final : public LogSink {
   void AppendText(const std::string&) override {}
   void Clear() override {}
 };
+
+// Writes why a step gave up to `log`, as the tabs show it: "\nDependenciesNotFound: "
+// and the message for missing texture bundles, else "\nERROR: ", the message and a
+// line break; then the failure's detail lines. The one place a failure becomes log
+// text.
+inline void ReportFailure(LogSink& log, const Failure& failure) {
+  if (failure.code == Code::kMissingDependencies) {
+    log.AppendText("\nDependenciesNotFound: " + failure.message);
+  } else {
+    log.AppendText("\nERROR: " + failure.message + "\n");
+  }
+  if (!failure.detail.empty()) log.AppendText(failure.detail);
+}
 
 }  // namespace base

@@ -64,7 +64,7 @@ void BM_ReadBundle(benchmark::State& state) {
     fs::remove_all(cache);
     fs::create_directories(cache);
     state.ResumeTiming();
-    std::optional<std::string> r;
+    base::Result<bundle::Unpacked> r = bundle::Unpacked{};
     switch (which) {
       case 0:
         r = reader.ExtractAssetBundle(bundle_path, cache.string(), log, bundle::kTextAsset);

@@ -117,16 +117,16 @@ std::optional<OpenedFaceBundle> OpenFaceBundle(const bundle::Reader& reader,
   fs::create_directories(base::PathFromUtf8(cache));
   observer.DumpFolder(cache);
 
-  std::optional<std::string> resource =
-      reader.ExtractAssetBundle(request.bundle_path, cache, log, bundle::kTexture2D);
-  if (!resource) {
-    resource = reader.ExtractAssetBundle(request.bundle_path, cache, log, bundle::kTextAsset);
-  }
-  if (!resource) {
+  // One run: the resource file where the bundle has one, else the dumps alone, as a
+  // Texture2D unpacking and then a TextAsset one would leave them.
+  const base::Result<bundle::Unpacked> unpacked =
+      reader.ExtractTextureBundle(request.bundle_path, cache, log);
+  if (!unpacked) {
+    base::ReportFailure(log, unpacked.error());
     log.AppendText("\nERROR: Invalid paintingface AssetBundle.\n");
     return std::nullopt;
   }
-  opened.resource = *resource;
+  opened.resource = unpacked->resource;
   observer.FaceNames({});
 
   SpriteScan scan;
@@ -168,9 +168,9 @@ std::optional<FaceImport> BuildFaces(const bundle::Reader& reader,
 
   // The resource file is opened once and read by seeking to each texture's bytes.
   std::optional<std::ifstream> resS;
-  if (opened->resource != "0") {
-    resS.emplace(base::PathFromUtf8(opened->resource), std::ios::binary);
-    if (!*resS) throw base::DataError("cannot open the resource file " + opened->resource);
+  if (opened->resource) {
+    resS.emplace(base::PathFromUtf8(*opened->resource), std::ios::binary);
+    if (!*resS) throw base::DataError("cannot open the resource file " + *opened->resource);
   }
   auto decode = [&](const std::string& id) {
     return Attempt("texture " + id + " cannot be decoded", [&] {

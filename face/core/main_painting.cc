@@ -38,9 +38,11 @@ std::optional<img::Image> MainPaintingFromTextures(const bundle::Reader& reader,
     if (!fs::is_regular_file(base::PathFromUtf8(path), ec)) continue;
     const std::string folder = texture_cache + "/" + name;
     fs::create_directories(base::PathFromUtf8(folder));
-    const std::optional<std::string> resource = assets::UnpackTextureBundle(reader, path, folder);
-    if (!resource || assets::FirstSprite(folder) != sprite) continue;
-    const assets::TexturePicture got = assets::ReadTexturePicture(folder, sprite, *resource);
+    const base::Result<bundle::Unpacked> unpacked =
+        assets::UnpackTextureBundle(reader, path, folder);
+    if (!unpacked || assets::FirstSprite(folder) != sprite) continue;
+    const assets::TexturePicture got =
+        assets::ReadTexturePicture(folder, sprite, unpacked->resource.value_or(""));
     log.AppendLine("Loaded the main painting from " + name + ": " +
                    std::to_string(got.picture.width) + "x" + std::to_string(got.picture.height) +
                    (got.from_mesh ? ", restored from its mesh" : ""));

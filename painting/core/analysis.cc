@@ -198,9 +198,11 @@ void IdentifyTextures(const bundle::Reader& reader, const std::vector<TextureBun
   for (const TextureBundle& t : textures) {
     const std::string folder = a.cache.other_root + "/" + t.name;
     fs::create_directory(base::PathFromUtf8(folder));
-    const std::optional<std::string> resource = assets::UnpackTextureBundle(reader, t.path, folder);
+    const base::Result<bundle::Unpacked> unpacked =
+        assets::UnpackTextureBundle(reader, t.path, folder);
     if (std::optional<std::string> sprite = assets::FirstSprite(folder)) {
-      sprites[*sprite] = {t.name, folder, resource.value_or(""), *sprite};
+      sprites[*sprite] = {t.name, folder,
+                          unpacked ? unpacked->resource.value_or("") : std::string(), *sprite};
     }
   }
   for (size_t i : l.layers) {

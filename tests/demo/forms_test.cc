@@ -72,15 +72,13 @@ img::Image PictureFromBundle(const fs::path& bundle, const std::string& layer,
   const fs::path dumps = scratch / (layer + ".dumps");
   fs::create_directory(dumps);
   base::UselessReflector quiet;
-  std::optional<std::string> r =
-      bundle::ExtractAssetBundle(copy.string(), dumps.string(), quiet, bundle::kTexture2D);
-  // A bundle without a resource file gives up in that mode.
-  if (!r) r = bundle::ExtractAssetBundle(copy.string(), dumps.string(), quiet, bundle::kTextAsset);
+  const base::Result<bundle::Unpacked> r =
+      bundle::ExtractTextureBundle(copy.string(), dumps.string(), quiet);
   EXPECT_TRUE(r) << bundle;
   if (!r) return {};
   return assets::ReadTexturePicture(dumps.string(),
                                     std::to_string(uw::PathIdFor(layer + "_tex/sprite")),
-                                    *r == "0" ? "" : *r)
+                                    r->resource.value_or(""))
       .picture;
 }
 

@@ -53,7 +53,7 @@ TEST_F(RealChain, PaintingBundleToPlacedNodes) {
   auto built = w::DescribePainting(p);
   w::WriteBundle(built.desc, dir_.path() / "hero");
 
-  EXPECT_EQ(bundle::ExtractAssetBundle("hero", "cache", quiet_, bundle::kTextAsset), "0");
+  EXPECT_TRUE(bundle::ExtractAssetBundle("hero", "cache", quiet_, bundle::kTextAsset));
   EXPECT_FALSE(fs::exists("hero_data"));
 
   bundle::Lines info = bundle::ReadObjectDump("cache", "1");
@@ -99,11 +99,11 @@ TEST_F(RealChain, StreamedTextureBundleInTexture2DMode) {
   w::TextureBundle t = w::SingleSpriteBundle("painting/hero_tex", 42, 8, 4);
   t.textures[0].streamed = true;
   w::WriteBundle(w::DescribeTextureBundle(t).desc, dir_.path() / "hero_tex");
-  std::optional<std::string> r =
+  const base::Result<bundle::Unpacked> r =
       bundle::ExtractAssetBundle("hero_tex", "cache", quiet_, bundle::kTexture2D);
-  ASSERT_TRUE(r.has_value());
-  EXPECT_EQ(fs::path(*r).extension(), ".resS");
-  EXPECT_EQ(fs::file_size(*r), 8u * 4 * 4);
+  ASSERT_TRUE(r.has_value() && r->resource.has_value());
+  EXPECT_EQ(fs::path(*r->resource).extension(), ".resS");
+  EXPECT_EQ(fs::file_size(*r->resource), 8u * 4 * 4);
   EXPECT_TRUE(bundle::IsClass(bundle::ReadObjectDump("cache", "42"), "Sprite"));
   EXPECT_FALSE(fs::exists("hero_tex_data"));
 
@@ -112,7 +112,7 @@ TEST_F(RealChain, StreamedTextureBundleInTexture2DMode) {
   w::WriteBundle(w::DescribeTextureBundle(inline_tex).desc, dir_.path() / "b_tex");
   EXPECT_FALSE(bundle::ExtractAssetBundle("b_tex", "cache", quiet_, bundle::kTexture2D));
   EXPECT_FALSE(fs::exists("b_tex_data"));
-  EXPECT_EQ(bundle::ExtractAssetBundle("b_tex", "cache", quiet_, bundle::kTextAsset), "0");
+  EXPECT_TRUE(bundle::ExtractAssetBundle("b_tex", "cache", quiet_, bundle::kTextAsset));
   EXPECT_TRUE(bundle::IsClass(bundle::ReadObjectDump("cache", "7"), "Sprite"));
 }
 

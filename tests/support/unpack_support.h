@@ -42,12 +42,10 @@ inline std::pair<std::string, std::string> UnpackKeepingResources(
   const std::string dumps = (dir / (name + ".dumps")).string();
   std::filesystem::create_directory(dumps);
   base::UselessReflector quiet;
-  std::optional<std::string> r =
-      bundle::ExtractAssetBundle(file.string(), dumps, quiet, bundle::kTexture2D);
-  if (!r) r = bundle::ExtractAssetBundle(file.string(), dumps, quiet, bundle::kTextAsset);
+  const base::Result<bundle::Unpacked> r = bundle::ExtractTextureBundle(file.string(), dumps, quiet);
   EXPECT_TRUE(r) << name;
   if (!r) return {dumps, ""};
-  return {dumps, *r == "0" ? "" : *r};
+  return {dumps, r->resource.value_or("")};
 }
 
 }  // namespace testsupport
