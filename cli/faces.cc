@@ -15,7 +15,6 @@
 #include "batch/whole_picture.h"
 #include "base/path_text.h"
 #include "cli/discover.h"
-#include "cli/kept_log.h"
 #include "cli/pool.h"
 #include "cli/progress.h"
 #include "cli/scratch.h"
@@ -72,16 +71,16 @@ std::optional<std::vector<size_t>> ChosenFaces(const std::vector<std::string>& a
 int RunFaces(const FacesRequest& request, const bundle::Reader& reader, std::ostream& out,
              std::ostream& err, bool bar, int columns) {
   ScratchFolder scratch;
-  KeptLog log;
+  base::UselessReflector log;
   IgnoreNodes ignore;
-  std::optional<face::FaceAnalysis> analysis =
+  base::Result<face::FaceAnalysis> analysis =
       face::AnalyseFace(reader, request.bundle, log, ignore, scratch.Sub("paintigface"));
   const auto stop = [&](const std::string& reason) {
     err << "vren-cli: " << base::EscapedText(request.bundle) << ": "
         << base::EscapedText(WithoutScratchPaths(reason)) << '\n';
     return 1;
   };
-  if (!analysis) return stop(log.Reason());
+  if (!analysis) return stop(analysis.error().message);
   if (analysis->grouped && !request.main_from_bundles) {
     out << "note: " << request.bundle
         << " has layers; --main should be its merged picture (vren-cli merge)\n";
@@ -95,10 +94,14 @@ int RunFaces(const FacesRequest& request, const bundle::Reader& reader, std::ost
     if (request.main_from_bundles) {
       // As the window's one-click main painting: from the texture bundles, merged
       // first for a painting with layers.
-      batch::Problem problem;
-      std::optional<batch::WholePicture> whole =
-          batch::MakeWholePicture(reader, request.bundle, scratch.Sub("whole"), problem);
-      if (!whole) throw std::runtime_error("the main painting: " + problem.message);
+      base::Result<batch::WholePicture> whole = [&] {
+        try {
+          return batch::MakeWholePicture(reader, request.bundle, scratch.Sub("whole"));
+        } catch (const std::exception& e) {
+          throw std::runtime_error(std::string("the main painting: ") + e.what());
+        }
+      }();
+      if (!whole) throw std::runtime_error("the main painting: " + whole.error().message);
       return std::move(whole->canvas);
     }
     return face::MainPaintingCanvas(img::LoadPicture(base::PathFromUtf8(request.main)),
@@ -123,9 +126,11 @@ int RunFaces(const FacesRequest& request, const bundle::Reader& reader, std::ost
       face::KeepFaces keep;
       const face::FaceBundleRequest faces_request{request.face_bundle, analysis->cache.other_root,
                                                   analysis->cache.ab_basename, scale};
-      if (!face::BuildFaces(reader, faces_request, log, keep)) {
+      if (const base::Result<face::FaceImport> import =
+              face::BuildFaces(reader, faces_request, log, keep);
+          !import) {
         main_first();
-        return stop(request.face_bundle + ": " + log.Reason());
+        return stop(request.face_bundle + ": " + import.error().message);
       }
       names = std::move(keep.names());
       faces = std::move(keep.faces());

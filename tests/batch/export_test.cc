@@ -182,7 +182,7 @@ TEST_F(ExportTest, FailuresKeepTheRest) {
   ASSERT_EQ(plan_.items.size(), 5u);
   const batch::ItemResult& aurora = Of(results, "aurora");
   EXPECT_EQ(aurora.state, State::kFailed);
-  EXPECT_EQ(aurora.problem.fault, batch::Fault::kMissingTextures);
+  EXPECT_EQ(aurora.problem.code, base::Code::kMissingDependencies);
   EXPECT_NE(aurora.problem.message.find("aurora_halo_tex"), std::string::npos)
       << aurora.problem.message;
   EXPECT_EQ(Of(results, "bramble").state, State::kDone);
@@ -200,7 +200,7 @@ TEST_F(ExportTest, FailuresKeepTheRest) {
   const std::vector<batch::ItemResult> tex = Run({(game() / "painting" / "bramble_tex").string()});
   ASSERT_EQ(tex.size(), 1u);
   EXPECT_EQ(tex[0].state, State::kSkipped);
-  EXPECT_EQ(tex[0].problem.fault, batch::Fault::kNotAPainting);
+  EXPECT_EQ(tex[0].problem.code, base::Code::kWrongBundle);
   const batch::ExportPlan nothing = batch::PlanExport({(dir_.path() / "none").string()}, options_);
   EXPECT_TRUE(nothing.items.empty());
   ASSERT_EQ(nothing.problems.size(), 1u);
