@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -242,6 +243,36 @@ int RunTool(const std::string& program, const std::vector<std::string>& args,
   return static_cast<int>(status);
 }
 
+Result<void> StartProgram(const std::string& program, const std::vector<std::string>& args,
+                          CommandLine form) {
+  const std::filesystem::path file = Resolve(program);
+  if (file.empty()) return Fail(Code::kNotFound, "cannot start " + program + ": it is not on the search path");
+  std::wstring line;
+  AppendQuoted(line, file.native());
+  for (const std::string& a : args) {
+    line += L' ';
+    const std::wstring arg = Wide(a);
+    if (form == CommandLine::kQuoted) {
+      AppendQuoted(line, arg);
+    } else if (arg.find_first_of(L" \t") != std::wstring::npos && arg.find(L'"') == std::wstring::npos) {
+      line += L'"' + arg + L'"';
+    } else {
+      line += arg;
+    }
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  // No handle of ours is inherited: the program outlives nothing of this process.
+  if (!::CreateProcessW(file.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+    return Fail(Code::kToolFailed, "cannot start " + program);
+  }
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  return {};
+}
+
 #else
 
 std::string FindTool(const std::string& name) {
@@ -304,6 +335,26 @@ int RunTool(const std::string& program, const std::vector<std::string>& args,
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return -1;
+}
+
+Result<void> StartProgram(const std::string& program, const std::vector<std::string>& args,
+                          CommandLine) {
+  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+  if (rc == ENOENT) {
+    return Fail(Code::kNotFound, "cannot start " + program + ": it is not on the search path");
+  }
+  if (rc != 0) return Fail(Code::kToolFailed, "cannot start " + program + ": " + std::strerror(rc));
+  // Reaped when it ends, so that no zombie stays behind; waits for this child only.
+  std::thread([pid] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return {};
 }
 
 #endif
