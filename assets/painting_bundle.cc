@@ -5,6 +5,7 @@
 
 #include "base/data_error.h"
 #include "base/path_text.h"
+#include "base/scratch_folder.h"
 
 namespace assets {
 
@@ -14,16 +15,6 @@ namespace {
 
 std::string FileNameOf(const std::string& utf8_path) {
   return base::PathToUtf8(base::PathFromUtf8(utf8_path).filename());
-}
-
-// Refuses a cache folder that is a link: emptying it would remove files elsewhere.
-void RefuseLink(const std::string& folder) {
-  std::error_code ec;
-  if (fs::is_symlink(fs::symlink_status(base::PathFromUtf8(folder), ec))) {
-    throw base::DataError("the cache folder " + folder +
-                          " is a link; the program empties its cache and follows no link "
-                          "there: replace the link by a folder");
-  }
 }
 
 }  // namespace
@@ -96,7 +87,7 @@ std::optional<OpenedBundle> OpenBundle(const bundle::Reader& reader,
   c.dumps = c.dumps_root + "/" + c.ab_basename;
   for (const std::string& folder : {base::PathToUtf8(base::PathFromUtf8(cache_root).parent_path()),
                                     cache_root, c.dumps_root, c.other_root}) {
-    if (!folder.empty()) RefuseLink(folder);
+    if (!folder.empty()) base::RefuseLinkedCache(base::PathFromUtf8(folder));
   }
   fs::create_directories(base::PathFromUtf8(cache_root));
   EmptyFolder(base::PathFromUtf8(c.dumps_root));
