@@ -1,6 +1,5 @@
 #include "assets/painting_bundle.h"
 
-#include <fstream>
 #include <map>
 
 #include "base/data_error.h"
@@ -25,10 +24,12 @@ std::string DescribeInvalidBundle(const std::string& dumps, const std::string& m
   std::error_code ec;
   for (const fs::directory_entry& e : fs::directory_iterator(base::PathFromUtf8(dumps), ec)) {
     if (e.path().extension() != ".txt") continue;
-    std::ifstream in(e.path());
     std::string name;
-    std::getline(in, name);
-    if (!name.empty() && name.back() == '\r') name.pop_back();
+    try {
+      name = bundle::ClassLine(e.path());
+    } catch (const base::DataError&) {
+      continue;  // an unreadable dump is counted as nothing
+    }
     if (!name.empty()) ++classes[name];
   }
   classes.erase("AssetBundle");  // every bundle has its bundle info object

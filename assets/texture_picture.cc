@@ -84,11 +84,11 @@ std::optional<bundle::Lines> FindMesh(const std::string& folder, const std::stri
     if (e.path().extension() != ".txt") continue;
     std::string first;
     try {
-      first = base::ReadFirstLine(e.path());
-    } catch (const base::IoError&) {
+      first = bundle::ClassLine(e.path());
+    } catch (const base::DataError&) {
       continue;  // an unreadable dump is no mesh
     }
-    if (first != "Mesh\n" && first != "Mesh\r\n" && first != "Mesh") continue;
+    if (first != "Mesh") continue;
     bundle::Lines dump = bundle::ReadDump(e.path());
     const bundle::FieldTree tree(dump);
     const auto n = tree.Child(bundle::FieldTree::kRoot, "m_Name");
