@@ -244,7 +244,7 @@ void StepsOfPainting(const bundle::Reader& reader, const batch::ExportItem& item
   bundle::KeptLog face_log;
   const std::optional<face::OpenedFaceBundle> opened =
       time("unpack", [&] { return face::OpenFaceBundle(reader, request, face_log, names); });
-  if (!opened || opened->cutting || opened->resource == "0") {
+  if (!opened || opened->cutting || opened->resource.empty()) {
     throw std::runtime_error(name + ": a face bundle of another kind than generated");
   }
   std::vector<img::Picture> faces;

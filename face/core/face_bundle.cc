@@ -121,11 +121,10 @@ std::optional<OpenedFaceBundle> OpenFaceBundle(const bundle::Reader& reader,
   fs::create_directories(base::PathFromUtf8(cache));
   observer.DumpFolder(cache);
 
-  std::optional<std::string> resource =
-      reader.ExtractAssetBundle(request.bundle_path, cache, log, bundle::kTexture2D);
-  if (!resource) {
-    resource = reader.ExtractAssetBundle(request.bundle_path, cache, log, bundle::kTextAsset);
-  }
+  // Texture2D mode, going on as TextAsset mode where the bundle has no resource
+  // file: one unpacking, the log of the run that counts.
+  const std::optional<std::string> resource =
+      reader.ExtractTextureBundle(request.bundle_path, cache, log);
   if (!resource) {
     log.AppendText("\nERROR: Invalid paintingface AssetBundle.\n");
     return std::nullopt;
@@ -172,7 +171,7 @@ std::optional<FaceImport> BuildFaces(const bundle::Reader& reader,
 
   // The resource file is opened once and read by seeking to each texture's bytes.
   std::optional<std::ifstream> resS;
-  if (opened->resource != "0") {
+  if (!opened->resource.empty()) {
     resS.emplace(base::PathFromUtf8(opened->resource), std::ios::binary);
     if (!*resS) throw base::DataError("cannot open the resource file " + opened->resource);
   }

@@ -95,7 +95,7 @@ struct SkippedFace {
 // An unpacked face bundle, its faces found but not yet decoded.
 struct OpenedFaceBundle {
   std::string folder;             // its object dumps: texture2d_path/ab_basename
-  std::string resource;           // the copied resource file, or "0" when it has none
+  std::string resource;           // the copied resource file, or "" when it has none
   std::vector<FaceSource> faces;  // in ascending order of their numbers
   bool cutting = false;           // the faces are cut from shared textures
 };
