@@ -21,10 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace uw = unity::writer;
 
-struct NullLog : bundle::LogSink {
-  void AppendText(const std::string&) override {}
-  void Clear() override {}
-};
+using NullLog = bundle::UselessReflector;
 
 // Keeps the faces as the tab does: each one a picture as soon as it is built.
 struct FaceCollector final : face::FaceImportObserver {
