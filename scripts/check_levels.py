@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Checks the level map of the sources (README, "Source layout").
+"""Checks the level map of the sources (docs/architecture.md, "Source layout").
 
 Every `#include "..."` must be written from the project root, name a file that
 exists, and point into the including file's own folder or into a folder the map
