@@ -15,7 +15,7 @@
 #include "bundle/field_tree.h"
 #include "bundle/mesh.h"
 #include "bundle/texture2d.h"
-#include "bundle/unpacker.h"
+#include "base/log_sink.h"
 #include "image/budget.h"
 #include "image/mesh_restore.h"
 #include "texture/texture.h"
@@ -97,10 +97,10 @@ std::optional<std::string> FirstSprite(const std::string& folder) {
   return std::nullopt;
 }
 
-std::optional<std::string> UnpackTextureBundle(const bundle::Reader& reader,
-                                               const std::string& bundle_path,
-                                               const std::string& folder) {
-  bundle::UselessReflector silent;
+base::Result<bundle::Unpacked> UnpackTextureBundle(const bundle::Reader& reader,
+                                                   const std::string& bundle_path,
+                                                   const std::string& folder) {
+  base::UselessReflector silent;
   return reader.ExtractTextureBundle(bundle_path, folder, silent);
 }
 

@@ -21,12 +21,12 @@ std::optional<std::string> FirstSprite(const std::string& folder);
 
 // Unpacks the texture bundle at `bundle_path` with `reader`, silently, into the
 // existing folder `folder` for its pictures: its object dumps and, when it has one,
-// its resource file. Returns the resource file's path, "" when the bundle has none;
-// nothing when the bundle cannot be unpacked. Throws base::DataError as
-// bundle::ExtractAssetBundle does.
-std::optional<std::string> UnpackTextureBundle(const bundle::Reader& reader,
-                                               const std::string& bundle_path,
-                                               const std::string& folder);
+// its resource file (its path in the result). Gives up as
+// bundle::ExtractTextureBundle does (the bundle cannot be read); throws
+// base::DataError as it does.
+base::Result<bundle::Unpacked> UnpackTextureBundle(const bundle::Reader& reader,
+                                                   const std::string& bundle_path,
+                                                   const std::string& folder);
 
 // What becomes of a texture whose format (its m_TextureFormat) is missing or is not
 // one texture/ decodes: refused (a painting's layers and main painting), or guessed

@@ -5,6 +5,7 @@
 
 #include "base/data_error.h"
 #include "base/join_path.h"
+#include "base/log_sink.h"
 #include "base/path_text.h"
 #include "face/core/face_compose.h"
 #include "face/core/main_painting.h"
@@ -205,14 +206,14 @@ int PaintingfaceFrame::SaveTo(wxCommandEvent&) {
 
 int PaintingfaceFrame::RunSaveAs() {
   ui::RunReported(
-      "RunSaveAs", feedback_, [this]() -> bundle::LogSink& { return FaceLog(); }, ui::Text::kFailSave,
+      "RunSaveAs", feedback_, [this]() -> base::LogSink& { return FaceLog(); }, ui::Text::kFailSave,
       true, [this] { SaveAs(); });
   return 0;
 }
 
 int PaintingfaceFrame::RunSaveMainPainting() {
   ui::RunReported(
-      "RunSaveMainPainting", feedback_, [this]() -> bundle::LogSink& { return FaceLog(); },
+      "RunSaveMainPainting", feedback_, [this]() -> base::LogSink& { return FaceLog(); },
       ui::Text::kFailSave, true, [this] {
         if (!HasMainPainting()) {
           // The buttons by the names the window shows.
@@ -260,7 +261,7 @@ int PaintingfaceFrame::SaveAllFaces(wxCommandEvent&) {
     faces.push_back(i);
   }
   wxBusyCursor busy;
-  bundle::LogSink& log = FaceLog();
+  base::LogSink& log = FaceLog();
   const size_t written = ui::SavePictures(
       paths, [this, &faces](size_t i) { return PaintingWithFaceList[faces[i]].Render(); },
       feedback_, log);

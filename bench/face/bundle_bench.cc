@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/log_sink.h"
 #include "face/core/face_bundle.h"
 #include "face/core/face_compose.h"
 #include "unity/writer/painting_bundles.h"
@@ -21,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace uw = unity::writer;
 
-using NullLog = bundle::UselessReflector;
+using NullLog = base::UselessReflector;
 
 // Keeps the faces as the tab does: each one a picture as soon as it is built.
 struct FaceCollector final : face::FaceImportObserver {

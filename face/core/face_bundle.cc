@@ -108,7 +108,7 @@ img::Picture ScaledFaceFromPicture(const img::Picture& picture, const FaceScale&
 
 std::optional<OpenedFaceBundle> OpenFaceBundle(const bundle::Reader& reader,
                                                const FaceBundleRequest& request,
-                                               bundle::LogSink& log, FaceImportObserver& observer) {
+                                               base::LogSink& log, FaceImportObserver& observer) {
   log.Clear();
   const fs::path texture2d = base::PathFromUtf8(request.texture2d_path);
   if (fs::exists(texture2d)) {
@@ -121,15 +121,16 @@ std::optional<OpenedFaceBundle> OpenFaceBundle(const bundle::Reader& reader,
   fs::create_directories(base::PathFromUtf8(cache));
   observer.DumpFolder(cache);
 
-  // Texture2D mode, going on as TextAsset mode where the bundle has no resource
-  // file: one unpacking, the log of the run that counts.
-  const std::optional<std::string> resource =
+  // One run: the resource file where the bundle has one, else the dumps alone, as a
+  // Texture2D unpacking and then a TextAsset one would leave them.
+  const base::Result<bundle::Unpacked> unpacked =
       reader.ExtractTextureBundle(request.bundle_path, cache, log);
-  if (!resource) {
+  if (!unpacked) {
+    base::ReportFailure(log, unpacked.error());
     log.AppendText("\nERROR: Invalid paintingface AssetBundle.\n");
     return std::nullopt;
   }
-  opened.resource = *resource;
+  opened.resource = unpacked->resource;
   observer.FaceNames({});
 
   SpriteScan scan;
@@ -154,7 +155,7 @@ std::optional<OpenedFaceBundle> OpenFaceBundle(const bundle::Reader& reader,
 }
 
 std::optional<FaceImport> BuildFaces(const bundle::Reader& reader,
-                                     const FaceBundleRequest& request, bundle::LogSink& log,
+                                     const FaceBundleRequest& request, base::LogSink& log,
                                      FaceImportObserver& observer) {
   const std::optional<OpenedFaceBundle> opened = OpenFaceBundle(reader, request, log, observer);
   if (!opened) return std::nullopt;
@@ -171,9 +172,9 @@ std::optional<FaceImport> BuildFaces(const bundle::Reader& reader,
 
   // The resource file is opened once and read by seeking to each texture's bytes.
   std::optional<std::ifstream> resS;
-  if (!opened->resource.empty()) {
-    resS.emplace(base::PathFromUtf8(opened->resource), std::ios::binary);
-    if (!*resS) throw base::DataError("cannot open the resource file " + opened->resource);
+  if (opened->resource) {
+    resS.emplace(base::PathFromUtf8(*opened->resource), std::ios::binary);
+    if (!*resS) throw base::DataError("cannot open the resource file " + *opened->resource);
   }
   auto decode = [&](const std::string& id) {
     return Attempt("texture " + id + " cannot be decoded", [&] {

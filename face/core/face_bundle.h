@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/decimal.h"
+#include "base/log_sink.h"
 #include "bundle/reader.h"
 #include "bundle/texture2d.h"
 #include "face/core/sprite_scan.h"
@@ -95,7 +96,7 @@ struct SkippedFace {
 // An unpacked face bundle, its faces found but not yet decoded.
 struct OpenedFaceBundle {
   std::string folder;             // its object dumps: texture2d_path/ab_basename
-  std::string resource;           // the copied resource file, or "" when it has none
+  std::optional<std::string> resource;  // the copied resource file, when it has one
   std::vector<FaceSource> faces;  // in ascending order of their numbers
   bool cutting = false;           // the faces are cut from shared textures
 };
@@ -107,7 +108,7 @@ struct OpenedFaceBundle {
 // without texture, a missing dump or a field that does not read.
 std::optional<OpenedFaceBundle> OpenFaceBundle(const bundle::Reader& reader,
                                                const FaceBundleRequest& request,
-                                               bundle::LogSink& log, FaceImportObserver& observer);
+                                               base::LogSink& log, FaceImportObserver& observer);
 
 // What a successful import tells besides its faces.
 struct FaceImport {
@@ -133,7 +134,7 @@ struct FaceImport {
 // that is missing or a field of it that does not read, and a resource file that
 // cannot be opened.
 std::optional<FaceImport> BuildFaces(const bundle::Reader& reader,
-                                     const FaceBundleRequest& request, bundle::LogSink& log,
+                                     const FaceBundleRequest& request, base::LogSink& log,
                                      FaceImportObserver& observer);
 
 // Keeps the faces of an import with their names, as the tab lists them; a face that

@@ -22,6 +22,7 @@
 
 #include "app/startup.h"
 #include "app/work_frame.h"
+#include "base/log_sink.h"
 #include "base/path_text.h"
 #include "demo/demo_data.h"
 #include "face/paintingface_frame.h"
@@ -626,7 +627,7 @@ TEST(Handlers, AnErrorIsReportedInTheLogABoxAndOnStderrAndTheWindowStaysUsable) 
 
 TEST(LogSink, TabLogsTakeTextUnchanged) {
   Window w(kSettings);
-  bundle::LogSink& log = w.painting->ProcessInfoLog;
+  base::LogSink& log = w.painting->ProcessInfoLog;
   log.AppendText("Unpacking AssetBundle...\n");
   log.AppendText("\nERROR: 立绘");
   EXPECT_EQ(Str(w.painting->ProcessInfo->GetValue()), "Unpacking AssetBundle...\n\nERROR: 立绘");

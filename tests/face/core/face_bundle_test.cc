@@ -126,8 +126,8 @@ class CountingReader final : public bundle::Reader {
   mutable int runs = 0;
 
  private:
-  std::optional<std::string> Unpack(const std::string& path, const std::string& cache,
-                                    bundle::LogSink& log, Resource resource) const override {
+  base::Result<bundle::Unpacked> Unpack(const std::string& path, const std::string& cache,
+                                       base::LogSink& log, Resource resource) const override {
     ++runs;
     switch (resource) {
       case Resource::kIgnore:

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "bundle/unpacker.h"
+#include "base/log_sink.h"
 #include "texture/texture.h"
 #include "image/image.h"
 #include "tests/support/string_log.h"
