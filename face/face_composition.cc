@@ -23,9 +23,6 @@ namespace {
 // it is made).
 int ClampedInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
-// A whole pixel count from a node size: the fraction dropped toward zero.
-int WholePixels(const base::Decimal& size) { return ClampedInt(size.Truncate()); }
-
 }  // namespace
 
 face::FaceScale PaintingfaceFrame::FaceScale() const {
@@ -49,8 +46,8 @@ int PaintingfaceFrame::LoadMainPainting(const wxString& path) {
   const layout::Vec& size = MainRect->Size.get();
   if (!ui::SizeAccepted(feedback_, FaceProcessInfoLog, ui::FileNameOf(path),
                         ui::Text::kTargetMainNode, ABBasename, picture.width, picture.height,
-                        WholePixels(layout::Component(size, 0, "Size")),
-                        WholePixels(layout::Component(size, 1, "Size")))) {
+                        layout::WholePixels(layout::Component(size, 0, "Size")),
+                        layout::WholePixels(layout::Component(size, 1, "Size")))) {
     return -1;
   }
   UseMainPainting(picture);
@@ -134,8 +131,8 @@ int PaintingfaceFrame::LoadPaintingface_2D(wxCommandEvent&) {
   const layout::Vec& node = FaceRect->Size.get();
   if (!ui::SizeAccepted(feedback_, FaceProcessInfoLog, ui::FileNameOf(*path),
                         ui::Text::kTargetFaceNode, ABBasename, picture.width, picture.height,
-                        WholePixels(layout::Component(node, 0, "Size")),
-                        WholePixels(layout::Component(node, 1, "Size")))) {
+                        layout::WholePixels(layout::Component(node, 0, "Size")),
+                        layout::WholePixels(layout::Component(node, 1, "Size")))) {
     return -1;
   }
   FaceList.clear();

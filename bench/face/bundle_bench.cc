@@ -22,10 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace uw = unity::writer;
 
-struct NullLog : base::LogSink {
-  void AppendText(const std::string&) override {}
-  void Clear() override {}
-};
+using NullLog = base::UselessReflector;
 
 // Keeps the faces as the tab does: each one a picture as soon as it is built.
 struct FaceCollector final : face::FaceImportObserver {

@@ -135,10 +135,7 @@ std::vector<uint8_t> Noise(size_t n, uint32_t seed) {
   return out;
 }
 
-struct NullLog : base::LogSink {
-  void AppendText(const std::string&) override {}
-  void Clear() override {}
-};
+using NullLog = base::UselessReflector;
 
 // Keeps the faces as the face tab does.
 struct FaceCollector final : face::FaceImportObserver {

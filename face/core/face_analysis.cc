@@ -13,6 +13,7 @@ namespace face {
 
 using layout::Component;
 using layout::RectTransform;
+using layout::WholePixels;
 
 namespace {
 
@@ -21,11 +22,6 @@ int Pixels(int64_t v) {
     throw base::DataError("face paste point out of range: " + std::to_string(v));
   }
   return static_cast<int>(v);
-}
-
-// A whole pixel count from a node size: the fraction dropped toward zero.
-int WholePixels(const base::Decimal& size) {
-  return static_cast<int>(std::clamp<int64_t>(size.Truncate(), INT32_MIN, INT32_MAX));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "assets/texture_picture.h"
 #include "base/path_text.h"
 #include "bundle/dump.h"
 #include "bundle/texture2d.h"
@@ -72,6 +73,11 @@ std::vector<std::pair<int64_t, int64_t>> FaceSizes(const OpenedFaceBundle& opene
 
 }  // namespace
 
+img::Image FaceTexturePixels(const bundle::Texture2D& t) {
+  CheckFaceBudget(t.fields.width, t.fields.height);
+  return assets::TexturePixels(t, assets::Undecodable::kGuessByByteCount);
+}
+
 img::Image ScaleTexture(img::Image texture, const FaceScale& scale) {
   const int width = ScaledLength(texture.width, scale.x);
   const int height = ScaledLength(texture.height, scale.y);
@@ -82,14 +88,12 @@ img::Image ScaleTexture(img::Image texture, const FaceScale& scale) {
 
 img::Image TextureFromResS(const std::string& folder, const std::string& pathId, std::istream& resS,
                            const FaceScale& scale) {
-  const bundle::Texture2D t = bundle::ReadTexture2D(folder, pathId, &resS);
-  return ScaleTexture(TextureToImage(t.bytes, t.fields.width, t.fields.height, t.fields.format), scale);
+  return ScaleTexture(FaceTexturePixels(bundle::ReadTexture2D(folder, pathId, &resS)), scale);
 }
 
 img::Image TextureFromDump(const std::string& folder, const std::string& pathId,
                            const FaceScale& scale) {
-  const bundle::Texture2D t = bundle::ReadTexture2D(folder, pathId, nullptr);
-  return ScaleTexture(TextureToImage(t.bytes, t.fields.width, t.fields.height, t.fields.format), scale);
+  return ScaleTexture(FaceTexturePixels(bundle::ReadTexture2D(folder, pathId, nullptr)), scale);
 }
 
 FaceScale FaceNodeScale(const layout::RectTransform& face) {

@@ -14,6 +14,7 @@
 #include "base/failure.h"
 #include "base/log_sink.h"
 #include "bundle/reader.h"
+#include "bundle/texture2d.h"
 #include "face/core/sprite_scan.h"
 #include "image/image.h"
 #include "layout/rect_transform.h"
@@ -34,6 +35,11 @@ FaceScale FaceNodeScale(const layout::RectTransform& face);
 // pixel mode to the file's size times the face node's scale (see FaceFromPicture).
 img::Picture ScaledFaceFromPicture(const img::Picture& picture, const FaceScale& scale);
 
+// A face texture's pixels (assets::TexturePixels, guessed from the byte count where
+// the format does not say), refused past the face budget (kMaxFaceSide a side)
+// before they are made.
+img::Image FaceTexturePixels(const bundle::Texture2D& texture);
+
 // A texture resized (Lanczos) to its size times the scale, each product rounded half
 // to even; unchanged when that is its size. Throws img::ImageError when a scaled side
 // is below 1 pixel or too large, base::DataError when it leaves the int range.
@@ -42,9 +48,9 @@ img::Image ScaleTexture(img::Image texture, const FaceScale& scale);
 // The texture whose dump is `<folder>/<pathId>.txt`, scaled: its pixel bytes read from
 // the open resource file at the dump's stream offset and count (fewer when the file
 // ends first; a texture whose stream count is 0 keeps its bytes inline in the dump),
-// decoded by the texture's format (see TextureToImage).
+// decoded by the texture's format (see assets::TexturePixels).
 // Throws base::DataError for a missing dump or a field that does not read,
-// img::ImageError for pixels that cannot be made (see TextureToImage).
+// img::ImageError for pixels that cannot be made (see assets::TexturePixels).
 img::Image TextureFromResS(const std::string& folder, const std::string& pathId, std::istream& resS,
                            const FaceScale& scale);
 // The same without a resource file: the dump's inline bytes (bundle::DataLineError

@@ -565,7 +565,7 @@ TEST(MainWindow, MenuBarActsOnTheTabInFront) {
             std::string::npos)
       << about;
 #else
-  EXPECT_NE(about.find("README.md"), std::string::npos) << about;
+  EXPECT_NE(about.find("docs/guide.md"), std::string::npos) << about;
 #endif
 }
 

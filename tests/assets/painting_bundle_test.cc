@@ -30,7 +30,7 @@ TEST(OpenBundle, LinkedCacheFoldersAreRefused) {
     EXPECT_THROW(
         assets::OpenBundle(bundle::ToolReader(), (dir.path() / "bundle").string(),
                            (dir.path() / "cache/painting").string(), "Main", "Dependencies", log),
-        base::DataError);
+        fs::filesystem_error);
     EXPECT_TRUE(fs::exists(theirs / "sub" / "file"));
   }
 }
