@@ -1,6 +1,9 @@
 // The front half that both analyses of a painting bundle share: the tab's cache
 // folders, unpacking the bundle into object dumps, its main object, and the main
 // object's RectTransform, the base node of the layout.
+//
+// Thread safety: the functions may run on several threads at once, each call with its
+// own cache_root and log.
 #pragma once
 
 #include <filesystem>

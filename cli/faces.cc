@@ -43,10 +43,10 @@ std::string Join(const std::vector<std::string>& names) {
 
 // The positions of the faces asked for, in the order asked (each once); every face
 // when none is asked for. A number is matched in its plain form ("07" is face 7).
-// Nothing when one is not a face of `names`, after writing why to `problem`.
-std::optional<std::vector<size_t>> ChosenFaces(const std::vector<std::string>& asked,
-                                               const std::vector<std::string>& names,
-                                               const std::string& bundle, std::string& problem) {
+// Gives up (kNotFound) when one is not a face of `names`.
+base::Result<std::vector<size_t>> ChosenFaces(const std::vector<std::string>& asked,
+                                              const std::vector<std::string>& names,
+                                              const std::string& bundle) {
   std::vector<size_t> chosen;
   if (asked.empty()) {
     for (size_t i = 0; i < names.size(); ++i) chosen.push_back(i);
@@ -57,8 +57,8 @@ std::optional<std::vector<size_t>> ChosenFaces(const std::vector<std::string>& a
     const auto it =
         plain ? std::find(names.begin(), names.end(), plain->front().plain) : names.end();
     if (it == names.end()) {
-      problem = "no face " + a + " in " + bundle + "; its faces: " + Join(names);
-      return std::nullopt;
+      return base::Fail(base::Code::kNotFound,
+                        "no face " + a + " in " + bundle + "; its faces: " + Join(names));
     }
     const size_t i = static_cast<size_t>(it - names.begin());
     if (std::find(chosen.begin(), chosen.end(), i) == chosen.end()) chosen.push_back(i);
@@ -143,10 +143,9 @@ int RunFaces(const FacesRequest& request, const bundle::Reader& reader, std::ost
 
   const img::Image canvas = canvas_ready.get();
 
-  std::string problem;
-  const std::optional<std::vector<size_t>> chosen_or =
-      ChosenFaces(request.faces, names, request.face_bundle, problem);
-  if (!chosen_or) return stop(problem);
+  const base::Result<std::vector<size_t>> chosen_or =
+      ChosenFaces(request.faces, names, request.face_bundle);
+  if (!chosen_or) return stop(chosen_or.error().message);
   const std::vector<size_t>& chosen = *chosen_or;
   // A face that was skipped is not written; the others are composed and written.
   std::vector<img::Picture> chosen_faces;

@@ -123,18 +123,15 @@ std::optional<Json> FaceInfo(const bundle::Reader& reader, const std::string& bu
               {"needs_merge", a->grouped}};
 }
 
-std::optional<Json> FaceBundleInfo(const bundle::Reader& reader, const std::string& bundle,
-                                   const ScratchFolder& scratch, std::string& reason) {
+base::Result<Json> FaceBundleInfo(const bundle::Reader& reader, const std::string& bundle,
+                                  const ScratchFolder& scratch) {
   base::UselessReflector log;
   IgnoreFaces ignore;
   const std::string texture2d = scratch.Sub("Texture2D");
   const base::Result<face::OpenedFaceBundle> opened = face::OpenFaceBundle(
       reader, {bundle, texture2d, base::PathToUtf8(base::PathFromUtf8(bundle).filename()), {}},
       log, ignore);
-  if (!opened) {
-    reason = opened.error().message;
-    return std::nullopt;
-  }
+  if (!opened) return tl::unexpected(opened.error());
   Json faces = Json::array();
   for (const face::FaceSource& s : opened->faces) {
     const bundle::TextureFields t =
@@ -175,11 +172,11 @@ Json BundleInfo(const bundle::Reader& reader, const std::string& bundle) {
     if (std::optional<Json> face = FaceInfo(reader, bundle, scratch)) info["face"] = std::move(*face);
     return info;
   }
-  std::string reason;
-  if (std::optional<Json> faces = FaceBundleInfo(reader, bundle, scratch, reason)) {
+  if (base::Result<Json> faces = FaceBundleInfo(reader, bundle, scratch)) {
     info["face_bundle"] = std::move(*faces);
   } else {
-    info["error"] = "neither a painting nor a face bundle: " + painting.value("error", reason);
+    info["error"] =
+        "neither a painting nor a face bundle: " + painting.value("error", faces.error().message);
   }
   return info;
 }

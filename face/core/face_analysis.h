@@ -1,5 +1,8 @@
 // The analysis of a painting bundle for its face node, the face paste point with
 // its corrections, and the filters of the tab's load dialogs. No toolkit code.
+//
+// Thread safety: the analyses may run on several threads at once, each call with its
+// own cache_root, log and observer; the rest are values.
 #pragma once
 
 #include <memory>
@@ -72,8 +75,6 @@ base::Result<FaceAnalysis> MainNodeOf(assets::OpenedBundle bundle, base::LogSink
 // Throws base::DataError (or a filesystem error) where the analysis cannot go
 // on: no RectTransform among the main object's components, a missing dump, a node
 // without a field that it needs.
-// Thread safety: calls may run at once on different threads, each with its own
-// cache_root and log.
 base::Result<FaceAnalysis> AnalyseFace(const bundle::Reader& reader,
                                        const std::string& bundle_path, base::LogSink& log,
                                        FaceAnalysisObserver& observer,

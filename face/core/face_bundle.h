@@ -2,6 +2,9 @@
 // texture by its format (from the resource file or the dump's "data" lines),
 // scaling by the face node's scale, and cutting faces out of shared textures. No
 // toolkit code.
+//
+// Thread safety: the functions may run on several threads at once, each call with its
+// own texture2d_path, log and observer.
 #pragma once
 
 #include <istream>
@@ -143,8 +146,6 @@ struct FaceImport {
 // rethrown. Throws base::DataError for a name without texture, a dump of the scan
 // that is missing or a field of it that does not read, and a resource file that
 // cannot be opened.
-// Thread safety: calls may run at once on different threads, each with its own
-// texture2d_path and log.
 base::Result<FaceImport> BuildFaces(const bundle::Reader& reader,
                                     const FaceBundleRequest& request, base::LogSink& log,
                                     FaceImportObserver& observer);

@@ -1,5 +1,8 @@
 // The main painting taken straight from the painting bundle's own texture bundle,
 // for a painting that needs no merging.
+//
+// Thread safety: calls may run on several threads at once, each with its own
+// texture_cache and log.
 #pragma once
 
 #include <optional>
@@ -30,8 +33,6 @@ inline constexpr const char* kNoMainTexture = "No texture bundle holds the main 
 // sprite a node shows is read by its Continue()). Upright RGBA, as a picture read
 // from a file. Throws base::DataError or img::ImageError when the texture cannot be
 // read.
-// Thread safety: calls may run at once on different threads, each with its own
-// texture_cache and log.
 base::Result<img::Image> MainPaintingFromTextures(const bundle::Reader& reader,
                                                   const std::string& bundle_path,
                                                   const std::string& dumps,

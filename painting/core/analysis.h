@@ -1,5 +1,8 @@
 // The analysis of a painting bundle: its layers, their geometry and paste points,
 // and the margins that the merged picture needs around the base layer.
+//
+// Thread safety: AnalysePainting may run on several threads at once, each call with
+// its own cache_root, log and observer; the rest are values.
 #pragma once
 
 #include <array>
@@ -117,8 +120,6 @@ inline constexpr const char* kPaintingCache = "./cache/painting";
 //     and joined by ", ", without "[", "]" and "'".
 // Throws base::DataError (or a filesystem error) where the analysis cannot go on;
 // what was already written to the log and told to the observer stays.
-// Thread safety: calls may run at once on different threads, each with its own
-// cache_root and log.
 base::Result<PaintingAnalysis> AnalysePainting(const bundle::Reader& reader,
                                                const std::string& bundle_path,
                                                base::LogSink& log,

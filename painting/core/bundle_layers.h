@@ -1,6 +1,9 @@
 // Loading the layers of a painting straight from their texture bundles: each
 // layer's picture read as the game shows it (assets/texture_picture.h) and loaded as a
 // picture chosen by hand is.
+//
+// Thread safety: the functions may run on several threads at once, each on a
+// LayerSet, log and observer of its own.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,7 @@
 // The layers of one analysed painting and the images loaded for them so far.
+//
+// Thread safety: ComposeLayers may run on several threads at once; a LayerSet belongs
+// to one thread at a time (sets of their own may be used on several threads at once).
 #pragma once
 
 #include <cstddef>
@@ -30,8 +33,6 @@ bool ComposeLayers(const std::vector<std::string>& keys, const std::map<std::str
                    const std::vector<std::optional<img::Image>>& images, img::Image& merged);
 
 // The layers of one analysed painting, the current one, and their images.
-// Thread safety: one set belongs to one thread at a time; sets of their own may be
-// used on several threads at once.
 class LayerSet {
  public:
   // Every layer starts without an image; layer 0 (the base) is current.
