@@ -9,7 +9,6 @@
 #include "cli/progress.h"
 #include "cli/scratch.h"
 #include "image/image.h"
-#include "assets/painting_bundle.h"
 #include "painting/core/analysis.h"
 #include "painting/core/bundle_layers.h"
 #include "painting/core/layer_set.h"

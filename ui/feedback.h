@@ -97,10 +97,11 @@ void RelabelIdle(wxStaticText* task);
 bool BundleFileAccepted(Feedback& feedback, base::LogSink& log, const wxString& path,
                         Text picture_hint);
 
-// What a file is that an analysis refused as no painting bundle ("Invalid Unity web
-// file" in `log`), for ExplainWrongBundle: a face bundle or a texture bundle when the
-// analysis' lines say so (or the name holds "_tex"), else a bundle of another kind.
-Text WrongBundleText(const std::string& log, const std::string& file_name);
+// What a file is that an analysis refused as no painting bundle (base::Code::
+// kWrongBundle), for ExplainWrongBundle: a face bundle or a texture bundle when the
+// failure's detail (what the bundle holds) says so (or the name holds "_tex"), else
+// a bundle of another kind.
+Text WrongBundleText(const std::string& detail, const std::string& file_name);
 
 // Says in plain words what a file is that an analysis refused (`key` with the file's
 // name): a box in the current language and, when `log` is given, the same in
