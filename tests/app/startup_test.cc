@@ -132,15 +132,16 @@ TEST(StartOutside, TellsWhereToStartInTheSystemsWords) {
   fs::create_directories(bin.parent_path() / "share" / "doc" / "vren");
   std::ofstream(bin / "vren-launch") << "";
   std::ofstream(bin.parent_path() / "share" / "vren" / "VRENConfigs.yml") << "";
-  std::ofstream(bin.parent_path() / "share" / "doc" / "vren" / "guide.md") << "";
+  fs::create_directories(bin.parent_path() / "share" / "doc" / "vren" / "docs");
+  std::ofstream(bin.parent_path() / "share" / "doc" / "vren" / "docs" / "guide.md") << "";
   std::ofstream(bin.parent_path() / "share" / "doc" / "vren" / "README.md") << "";
   const std::string told = app::HowToStart(elsewhere, bin);
   EXPECT_TRUE(contains(told, (bin / "vren-launch").string() + " [FOLDER]")) << told;
   EXPECT_TRUE(contains(told, "share/vren/VRENConfigs.yml")) << told;
   const std::string guide = base::PathToUtf8(app::GuideFile(bin).value_or(""));
-  EXPECT_TRUE(contains(guide, "share/doc/vren/guide.md")) << guide;
+  EXPECT_TRUE(contains(guide, "share/doc/vren/docs/guide.md")) << guide;
   EXPECT_FALSE(contains(told + guide, "README-windows.txt"));
-  fs::remove(bin.parent_path() / "share" / "doc" / "vren" / "guide.md");
+  fs::remove(bin.parent_path() / "share" / "doc" / "vren" / "docs" / "guide.md");
   const auto source_guide = app::GuideFile(bin);
   ASSERT_TRUE(source_guide.has_value());
   EXPECT_TRUE(fs::equivalent(*source_guide, testsupport::SourceDir() / "docs" / "guide.md"))
