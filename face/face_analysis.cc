@@ -21,15 +21,16 @@ int PaintingfaceFrame::Paintingface(const std::string& path) {
   wxBusyCursor busy;
   FileNoteBook->SetSelection(0);
   KeepCurrent keep;
-  std::optional<FaceAnalysis> analysis = AnalyseFace(reader_, path, ProcessInfoLog, keep);
+  base::Result<FaceAnalysis> analysis = AnalyseFace(reader_, path, ProcessInfoLog, keep);
   if (!analysis) {
-    const wxString log = ProcessInfo->GetValue();
+    const base::Failure& failure = analysis.error();
+    base::ReportFailure(ProcessInfoLog, failure);
     const std::string name = ui::FileNameOf(ui::U8(path));
-    if (log.Contains("Useless Unity web file")) {
+    if (failure.code == base::Code::kNoFaceNode) {
       // The analysis has said it plainly in the log.
       ui::ExplainWrongBundle(feedback_, nullptr, ui::Text::kWrongNoFace, name);
-    } else if (log.Contains("Invalid Unity web file")) {
-      ui::ExplainWrongBundle(feedback_, &ProcessInfoLog, ui::WrongBundleText(ui::ToU8(log), name),
+    } else if (failure.code == base::Code::kWrongBundle) {
+      ui::ExplainWrongBundle(feedback_, &ProcessInfoLog, ui::WrongBundleText(failure.detail, name),
                              name);
     }
     return -1;

@@ -74,8 +74,13 @@ int PaintingfaceFrame::LoadPaintingFromBundle(wxCommandEvent&) {
                                 "first.");
     }
   } else {
-    picture = MainPaintingFromTextures(reader_, BundlePath, cacheTextAssetPath, *MainRect,
-                                       Texture2DPath, ProcessInfoLog);
+    base::Result<img::Image> from_textures = MainPaintingFromTextures(
+        reader_, BundlePath, cacheTextAssetPath, *MainRect, Texture2DPath, ProcessInfoLog);
+    if (from_textures) {
+      picture = std::move(*from_textures);
+    } else {
+      base::ReportFailure(ProcessInfoLog, from_textures.error());
+    }
   }
   if (!picture) {
     FileNoteBook->SetSelection(0);

@@ -63,7 +63,7 @@ int PaintingfaceFrame::PaintingfaceTexture2D(const std::string& path) {
   } adopted{bundle_faces_, adopt};
   // Given up or failed after the bundle's faces replaced the old ones: the list and
   // the preview show the faces built so far, as 保存 would write them.
-  std::optional<FaceImport> import;
+  base::Result<FaceImport> import = FaceImport{};
   try {
     import = BuildFaces(reader_, request, FaceProcessInfoLog, adopt);
   } catch (...) {
@@ -71,6 +71,7 @@ int PaintingfaceFrame::PaintingfaceTexture2D(const std::string& path) {
     throw;
   }
   if (!import) {
+    base::ReportFailure(FaceProcessInfoLog, import.error());
     if (adopt.replaced()) ShowFacesBuilt();
     return -1;
   }

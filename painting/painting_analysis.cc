@@ -41,14 +41,15 @@ int PaintingFrame::Painting(const std::string& path) {
   // dependency list shows the new bundle's texture bundles when some are missing,
   // as the failure's explanation.
   DependencyList dependencies(DependenciesBox);
-  std::optional<PaintingAnalysis> analysis = AnalysePainting(
+  base::Result<PaintingAnalysis> analysis = AnalysePainting(
       reader_, path, ProcessInfoLog, PaintingConfigs.paintingPath.value_or(""), dependencies);
   if (dependencies.missing()) FileNoteBook->SetSelection(1);
   if (!analysis) {
-    if (ProcessInfo->GetValue().Contains("Invalid Unity web file")) {
+    base::ReportFailure(ProcessInfoLog, analysis.error());
+    if (analysis.error().code == base::Code::kWrongBundle) {
       const std::string name = ui::FileNameOf(ui::U8(path));
       ui::ExplainWrongBundle(feedback_, &ProcessInfoLog,
-                             ui::WrongBundleText(ui::ToU8(ProcessInfo->GetValue()), name), name);
+                             ui::WrongBundleText(analysis.error().detail, name), name);
     }
     return -1;
   }

@@ -11,7 +11,6 @@
 #include <unistd.h>
 #endif
 
-#include "cli/kept_log.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -99,30 +98,5 @@ TEST(Discover, WhatCannotBeReadIsListedWithWhy) {
   fs::permissions(f / "locked", fs::perms::owner_all);
 }
 #endif
-
-TEST(KeptLog, ReasonIsTheLastErrorLine) {
-  struct Case {
-    std::string log, reason;
-  };
-  const std::vector<Case> cases = {
-      {"Unpacking AssetBundle...\n\nERROR: Can't read or not a Unity web file.\n",
-       "Can't read or not a Unity web file."},
-      {"Building RectTransform Object...\n\nERROR: No needed or unable to analyze.",
-       "No needed or unable to analyze."},
-      {"Unpacking AssetBundle...\n\nDependenciesNotFound: a_tex, b_tex",
-       "DependenciesNotFound: a_tex, b_tex"},
-      {"", ""},
-  };
-  for (const Case& c : cases) {
-    cli::KeptLog log;
-    log.AppendText(c.log);
-    EXPECT_EQ(log.Reason(), c.reason);
-  }
-  cli::KeptLog log;
-  log.AppendText("\nERROR: Invalid Unity web file.\n");
-  EXPECT_TRUE(log.Holds("\nERROR: Invalid Unity web file.\n"));
-  EXPECT_FALSE(log.Holds("\nERROR: Useless Unity web file.\n"));
-  EXPECT_FALSE(log.Holds("\n"));
-}
 
 }  // namespace

@@ -160,7 +160,7 @@ TEST(LayerSet, LoadsInOrderAndAdvancesToTheLastLayer) {
   EXPECT_EQ(set.current(), 2u);  // stays on the last layer
   EXPECT_TRUE(set.complete());
 
-  const std::optional<img::Image> merged = set.Compose();
+  const base::Result<img::Image> merged = set.Compose();
   ASSERT_TRUE(merged.has_value());
   ASSERT_EQ(merged->width, 5);
   ASSERT_EQ(merged->height, 6);
