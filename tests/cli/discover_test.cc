@@ -65,13 +65,12 @@ TEST(Discover, NamedFilesCountOnceAndWhatCannotBeAJobSaysWhy) {
   EXPECT_EQ(found[3].problem, "no painting bundle in this folder");
 }
 
+// Not on Windows: Windows has no named pipes among the files of a folder, nor /dev/zero.
+#ifndef _WIN32
 // What a folder holds that cannot be read is listed, with why, to fail in the
 // summary rather than be left out of the count; named, it fails the same way and
 // nothing waits on a pipe.
 TEST(Discover, WhatCannotBeReadIsListedWithWhy) {
-#ifdef _WIN32
-  GTEST_SKIP() << "Windows has no named pipes among the files of a folder, nor /dev/zero";
-#else
   testsupport::TempDir dir;
   const fs::path f = dir.path() / "painting";
   fs::create_directories(f);
@@ -97,7 +96,7 @@ TEST(Discover, WhatCannotBeReadIsListedWithWhy) {
   want.push_back({"pipe", "cannot read '" + (f / "pipe").string() + "': a named pipe, not a regular file"});
   EXPECT_EQ(got, want);
   fs::permissions(f / "locked", fs::perms::owner_all);
-#endif
 }
+#endif
 
 }  // namespace

@@ -64,7 +64,6 @@ class AnalysisTest : public ::testing::TestWithParam<Tools> {
  protected:
   void SetUp() override {
     if (GetParam() == Tools::kStandIn) {
-      SKIP_WITHOUT_POSIX_SHELL();  // the stand-in tools are shell scripts
       maker_ = std::make_unique<painting_test::StandInMaker>(tools_.path());
     } else if (GetParam() == Tools::kBuiltin) {
       maker_ = std::make_unique<painting_test::WriterMaker>(testsupport::BinDir());
@@ -397,15 +396,21 @@ TEST_P(AnalysisTest, BrokenLayoutEndsTheImportWithAnError) {
   EXPECT_THROW(Analyse("q"), base::DataError);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bundles, AnalysisTest,
-                         ::testing::Values(Tools::kStandIn, Tools::kReal, Tools::kBuiltin),
+// The stand-in tools are shell scripts: not on Windows.
+#ifdef _WIN32
+constexpr Tools kEveryReader[] = {Tools::kReal, Tools::kBuiltin};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(TextDumpAnalysisTest);
+#else
+constexpr Tools kEveryReader[] = {Tools::kStandIn, Tools::kReal, Tools::kBuiltin};
+INSTANTIATE_TEST_SUITE_P(Bundles, TextDumpAnalysisTest, ::testing::Values(Tools::kStandIn),
+                         [](const ::testing::TestParamInfo<Tools>&) { return "StandInTools"; });
+#endif
+INSTANTIATE_TEST_SUITE_P(Bundles, AnalysisTest, ::testing::ValuesIn(kEveryReader),
                          [](const ::testing::TestParamInfo<Tools>& p) {
                            return p.param == Tools::kStandIn ? "StandInTools"
                                   : p.param == Tools::kReal  ? "RealTools"
                                                              : "BuiltinReader";
                          });
-INSTANTIATE_TEST_SUITE_P(Bundles, TextDumpAnalysisTest, ::testing::Values(Tools::kStandIn),
-                         [](const ::testing::TestParamInfo<Tools>&) { return "StandInTools"; });
 INSTANTIATE_TEST_SUITE_P(Bundles, RealBundleAnalysisTest,
                          ::testing::Values(Tools::kReal, Tools::kBuiltin),
                          [](const ::testing::TestParamInfo<Tools>& p) {
