@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/join_path.h"
 #include "base/parallel_for.h"
 #include "batch/whole_picture.h"
 #include "base/path_text.h"
@@ -157,8 +158,9 @@ int RunFaces(const FacesRequest& request, const bundle::Reader& reader, std::ost
     if (reason.empty()) chosen_faces.push_back(std::move(faces[i]));
     chosen_names.push_back(names[i]);
     reasons.push_back(reason);
-    files.push_back(chosen.size() == 1 ? face::ExpFileName(folder, ab_basename)
-                                       : face::ExpFileName(folder, ab_basename, names[i]));
+    files.push_back(chosen.size() == 1
+                        ? face::ExpFileName(folder, ab_basename)
+                        : base::JoinPath(folder, face::FaceFileName(ab_basename, names[i])));
   }
   const std::vector<face::Composition> compositions = face::ComposeFaces(canvas, chosen_faces, at);
   if (!request.output.empty()) fs::create_directories(base::PathFromUtf8(request.output));

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/failure.h"
 #include "bundle/unpacker.h"
 #include "image/image.h"
 #include "preview/open_folder.h"
@@ -68,21 +69,27 @@ void BindReported(wxWindow* source, const wxEventTypeTag<Event>& type, const cha
   });
 }
 
-// Runs a tab's import, `analysis()` (0 when it succeeded), with `task` showing the
-// file's name; when the analysis fails or throws, `task` shows again what it showed
-// before (the current job's file, or 空闲中, idle), as the current job stays.
+// Runs a tab's import, `analysis()` (a base::Result<void>), with `task` showing the
+// file's name. When the analysis gives up or throws, `task` shows again what it
+// showed before (the current job's file, or 空闲中, idle), as the current job stays;
+// a failure's message is written to `log` as an "ERROR:" line, unless it is empty
+// (the analysis has written its own lines as it went). Returns the analysis' result.
 template <class Analysis>
-int RunTask(wxStaticText* task, const std::string& file_name, Analysis&& analysis) {
+base::Result<void> RunTask(wxStaticText* task, const std::string& file_name,
+                           bundle::LogSink& log, Analysis&& analysis) {
   const wxString before = task->GetLabel();
   task->SetLabel(wxString::FromUTF8(file_name));
-  int result = -1;
+  base::Result<void> result;
   try {
     result = std::forward<Analysis>(analysis)();
   } catch (...) {
     task->SetLabel(before);
     throw;
   }
-  if (result != 0) task->SetLabel(before);
+  if (!result) {
+    task->SetLabel(before);
+    if (!result.error().message.empty()) log.AppendText("\nERROR: " + result.error().message + "\n");
+  }
   return result;
 }
 

@@ -111,12 +111,6 @@ std::string ExpFileName(std::string_view painting_path, std::string_view ab_base
   return base::JoinPath(painting_path, std::string(ab_basename) + "_exp.png");
 }
 
-std::string ExpFileName(std::string_view painting_path, std::string_view ab_basename,
-                        std::string_view face_name) {
-  return base::JoinPath(painting_path,
-                        std::string(ab_basename) + "_exp_" + std::string(face_name) + ".png");
-}
-
 img::Image MainPaintingCanvas(const img::Picture& picture, const RectTransform& main) {
   const layout::Vec& size = main.Size.get();
   return MainPaintingCanvas(picture, WholePixels(Component(size, 0, "Size")),

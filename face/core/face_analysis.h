@@ -96,16 +96,16 @@ img::Image MainPaintingCanvas(const img::Picture& picture, const layout::RectTra
 std::string MainPaintingFileName(std::string_view painting_path, std::string_view ab_basename);
 
 // Where the spliced picture is saved: the painting folder and the bundle's file name
-// followed by "_exp.png", joined by base::JoinPath.
+// followed by "_exp.png", joined by base::JoinPath. This is the name of "保存" and of
+// vren-cli when one face is chosen.
 std::string ExpFileName(std::string_view painting_path, std::string_view ab_basename);
-// Where the picture with one face among several is saved: the bundle's file name,
-// "_exp_", the face's name and ".png".
-std::string ExpFileName(std::string_view painting_path, std::string_view ab_basename,
-                        std::string_view face_name);
 
-// The file name of one face's composition when every face is saved:
-// "<bundle>_exp_<face>.png", the face's name without an image ending (".png",
-// ".jpg", ...), and with "/" and "\\" in it turned into "_".
+// The file name of one face's composition when several faces are saved at once (the
+// window's "全部保存", vren-cli with more than one face, the batch export), one rule
+// for all of them: "<bundle>_exp_<face>.png", the face's name without an image
+// ending (".png", ".jpg", ...), and with "/" and "\\" in it turned into "_"; so a
+// face picture "smile.png" of the bundle "hero" is saved as "hero_exp_smile.png",
+// and the face 3 of a face bundle as "hero_exp_3.png".
 std::string FaceFileName(std::string_view ab_basename, std::string_view face_name);
 
 // The part of a bundle file name before its second "_" ("a_b_c_d" -> "a_b"); a name

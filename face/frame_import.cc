@@ -1,4 +1,5 @@
-// The analysis of a painting bundle for its face node, and the face paste point.
+// Importing a painting bundle for its face node (PaintingfaceFrame::Paintingface),
+// and the face paste point with its corrections.
 #include <wx/utils.h>
 
 #include "base/data_error.h"
@@ -17,8 +18,9 @@ class KeepCurrent final : public FaceAnalysisObserver {
 
 }  // namespace
 
-int PaintingfaceFrame::Paintingface(const std::string& path) {
+base::Result<void> PaintingfaceFrame::Paintingface(const std::string& path) {
   wxBusyCursor busy;
+  InfoNotebook->SetSelection(0);
   FileNoteBook->SetSelection(0);
   KeepCurrent keep;
   std::optional<FaceAnalysis> analysis = AnalyseFace(reader_, path, ProcessInfoLog, keep);
@@ -28,15 +30,39 @@ int PaintingfaceFrame::Paintingface(const std::string& path) {
     if (log.Contains("Useless Unity web file")) {
       // The analysis has said it plainly in the log.
       ui::ExplainWrongBundle(feedback_, nullptr, ui::Text::kWrongNoFace, name);
-    } else if (log.Contains("Invalid Unity web file")) {
+      return base::Fail(base::Code::kNoFaceNode, "");
+    }
+    if (log.Contains("Invalid Unity web file")) {
       ui::ExplainWrongBundle(feedback_, &ProcessInfoLog, ui::WrongBundleText(ui::ToU8(log), name),
                              name);
+      return base::Fail(base::Code::kWrongBundle, "");
     }
-    return -1;
+    return base::Fail(base::Code::kToolFailed, "");
   }
+  FaceJob job(std::move(*analysis), path);
 
-  // Reset: nothing of the previous splicing is used from here on. Setting controls
-  // from the program sends no events.
+  // Reset: nothing of the previous splicing is used from here on.
+  ResetControls();
+  Job.emplace(std::move(job));
+  grouped_shown_ = Job->grouped();
+  ShowStatus();
+  ProcessInfoLog.AppendText("Calculating coordinates...\n");
+  PastePoint();
+  FileName = ExpFileName(PaintingConfigs.paintingPath.value_or(""), Job->ab_basename());
+  const face::DialogFilters filters = face::MakeDialogFilters(
+      Job->ab_basename(), PaintingConfigs.wildCard.value_or(""),
+      PaintingfaceConfigs.wildCard2D.value_or(""), PaintingfaceConfigs.wildCardFile.value_or(""));
+  WildCard_Painting = ui::U8(filters.painting);
+  WildCard_Face2D = ui::U8(filters.face_2d);
+  WildCard_FaceFile = ui::U8(filters.face_file);
+  ProcessInfoLog.AppendText("\nDone! Please load painting & paintingface.");
+  Sub_Painting->Enable();
+  PaintingFromBundleButton->Enable();
+  return {};
+}
+
+void PaintingfaceFrame::ResetControls() {
+  // Setting controls from the program sends no events.
   grouped_shown_.reset();
   ShowStatus();
   CorrectCheckBox->SetValue(PaintingfaceConfigs.IsCorrection.value_or(false));
@@ -56,43 +82,8 @@ int PaintingfaceFrame::Paintingface(const std::string& path) {
   InfoNotebook->SetSelection(0);
   SaveButton->Disable();
   SaveAllButton->Disable();
-  bundle_faces_ = false;
-  saved_ = false;
-  RectList.clear();
-  FaceList.clear();
-  FaceNameList.clear();
-  SkippedFaces.clear();
-  PaintingWithFaceList.clear();
-  FaceNamePaintingDict.clear();
   PreviewImage = InitImgPre;
   PreviewPanel->Refresh();
-
-  FaceAnalysis& a = *analysis;
-  ABBasename = a.cache.ab_basename;
-  BundlePath = path;
-  Grouped = a.grouped;
-  TextAssetPath = a.cache.dumps_root;
-  Texture2DPath = a.cache.other_root;
-  cacheTextAssetPath = a.cache.dumps;
-  MainRect = std::move(a.main);
-  FaceRect = std::move(a.face);
-  grouped_shown_ = a.grouped;
-  ShowStatus();
-  RectList = {MainRect.get(), FaceRect.get()};
-  ProcessInfoLog.AppendText("Calculating coordinates...\n");
-  PastePoint();
-  CheckList.assign(RectList.size(), false);
-  FileName = ExpFileName(PaintingConfigs.paintingPath.value_or(""), ABBasename);
-  const face::DialogFilters filters = face::MakeDialogFilters(
-      ABBasename, PaintingConfigs.wildCard.value_or(""),
-      PaintingfaceConfigs.wildCard2D.value_or(""), PaintingfaceConfigs.wildCardFile.value_or(""));
-  WildCard_Painting = ui::U8(filters.painting);
-  WildCard_Face2D = ui::U8(filters.face_2d);
-  WildCard_FaceFile = ui::U8(filters.face_file);
-  ProcessInfoLog.AppendText("\nDone! Please load painting & paintingface.");
-  Sub_Painting->Enable();
-  PaintingFromBundleButton->Enable();
-  return 0;
 }
 
 face::Corrections PaintingfaceFrame::CurrentCorrections() const {
@@ -100,19 +91,14 @@ face::Corrections PaintingfaceFrame::CurrentCorrections() const {
           ExtraSpinX->GetValue(), ExtraSpinY->GetValue()};
 }
 
-int PaintingfaceFrame::PastePoint() {
-  if (!MainRect || !FaceRect) throw base::DataError("no face node has been analysed");
-  const face::Point p = face::FacePastePoint(*MainRect, *FaceRect, CurrentCorrections());
-  FacePastePoint = {p.x, p.y};
-  return 0;
-}
+void PaintingfaceFrame::PastePoint() { CurrentJob().Correct(CurrentCorrections()); }
 
-int PaintingfaceFrame::ApplyCorrection(wxCommandEvent&) {
+void PaintingfaceFrame::ApplyCorrection(wxCommandEvent&) {
   wxBusyCursor busy;
   PastePoint();
   ExtraSpinX->Enable(ExtraCorrectCB->GetValue());
   ExtraSpinY->Enable(ExtraCorrectCB->GetValue());
-  return PasteFace();
+  PasteFace();
 }
 
 }  // namespace face

@@ -1,5 +1,5 @@
-// The analysis of a painting bundle (PaintingFrame::Painting): resets the tab,
-// runs the analysis with the tab's log and dependency list, and keeps its result.
+// Importing a painting bundle (PaintingFrame::Painting): runs the analysis with the
+// tab's log and dependency list, then resets the tab and keeps its result.
 #include <wx/utils.h>
 
 #include "painting/core/analysis.h"
@@ -35,7 +35,7 @@ class DependencyList final : public AnalysisObserver {
 
 }  // namespace
 
-int PaintingFrame::Painting(const std::string& path) {
+base::Result<void> PaintingFrame::Painting(const std::string& path) {
   wxBusyCursor busy;
   // The current merge stays as it is until this analysis succeeds; only the
   // dependency list shows the new bundle's texture bundles when some are missing,
@@ -49,11 +49,22 @@ int PaintingFrame::Painting(const std::string& path) {
       const std::string name = ui::FileNameOf(ui::U8(path));
       ui::ExplainWrongBundle(feedback_, &ProcessInfoLog,
                              ui::WrongBundleText(ui::ToU8(ProcessInfo->GetValue()), name), name);
+      return base::Fail(base::Code::kWrongBundle, "");
     }
-    return -1;
+    return base::Fail(
+        dependencies.missing() ? base::Code::kMissingDependencies : base::Code::kToolFailed, "");
   }
 
   // Reset: nothing of the previous merge is used from here on.
+  ResetControls();
+  ABBasename = analysis->cache.ab_basename;
+  FileName = analysis->file_name;
+  Layers.emplace(std::move(*analysis));
+  ActivePainting();
+  return {};
+}
+
+void PaintingFrame::ResetControls() {
   NameLabel->SetLabel(ui::U8(ui::Say(ui::Text::kNotAvailable)));
   NeedsNameBox->Clear();
   Sub_Painting->Disable();
@@ -63,14 +74,6 @@ int PaintingFrame::Painting(const std::string& path) {
   while (PreviewBook->GetPageCount() > 1) PreviewBook->DeletePage(1);
   PreviewImage = InitImgPre;
   PreviewPanel->Refresh();
-
-  ABBasename = analysis->cache.ab_basename;
-  MainPath = analysis->cache.dumps_root;
-  DpdciesPath = analysis->cache.other_root;
-  cacheFilesPath = analysis->cache.dumps;
-  FileName = analysis->file_name;
-  Layers.emplace(std::move(*analysis));
-  return ActivePainting();
 }
 
 }  // namespace painting
