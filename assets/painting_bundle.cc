@@ -79,7 +79,7 @@ std::optional<OpenedBundle> OpenBundle(const bundle::Reader& reader,
                                        const std::string& bundle_path,
                                        const std::string& cache_root,
                                        const std::string& dumps_folder,
-                                       const std::string& other_folder, bundle::LogSink& log) {
+                                       const std::string& other_folder, base::LogSink& log) {
   OpenedBundle b;
   AnalysisCache& c = b.cache;
   c.ab_basename = FileNameOf(bundle_path);
@@ -95,7 +95,10 @@ std::optional<OpenedBundle> OpenBundle(const bundle::Reader& reader,
   EmptyFolder(base::PathFromUtf8(c.other_root));
   fs::create_directory(base::PathFromUtf8(c.dumps));
 
-  if (!reader.ExtractAssetBundle(bundle_path, c.dumps, log, bundle::kTextAsset)) {
+  if (const base::Result<bundle::Unpacked> unpacked =
+          reader.ExtractAssetBundle(bundle_path, c.dumps, log, bundle::kTextAsset);
+      !unpacked) {
+    base::ReportFailure(log, unpacked.error());
     return std::nullopt;
   }
   b.info = bundle::ReadObjectDump(c.dumps, "1");

@@ -1,7 +1,9 @@
 #include "base/run_tool.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #ifdef _WIN32
@@ -60,6 +62,19 @@ class LineSplitter {
   std::string line_;
   bool skipping_ = false;
 };
+
+// `list` with `item` appended after a separator; nothing when it is listed already.
+template <class String>
+std::optional<String> Appended(const String& list, const String& item,
+                               typename String::value_type separator) {
+  for (size_t start = 0; start <= list.size();) {
+    size_t end = list.find(separator, start);
+    if (end == String::npos) end = list.size();
+    if (list.compare(start, end - start, item) == 0) return std::nullopt;
+    start = end + 1;
+  }
+  return list.empty() ? item : list + separator + item;
+}
 
 #ifdef _WIN32
 
@@ -273,6 +288,14 @@ Result<void> StartProgram(const std::string& program, const std::vector<std::str
   return {};
 }
 
+void AppendToSearchPath(const std::filesystem::path& folder) {
+  if (folder.empty()) return;
+  const wchar_t* old = _wgetenv(L"PATH");
+  if (auto path = Appended<std::wstring>(old ? old : L"", folder.wstring(), L';')) {
+    _wputenv_s(L"PATH", path->c_str());
+  }
+}
+
 #else
 
 std::string FindTool(const std::string& name) {
@@ -355,6 +378,14 @@ Result<void> StartProgram(const std::string& program, const std::vector<std::str
     }
   }).detach();
   return {};
+}
+
+void AppendToSearchPath(const std::filesystem::path& folder) {
+  if (folder.empty()) return;
+  const char* old = std::getenv("PATH");
+  if (auto path = Appended<std::string>(old ? old : "", folder.string(), ':')) {
+    ::setenv("PATH", path->c_str(), 1);
+  }
 }
 
 #endif

@@ -2,6 +2,7 @@
 // is read as a stream (RunTool), or a program left to run on its own (StartProgram).
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,11 @@ inline constexpr size_t kMaxToolLine = size_t{64} << 10;
 // -1 when it could not be started (on_line is then never called).
 int RunTool(const std::string& program, const std::vector<std::string>& args,
             const std::function<void(std::string_view line)>& on_line);
+
+// Puts `folder` at the end of the executable search path (PATH) of this process and
+// of the programs it starts, unless it is listed already. Not safe while another
+// thread starts a program or reads the environment: call it early in main.
+void AppendToSearchPath(const std::filesystem::path& folder);
 
 // How the arguments reach a program on Windows, where a program gets one command
 // line and parses it itself: kQuoted by the C runtime's rules (what RunTool does;

@@ -167,13 +167,13 @@ void PaintingfaceFrame::SaveTo(wxCommandEvent&) {
 
 void PaintingfaceFrame::RunSaveAs() {
   ui::RunReported(
-      "RunSaveAs", feedback_, [this]() -> bundle::LogSink& { return FaceLog(); }, ui::Text::kFailSave,
+      "RunSaveAs", feedback_, [this]() -> base::LogSink& { return FaceLog(); }, ui::Text::kFailSave,
       true, [this] { SaveAs(); });
 }
 
 void PaintingfaceFrame::RunSaveMainPainting() {
   ui::RunReported(
-      "RunSaveMainPainting", feedback_, [this]() -> bundle::LogSink& { return FaceLog(); },
+      "RunSaveMainPainting", feedback_, [this]() -> base::LogSink& { return FaceLog(); },
       ui::Text::kFailSave, true, [this] {
         if (!HasMainPainting()) {
           // The buttons by the names the window shows.
@@ -210,7 +210,7 @@ void PaintingfaceFrame::SaveAllFaces(wxCommandEvent&) {
   // Faces that were skipped are not saved; the count says which.
   const FaceFiles files = job.AllFaceFiles(ui::FolderOf(ui::U8(*FileName)));
   wxBusyCursor busy;
-  bundle::LogSink& log = FaceLog();
+  base::LogSink& log = FaceLog();
   const size_t written = ui::SavePictures(
       files.paths, [&](size_t i) { return job.compositions()[files.faces[i]].Render(); },
       feedback_, log);

@@ -120,7 +120,7 @@ void PaintingfaceFrame::LayOutBoxes() {
 
 void PaintingfaceFrame::BindHandlers() {
   using ui::Text;
-  auto face_log = [this]() -> bundle::LogSink& { return FaceLog(); };
+  auto face_log = [this]() -> base::LogSink& { return FaceLog(); };
   auto correction = [this, face_log](wxCommandEvent& e) {
     ui::RunReported("ApplyCorrection", feedback_, face_log, Text::kFailCorrection, false,
                     [&] { ApplyCorrection(e); });
@@ -179,7 +179,7 @@ void PaintingfaceFrame::BindHandlers() {
   PreviewPanel->SetDropTarget(drop(true));
 }
 
-bundle::LogSink& PaintingfaceFrame::FaceLog() {
+base::LogSink& PaintingfaceFrame::FaceLog() {
   InfoNotebook->SetSelection(0);
   return FaceProcessInfoLog;
 }

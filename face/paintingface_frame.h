@@ -142,7 +142,7 @@ class PaintingfaceFrame : public ui::TabFrame {
   // painting.
   void UseMainPainting(const img::Picture& picture);
   // The face log, its page in front (where errors of the lower box go).
-  bundle::LogSink& FaceLog();
+  base::LogSink& FaceLog();
   // After a face bundle that failed once its faces had replaced the old ones: the
   // list holds the faces built so far, and the preview the selected one.
   void ShowFacesBuilt();

@@ -77,7 +77,7 @@ void TabFrame::LayOut(wxSizer* upper, wxSizer* lower) {
             preview::kPreviewHeight);
 }
 
-bundle::LogSink& TabFrame::AnalysisLog() {
+base::LogSink& TabFrame::AnalysisLog() {
   FileNoteBook->SetSelection(0);
   return ProcessInfoLog;
 }

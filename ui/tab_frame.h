@@ -126,7 +126,7 @@ class TabFrame : public wxPanel {
   std::optional<wxString> ChooseFile(Text message, const std::optional<std::string>& folder,
                                      const wxString& filter);
   // The log page of the upper notebook, in front, and the analysis log.
-  bundle::LogSink& AnalysisLog();
+  base::LogSink& AnalysisLog();
   // Binds `body` as the handler `name` of `source`'s `type` event; an error that ends
   // it goes to stderr and the analysis log as "<failed>: <what>", in a message box too
   // when `box`.
@@ -134,14 +134,14 @@ class TabFrame : public wxPanel {
   void BindHandler(wxWindow* source, const wxEventTypeTag<Event>& type, const char* name,
                    Text failed, bool box, Body body) {
     BindReported(
-        source, type, name, feedback_, [this]() -> bundle::LogSink& { return AnalysisLog(); },
+        source, type, name, feedback_, [this]() -> base::LogSink& { return AnalysisLog(); },
         failed, box, body);
   }
   // Runs `body` as the handler `name`, its errors reported as BindHandler reports them.
   template <class Body>
   void Guarded(const char* name, Text failed, bool box, Body&& body) {
     RunReported(
-        name, feedback_, [this]() -> bundle::LogSink& { return AnalysisLog(); }, failed, box,
+        name, feedback_, [this]() -> base::LogSink& { return AnalysisLog(); }, failed, box,
         std::forward<Body>(body));
   }
 

@@ -27,7 +27,7 @@ int Pixels(int64_t v) {
 }  // namespace
 
 std::optional<FaceAnalysis> AnalyseMainNode(const bundle::Reader& reader,
-                                            const std::string& bundle_path, bundle::LogSink& log,
+                                            const std::string& bundle_path, base::LogSink& log,
                                             FaceAnalysisObserver& observer,
                                             const std::string& cache_root) {
   std::optional<assets::OpenedBundle> bundle =
@@ -36,7 +36,7 @@ std::optional<FaceAnalysis> AnalyseMainNode(const bundle::Reader& reader,
   return MainNodeOf(std::move(*bundle), log, observer);
 }
 
-std::optional<FaceAnalysis> MainNodeOf(assets::OpenedBundle bundle, bundle::LogSink& log,
+std::optional<FaceAnalysis> MainNodeOf(assets::OpenedBundle bundle, base::LogSink& log,
                                        FaceAnalysisObserver& observer) {
   FaceAnalysis a;
   a.cache = std::move(bundle.cache);
@@ -76,7 +76,7 @@ std::optional<FaceAnalysis> MainNodeOf(assets::OpenedBundle bundle, bundle::LogS
 }
 
 std::optional<FaceAnalysis> AnalyseFace(const bundle::Reader& reader,
-                                        const std::string& bundle_path, bundle::LogSink& log,
+                                        const std::string& bundle_path, base::LogSink& log,
                                         FaceAnalysisObserver& observer,
                                         const std::string& cache_root) {
   std::optional<FaceAnalysis> a = AnalyseMainNode(reader, bundle_path, log, observer, cache_root);
