@@ -1,8 +1,6 @@
 // Loading the main painting and a face picture, composing and saving.
 #include <wx/utils.h>
 
-#include <algorithm>
-
 #include "base/data_error.h"
 #include "base/path_text.h"
 #include "face/core/face_compose.h"

@@ -191,7 +191,7 @@ face::FaceJob& PaintingfaceFrame::CurrentJob() {
 
 void PaintingfaceFrame::DropFiles(const std::vector<wxString>& files, bool on_preview) {
   if (const std::optional<wxString> bundle = ui::FirstBundle(files)) {
-    (void)ImportBundle(*bundle);
+    ImportBundle(*bundle);
     return;
   }
   if (files.empty()) return;

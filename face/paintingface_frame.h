@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "base/log_sink.h"
 #include "face/core/face_job.h"
 #include "image/image.h"
 #include "ui/colour_list_box.h"

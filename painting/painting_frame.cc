@@ -103,7 +103,7 @@ void PaintingFrame::RunSaveAs() {
 
 void PaintingFrame::DropFiles(const std::vector<wxString>& files) {
   if (const std::optional<wxString> bundle = ui::FirstBundle(files)) {
-    (void)ImportBundle(*bundle);
+    ImportBundle(*bundle);
     return;
   }
   if (!Sub_Painting->IsEnabled()) {

@@ -91,20 +91,17 @@ std::optional<wxString> TabFrame::ChooseFile(Text message,
 
 void TabFrame::LoadFile(wxCommandEvent&) {
   const std::optional<wxString> path = ChooseFile(Text::kDialogImport, ImportFolder(), "");
-  if (path) (void)ImportBundle(*path);
+  if (path) ImportBundle(*path);
 }
 
-base::Result<void> TabFrame::ImportBundle(const wxString& path) {
+void TabFrame::ImportBundle(const wxString& path) {
   // The file is looked at before the user is asked to drop anything for it.
   RememberImportFolder(FolderOf(path));
-  if (!BundleFileAccepted(feedback_, AnalysisLog(), path, kind_.picture_hint)) {
-    return base::Fail(base::Code::kNotABundle, "");
-  }
-  if (!MayDropWork(FileNameOf(path))) return base::Fail(base::Code::kCancelled, "");
-  base::Result<void> imported =
+  if (!BundleFileAccepted(feedback_, AnalysisLog(), path, kind_.picture_hint)) return;
+  if (!MayDropWork(FileNameOf(path))) return;
+  const base::Result<void> imported =
       RunTask(TaskLabel, FileNameOf(path), ProcessInfoLog, [&] { return Analyse(ToU8(path)); });
   if (imported && imported_) imported_(ToU8(path));
-  return imported;
 }
 
 void TabFrame::OpenFolder(wxCommandEvent&) {

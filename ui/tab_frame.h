@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "base/log_sink.h"
 #include "image/image.h"
 #include "preview/preview_canvas.h"
 #include "ui/feedback.h"
@@ -50,7 +51,7 @@ class TabFrame : public wxPanel {
   // file's name as the current task and runs the tab's analysis (Analyse); after a
   // failed analysis the task label shows again what it showed before. A successful
   // import is told to the main window (the recent bundles).
-  base::Result<void> ImportBundle(const wxString& path);
+  void ImportBundle(const wxString& path);
   // "打开文件夹": shows FileName, or the painting folder, in the file manager.
   void OpenFolder(wxCommandEvent& event);
   // Paint handler of PreviewPanel: draws PreviewImage.
