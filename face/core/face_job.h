@@ -116,7 +116,7 @@ class FaceJob final : public FaceImportObserver {
   // occurs twice has the later one). The job counts as not saved from here on.
   void Compose();
   const std::vector<Composition>& compositions() const { return compositions_; }
-  // The composition of the face named `name`, or nothing.
+  // The composition of the face named `name`, or nothing; valid until the next Compose.
   const Composition* composition(const std::string& name) const;
   // The files of "全部保存" in `folder` (see FaceFiles).
   FaceFiles AllFaceFiles(const std::string& folder) const;

@@ -551,6 +551,14 @@ TEST_F(FaceTab, MistakesAreQuestionedAndEveryFaceCanBeSaved) {
   EXPECT_EQ(t.Job->faces().size(), 1u);
   Click(t.LoadFace2DButton, blush);
   EXPECT_EQ(chooser_.questions.size(), asked + 1);
+
+  // The picture's face saved with the others' rule (face::FaceFileName, as vren-cli
+  // names it): its name without the picture's ending.
+  Click(t.SaveAllButton, {});
+  EXPECT_TRUE(Str(t.FaceProcessInfo->GetValue()).ends_with("\n1 of 1 faces saved."))
+      << Str(t.FaceProcessInfo->GetValue());
+  EXPECT_EQ(img::LoadRgba(folder / "hero_x_y_exp_blush.png"), t.Job->compositions()[0].Render());
+  EXPECT_FALSE(fs::exists(folder / "hero_x_y_exp_blush.png.png"));
 }
 
 // A face of the bundle that cannot be decoded (here a crunched texture) keeps its
