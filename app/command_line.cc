@@ -105,7 +105,7 @@ std::optional<fs::path> SettingsTemplate(const fs::path& programFolder) {
 }
 
 std::optional<fs::path> GuideFile(const fs::path& programFolder) {
-  return FirstExisting({programFolder / ".." / "share" / "doc" / "vren" / "guide.md",
+  return FirstExisting({programFolder / ".." / "share" / "doc" / "vren" / "docs" / "guide.md",
                         fs::path(VREN_SOURCE_TREE) / "docs" / "guide.md"});
 }
 

@@ -27,7 +27,7 @@ std::optional<std::filesystem::path> SettingsTemplate(const std::filesystem::pat
 
 // The guide the About box names: on Windows README-windows.txt beside the program,
 // where the zip puts it (named whether it is there or not); on Linux the installed
-// tree's share/doc/vren/guide.md beside its bin folder, else the source tree's
+// tree's share/doc/vren/docs/guide.md beside its bin folder, else the source tree's
 // docs/guide.md, or nothing when neither exists.
 std::optional<std::filesystem::path> GuideFile(const std::filesystem::path& programFolder);
 

@@ -16,7 +16,6 @@
 #include "batch/whole_picture.h"
 #include "base/path_text.h"
 #include "cli/discover.h"
-#include "cli/kept_log.h"
 #include "cli/pool.h"
 #include "cli/progress.h"
 #include "cli/scratch.h"
@@ -45,10 +44,10 @@ std::string Join(const std::vector<std::string>& names) {
 
 // The positions of the faces asked for, in the order asked (each once); every face
 // when none is asked for. A number is matched in its plain form ("07" is face 7).
-// Nothing when one is not a face of `names`, after writing why to `problem`.
-std::optional<std::vector<size_t>> ChosenFaces(const std::vector<std::string>& asked,
-                                               const std::vector<std::string>& names,
-                                               const std::string& bundle, std::string& problem) {
+// Gives up (kNotFound) when one is not a face of `names`.
+base::Result<std::vector<size_t>> ChosenFaces(const std::vector<std::string>& asked,
+                                              const std::vector<std::string>& names,
+                                              const std::string& bundle) {
   std::vector<size_t> chosen;
   if (asked.empty()) {
     for (size_t i = 0; i < names.size(); ++i) chosen.push_back(i);
@@ -59,8 +58,8 @@ std::optional<std::vector<size_t>> ChosenFaces(const std::vector<std::string>& a
     const auto it =
         plain ? std::find(names.begin(), names.end(), plain->front().plain) : names.end();
     if (it == names.end()) {
-      problem = "no face " + a + " in " + bundle + "; its faces: " + Join(names);
-      return std::nullopt;
+      return base::Fail(base::Code::kNotFound,
+                        "no face " + a + " in " + bundle + "; its faces: " + Join(names));
     }
     const size_t i = static_cast<size_t>(it - names.begin());
     if (std::find(chosen.begin(), chosen.end(), i) == chosen.end()) chosen.push_back(i);
@@ -73,16 +72,16 @@ std::optional<std::vector<size_t>> ChosenFaces(const std::vector<std::string>& a
 int RunFaces(const FacesRequest& request, const bundle::Reader& reader, std::ostream& out,
              std::ostream& err, bool bar, int columns) {
   ScratchFolder scratch;
-  KeptLog log;
+  base::UselessReflector log;
   IgnoreNodes ignore;
-  std::optional<face::FaceAnalysis> analysis =
+  base::Result<face::FaceAnalysis> analysis =
       face::AnalyseFace(reader, request.bundle, log, ignore, scratch.Sub("paintigface"));
   const auto stop = [&](const std::string& reason) {
     err << "vren-cli: " << base::EscapedText(request.bundle) << ": "
         << base::EscapedText(WithoutScratchPaths(reason)) << '\n';
     return 1;
   };
-  if (!analysis) return stop(log.Reason());
+  if (!analysis) return stop(analysis.error().message);
   if (analysis->grouped && !request.main_from_bundles) {
     out << "note: " << request.bundle
         << " has layers; --main should be its merged picture (vren-cli merge)\n";
@@ -96,10 +95,14 @@ int RunFaces(const FacesRequest& request, const bundle::Reader& reader, std::ost
     if (request.main_from_bundles) {
       // As the window's one-click main painting: from the texture bundles, merged
       // first for a painting with layers.
-      batch::Problem problem;
-      std::optional<batch::WholePicture> whole =
-          batch::MakeWholePicture(reader, request.bundle, scratch.Sub("whole"), problem);
-      if (!whole) throw std::runtime_error("the main painting: " + problem.message);
+      base::Result<batch::WholePicture> whole = [&] {
+        try {
+          return batch::MakeWholePicture(reader, request.bundle, scratch.Sub("whole"));
+        } catch (const std::exception& e) {
+          throw std::runtime_error(std::string("the main painting: ") + e.what());
+        }
+      }();
+      if (!whole) throw std::runtime_error("the main painting: " + whole.error().message);
       return std::move(whole->canvas);
     }
     return face::MainPaintingCanvas(img::LoadPicture(base::PathFromUtf8(request.main)),
@@ -124,9 +127,11 @@ int RunFaces(const FacesRequest& request, const bundle::Reader& reader, std::ost
       face::KeepFaces keep;
       const face::FaceBundleRequest faces_request{request.face_bundle, analysis->cache.other_root,
                                                   analysis->cache.ab_basename, scale};
-      if (!face::BuildFaces(reader, faces_request, log, keep)) {
+      if (const base::Result<face::FaceImport> import =
+              face::BuildFaces(reader, faces_request, log, keep);
+          !import) {
         main_first();
-        return stop(request.face_bundle + ": " + log.Reason());
+        return stop(request.face_bundle + ": " + import.error().message);
       }
       names = std::move(keep.names());
       faces = std::move(keep.faces());
@@ -139,10 +144,9 @@ int RunFaces(const FacesRequest& request, const bundle::Reader& reader, std::ost
 
   const img::Image canvas = canvas_ready.get();
 
-  std::string problem;
-  const std::optional<std::vector<size_t>> chosen_or =
-      ChosenFaces(request.faces, names, request.face_bundle, problem);
-  if (!chosen_or) return stop(problem);
+  const base::Result<std::vector<size_t>> chosen_or =
+      ChosenFaces(request.faces, names, request.face_bundle);
+  if (!chosen_or) return stop(chosen_or.error().message);
   const std::vector<size_t>& chosen = *chosen_or;
   // A face that was skipped is not written; the others are composed and written.
   std::vector<img::Picture> chosen_faces;

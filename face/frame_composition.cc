@@ -54,9 +54,14 @@ void PaintingfaceFrame::LoadPaintingFromBundle(wxCommandEvent&) {
                                 "first.");
     }
   } else {
-    picture = MainPaintingFromTextures(reader_, job.bundle_path(), job.analysis().cache.dumps,
-                                       job.main_node(), job.analysis().cache.other_root,
-                                       ProcessInfoLog);
+    base::Result<img::Image> from_textures = MainPaintingFromTextures(
+        reader_, job.bundle_path(), job.analysis().cache.dumps, job.main_node(),
+        job.analysis().cache.other_root, ProcessInfoLog);
+    if (from_textures) {
+      picture = std::move(*from_textures);
+    } else {
+      base::ReportFailure(ProcessInfoLog, from_textures.error());
+    }
   }
   if (!picture) {
     FileNoteBook->SetSelection(0);

@@ -22,7 +22,7 @@ void PaintingfaceFrame::PaintingfaceTexture2D(const std::string& path) {
   // replaced the old ones: the list and the preview show the faces built so far, as
   // 保存 would write them.
   const size_t before = job.face_changes();
-  std::optional<FaceImport> import;
+  base::Result<FaceImport> import = FaceImport{};
   try {
     import = BuildFaces(reader_, request, FaceProcessInfoLog, job);
   } catch (...) {
@@ -30,6 +30,7 @@ void PaintingfaceFrame::PaintingfaceTexture2D(const std::string& path) {
     throw;
   }
   if (!import) {
+    base::ReportFailure(FaceProcessInfoLog, import.error());
     if (job.face_changes() != before) ShowFacesBuilt();
     return;
   }

@@ -18,27 +18,23 @@ class KeepCurrent final : public FaceAnalysisObserver {
 
 }  // namespace
 
+void PaintingfaceFrame::ExplainFailedImport(const std::string& file_name,
+                                            const base::Failure& failure) {
+  if (failure.code == base::Code::kNoFaceNode) {
+    // The analysis has said it plainly in the log.
+    ui::ExplainWrongBundle(feedback_, nullptr, ui::Text::kWrongNoFace, file_name);
+  } else if (failure.code == base::Code::kWrongBundle) {
+    ui::ExplainWrongBundle(feedback_, &ProcessInfoLog,
+                           ui::WrongBundleText(failure.detail, file_name), file_name);
+  }
+}
+
 base::Result<void> PaintingfaceFrame::Paintingface(const std::string& path) {
-  wxBusyCursor busy;
   InfoNotebook->SetSelection(0);
   FileNoteBook->SetSelection(0);
   KeepCurrent keep;
-  std::optional<FaceAnalysis> analysis = AnalyseFace(reader_, path, ProcessInfoLog, keep);
-  if (!analysis) {
-    const wxString log = ProcessInfo->GetValue();
-    const std::string name = ui::FileNameOf(ui::U8(path));
-    if (log.Contains("Useless Unity web file")) {
-      // The analysis has said it plainly in the log.
-      ui::ExplainWrongBundle(feedback_, nullptr, ui::Text::kWrongNoFace, name);
-      return base::Fail(base::Code::kNoFaceNode, "");
-    }
-    if (log.Contains("Invalid Unity web file")) {
-      ui::ExplainWrongBundle(feedback_, &ProcessInfoLog, ui::WrongBundleText(ui::ToU8(log), name),
-                             name);
-      return base::Fail(base::Code::kWrongBundle, "");
-    }
-    return base::Fail(base::Code::kToolFailed, "");
-  }
+  base::Result<FaceAnalysis> analysis = AnalyseFace(reader_, path, ProcessInfoLog, keep);
+  if (!analysis) return tl::unexpected(std::move(analysis.error()));
   FaceJob job(std::move(*analysis), path);
 
   // Reset: nothing of the previous splicing is used from here on.

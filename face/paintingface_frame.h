@@ -135,6 +135,7 @@ class PaintingfaceFrame : public ui::TabFrame {
     PaintingfaceConfigs.Update(folder);
   }
   base::Result<void> Analyse(const std::string& path) override { return Paintingface(path); }
+  void ExplainFailedImport(const std::string& file_name, const base::Failure& failure) override;
   // The job of the current analysis; throws base::DataError before the first.
   face::FaceJob& CurrentJob();
   // Resets the controls for a new job.

@@ -1,7 +1,5 @@
 // Importing a painting bundle (PaintingFrame::Painting): runs the analysis with the
 // tab's log and dependency list, then resets the tab and keeps its result.
-#include <wx/utils.h>
-
 #include "painting/core/analysis.h"
 #include "painting/painting_frame.h"
 
@@ -35,25 +33,23 @@ class DependencyList final : public AnalysisObserver {
 
 }  // namespace
 
+void PaintingFrame::ExplainFailedImport(const std::string& file_name,
+                                        const base::Failure& failure) {
+  if (failure.code == base::Code::kWrongBundle) {
+    ui::ExplainWrongBundle(feedback_, &ProcessInfoLog,
+                           ui::WrongBundleText(failure.detail, file_name), file_name);
+  }
+}
+
 base::Result<void> PaintingFrame::Painting(const std::string& path) {
-  wxBusyCursor busy;
   // The current merge stays as it is until this analysis succeeds; only the
   // dependency list shows the new bundle's texture bundles when some are missing,
   // as the failure's explanation.
   DependencyList dependencies(DependenciesBox);
-  std::optional<PaintingAnalysis> analysis = AnalysePainting(
+  base::Result<PaintingAnalysis> analysis = AnalysePainting(
       reader_, path, ProcessInfoLog, PaintingConfigs.paintingPath.value_or(""), dependencies);
   if (dependencies.missing()) FileNoteBook->SetSelection(1);
-  if (!analysis) {
-    if (ProcessInfo->GetValue().Contains("Invalid Unity web file")) {
-      const std::string name = ui::FileNameOf(ui::U8(path));
-      ui::ExplainWrongBundle(feedback_, &ProcessInfoLog,
-                             ui::WrongBundleText(ui::ToU8(ProcessInfo->GetValue()), name), name);
-      return base::Fail(base::Code::kWrongBundle, "");
-    }
-    return base::Fail(
-        dependencies.missing() ? base::Code::kMissingDependencies : base::Code::kToolFailed, "");
-  }
+  if (!analysis) return tl::unexpected(std::move(analysis.error()));
 
   // Reset: nothing of the previous merge is used from here on.
   ResetControls();

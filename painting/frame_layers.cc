@@ -98,7 +98,7 @@ void PaintingFrame::LoadFromBundles(wxCommandEvent&) {
     PaintingFrame& frame_;
     bool complete_;
   } pages(*this);
-  const size_t loaded = LoadLayersFromBundles(layers, replace, ProcessInfoLog, pages);
+  const size_t loaded = LoadLayersFromBundles(layers, replace, ProcessInfoLog, pages).loaded;
   NeedsNameBox->SetSelection(static_cast<int>(layers.current()));
   ShowSelectedName();
   // Nothing loaded: the merged picture, and whether it is saved, stay as they are.

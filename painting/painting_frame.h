@@ -107,6 +107,7 @@ class PaintingFrame : public ui::TabFrame {
     PaintingConfigs.Update(folder);
   }
   base::Result<void> Analyse(const std::string& path) override { return Painting(path); }
+  void ExplainFailedImport(const std::string& file_name, const base::Failure& failure) override;
   // Resets the controls for a new merge.
   void ResetControls();
   // Saves the merged picture at the path asked for.

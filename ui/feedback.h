@@ -70,27 +70,28 @@ void BindReported(wxWindow* source, const wxEventTypeTag<Event>& type, const cha
 }
 
 // Runs a tab's import, `analysis()` (a base::Result<void>), with `task` showing the
-// file's name. When the analysis gives up or throws, `task` shows again what it
-// showed before (the current job's file, or 空闲中, idle), as the current job stays;
-// a failure is written to `log` (base::ReportFailure), unless its message is empty
-// (the analysis has written its own lines as it went). Returns the analysis' result.
-template <class Analysis>
-base::Result<void> RunTask(wxStaticText* task, const std::string& file_name,
-                           base::LogSink& log, Analysis&& analysis) {
+// file's name. When the analysis gives up, why is written to `log` where the
+// analysis' own lines end (base::ReportFailure), then `told(failure)` adds what the
+// tab says about it; then, as when the analysis throws, `task` shows again what it
+// showed before (the current job's file, or 空闲中, idle), as the current job stays.
+// Returns the analysis' result.
+template <class Analysis, class Told>
+base::Result<void> RunTask(wxStaticText* task, const std::string& file_name, base::LogSink& log,
+                           Analysis&& analysis, Told&& told) {
   const wxString before = task->GetLabel();
   task->SetLabel(wxString::FromUTF8(file_name));
-  base::Result<void> result;
   try {
-    result = std::forward<Analysis>(analysis)();
+    base::Result<void> result = std::forward<Analysis>(analysis)();
+    if (!result) {
+      base::ReportFailure(log, result.error());
+      std::forward<Told>(told)(result.error());
+      task->SetLabel(before);
+    }
+    return result;
   } catch (...) {
     task->SetLabel(before);
     throw;
   }
-  if (!result) {
-    task->SetLabel(before);
-    if (!result.error().message.empty()) base::ReportFailure(log, result.error());
-  }
-  return result;
 }
 
 // Sets `task` (a tab's 当前任务 label) to 空闲中 in the current language when it shows

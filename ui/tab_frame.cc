@@ -1,5 +1,7 @@
 #include "ui/tab_frame.h"
 
+#include <wx/utils.h>
+
 #include "preview/placeholder.h"
 #include "ui/file_drop.h"
 #include "ui/handler_guard.h"
@@ -99,8 +101,11 @@ void TabFrame::ImportBundle(const wxString& path) {
   RememberImportFolder(FolderOf(path));
   if (!BundleFileAccepted(feedback_, AnalysisLog(), path, kind_.picture_hint)) return;
   if (!MayDropWork(FileNameOf(path))) return;
-  const base::Result<void> imported =
-      RunTask(TaskLabel, FileNameOf(path), ProcessInfoLog, [&] { return Analyse(ToU8(path)); });
+  wxBusyCursor busy;
+  const std::string name = FileNameOf(path);
+  const base::Result<void> imported = RunTask(
+      TaskLabel, name, ProcessInfoLog, [&] { return Analyse(ToU8(path)); },
+      [&](const base::Failure& failure) { ExplainFailedImport(name, failure); });
   if (imported && imported_) imported_(ToU8(path));
 }
 

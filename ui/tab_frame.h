@@ -48,9 +48,11 @@ class TabFrame : public wxPanel {
   // Imports the bundle at `path` (also one dropped on the tab): remembers its folder
   // as the tab's import folder, refuses a file that is no bundle before anything
   // changes, asks first when the tab's work would be lost (MayDropWork), shows the
-  // file's name as the current task and runs the tab's analysis (Analyse); after a
-  // failed analysis the task label shows again what it showed before. A successful
-  // import is told to the main window (the recent bundles).
+  // file's name as the current task and runs the tab's analysis (Analyse). After a
+  // failed analysis the task label shows again what it showed before, and the log
+  // says why (base::ReportFailure), followed by the tab's explanation
+  // (ExplainFailedImport). A successful import is told to the main window (the
+  // recent bundles).
   void ImportBundle(const wxString& path);
   // "打开文件夹": shows FileName, or the painting folder, in the file manager.
   void OpenFolder(wxCommandEvent& event);
@@ -153,6 +155,10 @@ class TabFrame : public wxPanel {
   // The tab's analysis of the bundle at `path` (UTF-8); the tab's job is replaced
   // only when it succeeds.
   virtual base::Result<void> Analyse(const std::string& path) = 0;
+  // After a failed analysis of the file `file_name`, once the failure is in the log:
+  // says in plain words what the file is when it is no bundle of the tab's kind.
+  virtual void ExplainFailedImport(const std::string& file_name,
+                                   const base::Failure& failure) = 0;
 
   FileChooser& chooser_;
   preview::Launcher& launcher_;

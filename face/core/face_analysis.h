@@ -1,5 +1,8 @@
 // The analysis of a painting bundle for its face node, the face paste point with
 // its corrections, and the filters of the tab's load dialogs. No toolkit code.
+//
+// Thread safety: the analyses may run on several threads at once, each call with its
+// own cache_root, log and observer; the rest are values.
 #pragma once
 
 #include <memory>
@@ -8,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/failure.h"
 #include "base/log_sink.h"
 #include "bundle/reader.h"
 #include "face/core/face_compose.h"
@@ -43,32 +47,38 @@ class FaceAnalysisObserver {
   virtual void BuildingNodes() = 0;
 };
 
+// Why the face analysis gives up on a painting whose main node has no child named
+// "face" (base::Code::kNoFaceNode).
+inline constexpr const char* kNoFaceNode = "Useless Unity web file.";
+
 // The first half of AnalyseFace: the main node and, when it has one, its child
-// "face" (else `face` stays empty), with the same cache, log lines and errors,
-// except that a painting without a "face" node is no failure.
-std::optional<FaceAnalysis> AnalyseMainNode(const bundle::Reader& reader,
-                                            const std::string& bundle_path, base::LogSink& log,
-                                            FaceAnalysisObserver& observer,
-                                            const std::string& cache_root = kFaceCache);
+// "face" (else `face` stays empty), with the same cache, log lines, failures and
+// errors, except that a painting without a "face" node is no failure.
+base::Result<FaceAnalysis> AnalyseMainNode(const bundle::Reader& reader,
+                                           const std::string& bundle_path, base::LogSink& log,
+                                           FaceAnalysisObserver& observer,
+                                           const std::string& cache_root = kFaceCache);
 
 // The second half of AnalyseMainNode, on a bundle that is already unpacked (its
 // object dumps in bundle.cache.dumps): the same log lines, results and errors.
-std::optional<FaceAnalysis> MainNodeOf(assets::OpenedBundle bundle, base::LogSink& log,
-                                       FaceAnalysisObserver& observer);
+base::Result<FaceAnalysis> MainNodeOf(assets::OpenedBundle bundle, base::LogSink& log,
+                                      FaceAnalysisObserver& observer);
 
 // Analyses the painting bundle at bundle_path (UTF-8). Empties TextAsset and
 // Texture2D below cache_root (creating what is missing), unpacks the bundle with
 // `reader` into TextAsset/<file name> with `log` as log sink, and finds the main
-// node and its last child named exactly "face". Nothing when it gave up, after writing why to
-// `log`: the unpacker's own message; "\nERROR: Invalid Unity web file.\n" (no main
-// object); "\nERROR: Useless Unity web file.\n" (no child named "face").
+// node and its last child named exactly "face". Gives up, writing nothing of it to
+// `log` (the caller reports it, base::ReportFailure), with: the reader's failure
+// (kNotABundle); kWrongBundle and assets::kInvalidBundle, with what the bundle holds
+// as its detail (no main object); kNoFaceNode and kNoFaceNode's text, with the main
+// node's children as its detail (no child named "face").
 // Throws base::DataError (or a filesystem error) where the analysis cannot go
 // on: no RectTransform among the main object's components, a missing dump, a node
 // without a field that it needs.
-std::optional<FaceAnalysis> AnalyseFace(const bundle::Reader& reader,
-                                        const std::string& bundle_path, base::LogSink& log,
-                                        FaceAnalysisObserver& observer,
-                                        const std::string& cache_root = kFaceCache);
+base::Result<FaceAnalysis> AnalyseFace(const bundle::Reader& reader,
+                                       const std::string& bundle_path, base::LogSink& log,
+                                       FaceAnalysisObserver& observer,
+                                       const std::string& cache_root = kFaceCache);
 
 // The correction controls as they stand.
 struct Corrections {
