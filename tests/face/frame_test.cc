@@ -627,6 +627,9 @@ TEST_F(FaceTab, FailuresShowInTheLogs) {
                              "needs a painting with a \"face\" node (paintings of layers are "
                              "merged in the tab 立绘合并).\n"))
       << Str(t.ProcessInfo->GetValue());
+  // Written once, by the import that gave up.
+  const std::string log = Str(t.ProcessInfo->GetValue());
+  EXPECT_EQ(log.find("ERROR:"), log.rfind("ERROR:")) << log;
   EXPECT_EQ(Str(t.StatusLabel->GetLabel()), "N/A");
   EXPECT_EQ(Str(t.TaskLabel->GetLabel()), "Idle");
   EXPECT_FALSE(t.Sub_Painting->IsEnabled());
