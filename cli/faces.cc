@@ -31,11 +31,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class IgnoreNodes final : public face::FaceAnalysisObserver {
- public:
-  void BuildingNodes() override {}
-};
-
 std::string Join(const std::vector<std::string>& names) {
   std::string text;
   for (const std::string& n : names) text += (text.empty() ? "" : ", ") + n;
@@ -73,9 +68,8 @@ int RunFaces(const FacesRequest& request, const bundle::Reader& reader, std::ost
              std::ostream& err, bool bar, int columns) {
   ScratchFolder scratch;
   base::UselessReflector log;
-  IgnoreNodes ignore;
   base::Result<face::FaceAnalysis> analysis =
-      face::AnalyseFace(reader, request.bundle, log, ignore, scratch.Sub("paintigface"));
+      face::AnalyseFace(reader, request.bundle, log, scratch.Sub("paintigface"));
   const auto stop = [&](const std::string& reason) {
     err << "vren-cli: " << base::EscapedText(request.bundle) << ": "
         << base::EscapedText(WithoutScratchPaths(reason)) << '\n';

@@ -7,17 +7,6 @@
 
 namespace face {
 
-namespace {
-
-// The current splicing stays whole while the analysis runs: the tab takes over the
-// new nodes only when it succeeds.
-class KeepCurrent final : public FaceAnalysisObserver {
- public:
-  void BuildingNodes() override {}
-};
-
-}  // namespace
-
 void PaintingfaceFrame::ExplainFailedImport(const std::string& file_name,
                                             const base::Failure& failure) {
   if (failure.code == base::Code::kNoFaceNode) {
@@ -32,8 +21,9 @@ void PaintingfaceFrame::ExplainFailedImport(const std::string& file_name,
 base::Result<void> PaintingfaceFrame::Paintingface(const std::string& path) {
   InfoNotebook->SetSelection(0);
   FileNoteBook->SetSelection(0);
-  KeepCurrent keep;
-  base::Result<FaceAnalysis> analysis = AnalyseFace(reader_, path, ProcessInfoLog, keep);
+  // The current splicing stays whole while the analysis runs: the tab takes over the
+  // new nodes only when it succeeds.
+  base::Result<FaceAnalysis> analysis = AnalyseFace(reader_, path, ProcessInfoLog);
   if (!analysis) return tl::unexpected(std::move(analysis.error()));
   FaceJob job(std::move(*analysis), path);
 

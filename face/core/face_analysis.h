@@ -2,7 +2,7 @@
 // its corrections, and the filters of the tab's load dialogs. No toolkit code.
 //
 // Thread safety: the analyses may run on several threads at once, each call with its
-// own cache_root, log and observer; the rest are values.
+// own cache_root and log; the rest are values.
 #pragma once
 
 #include <memory>
@@ -39,14 +39,6 @@ struct FaceAnalysis {
   std::vector<std::string> child_names;
 };
 
-// Told about the analysis's progress where the tab shows it.
-class FaceAnalysisObserver {
- public:
-  virtual ~FaceAnalysisObserver() = default;
-  // The analysis starts building nodes: the tab's earlier nodes and faces are dropped.
-  virtual void BuildingNodes() = 0;
-};
-
 // Why the face analysis gives up on a painting whose main node has no child named
 // "face" (base::Code::kNoFaceNode).
 inline constexpr const char* kNoFaceNode = "Useless Unity web file.";
@@ -56,13 +48,11 @@ inline constexpr const char* kNoFaceNode = "Useless Unity web file.";
 // errors, except that a painting without a "face" node is no failure.
 base::Result<FaceAnalysis> AnalyseMainNode(const bundle::Reader& reader,
                                            const std::string& bundle_path, base::LogSink& log,
-                                           FaceAnalysisObserver& observer,
                                            const std::string& cache_root = kFaceCache);
 
 // The second half of AnalyseMainNode, on a bundle that is already unpacked (its
 // object dumps in bundle.cache.dumps): the same log lines, results and errors.
-base::Result<FaceAnalysis> MainNodeOf(assets::OpenedBundle bundle, base::LogSink& log,
-                                      FaceAnalysisObserver& observer);
+base::Result<FaceAnalysis> MainNodeOf(assets::OpenedBundle bundle, base::LogSink& log);
 
 // Analyses the painting bundle at bundle_path (UTF-8). Empties TextAsset and
 // Texture2D below cache_root (creating what is missing), unpacks the bundle with
@@ -77,7 +67,6 @@ base::Result<FaceAnalysis> MainNodeOf(assets::OpenedBundle bundle, base::LogSink
 // without a field that it needs.
 base::Result<FaceAnalysis> AnalyseFace(const bundle::Reader& reader,
                                        const std::string& bundle_path, base::LogSink& log,
-                                       FaceAnalysisObserver& observer,
                                        const std::string& cache_root = kFaceCache);
 
 // The correction controls as they stand.
