@@ -73,10 +73,6 @@ std::optional<fs::path> SettingsTemplate(const fs::path& programFolder) {
   return FirstExisting({programFolder / "VRENConfigs.yml"});
 }
 
-std::optional<fs::path> ReadmeFile(const fs::path& programFolder) {
-  return FirstExisting({programFolder / "README-windows.txt"});
-}
-
 std::optional<fs::path> GuideFile(const fs::path& programFolder) {
   return programFolder / "README-windows.txt";
 }
@@ -108,13 +104,9 @@ std::optional<fs::path> SettingsTemplate(const fs::path& programFolder) {
                         fs::path(VREN_SOURCE_TREE) / "app" / "VRENConfigs.yml"});
 }
 
-std::optional<fs::path> ReadmeFile(const fs::path& programFolder) {
-  return FirstExisting({programFolder / ".." / "share" / "doc" / "vren" / "README.md",
-                        fs::path(VREN_SOURCE_TREE) / "README.md"});
-}
-
 std::optional<fs::path> GuideFile(const fs::path& programFolder) {
-  return ReadmeFile(programFolder);
+  return FirstExisting({programFolder / ".." / "share" / "doc" / "vren" / "docs" / "guide.md",
+                        fs::path(VREN_SOURCE_TREE) / "docs" / "guide.md"});
 }
 
 std::string HowToStart(const fs::path& workDir, const fs::path& programFolder) {

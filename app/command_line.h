@@ -19,17 +19,16 @@ std::string Version();
 std::optional<int> HandleCommandLine(const std::vector<std::string>& args, std::ostream& out,
                                      std::ostream& err);
 
-// Where the settings template and the guide lie for a program in `programFolder`,
-// when they exist. On Windows both lie beside the program, as the zip unpacks them
-// (VRENConfigs.yml, README-windows.txt). On Linux: the installed tree's share/vren
-// (share/doc/vren/README.md for the guide) beside its bin folder, else the source
-// tree the program was built from.
+// Where the settings template lies for a program in `programFolder`, when it exists:
+// on Windows VRENConfigs.yml beside the program, as the zip unpacks it; on Linux the
+// installed tree's share/vren/VRENConfigs.yml beside its bin folder, else the source
+// tree's app/VRENConfigs.yml.
 std::optional<std::filesystem::path> SettingsTemplate(const std::filesystem::path& programFolder);
-std::optional<std::filesystem::path> ReadmeFile(const std::filesystem::path& programFolder);
 
 // The guide the About box names: on Windows README-windows.txt beside the program,
-// where the zip puts it (named whether it is there or not); on Linux the README
-// that ReadmeFile finds, or nothing.
+// where the zip puts it (named whether it is there or not); on Linux the installed
+// tree's share/doc/vren/docs/guide.md beside its bin folder, else the source tree's
+// docs/guide.md, or nothing when neither exists.
 std::optional<std::filesystem::path> GuideFile(const std::filesystem::path& programFolder);
 
 // What to tell a user who started the program in `workDir`, which holds no

@@ -10,13 +10,10 @@
 #include <memory>
 #include <optional>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include "app/command_line.h"
 #include "app/startup.h"
 #include "app/work_frame.h"
+#include "base/console.h"
 #include "base/path_text.h"
 #include "preview/open_folder.h"
 #include "preview/placeholder.h"
@@ -69,22 +66,14 @@ class VrenApp : public wxApp {
 // going elsewhere, it only writes.
 void TellStartupFailure(const std::string& text) {
   std::cerr << text << std::flush;
-#ifdef _WIN32
-  DWORD processes[2];
-  const HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
-  if (::GetFileType(err) != FILE_TYPE_CHAR || ::GetConsoleProcessList(processes, 2) != 1) return;
-  const std::wstring wide = base::PathFromUtf8(text).wstring();
-  ::MessageBoxW(nullptr, wide.c_str(), L"vren", MB_OK | MB_ICONERROR);
-#endif
+  base::AlertIfConsoleCloses("vren", text);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifdef _WIN32
   // The errors written to the console name paths in UTF-8.
-  ::SetConsoleOutputCP(CP_UTF8);
-#endif
+  base::UseUtf8Console();
   if (const auto status = app::HandleCommandLine(base::ProgramArguments(argc, argv),
                                                  std::cout, std::cerr)) {
     return *status;

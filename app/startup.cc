@@ -3,6 +3,7 @@
 #include <iostream>
 #include <system_error>
 
+#include "base/scratch_folder.h"
 #include "face/core/face_analysis.h"
 #include "painting/core/analysis.h"
 #include "preview/placeholder.h"
@@ -29,18 +30,6 @@ void RemoveTreeIgnoringErrors(const fs::path& dir) {
   fs::remove(dir, ec);
 }
 
-// Throws when `cache` is a link: the program empties its cache folders, and through
-// a link that would remove someone else's files.
-void RefuseLinkedCache(const fs::path& cache) {
-  std::error_code ec;
-  if (fs::is_symlink(fs::symlink_status(cache, ec))) {
-    throw fs::filesystem_error(
-        "the cache folder is a link; the program empties its cache and follows no link "
-        "there: replace the link by a folder",
-        cache, std::make_error_code(std::errc::too_many_symbolic_link_levels));
-  }
-}
-
 }  // namespace
 
 StartupState PrepareStartup(const fs::path& workDir, const std::optional<fs::path>& font) {
@@ -59,7 +48,7 @@ StartupState PrepareStartup(const fs::path& workDir, const std::optional<fs::pat
   // 2. The cache root.
   const fs::path cache = workDir / "cache";
   std::error_code ec;
-  RefuseLinkedCache(cache);
+  base::RefuseLinkedCache(cache);
   bool made_cache = false;
   if (!fs::exists(fs::symlink_status(cache, ec))) {
     fs::create_directory(cache, ec);
@@ -84,7 +73,7 @@ StartupState PrepareStartup(const fs::path& workDir, const std::optional<fs::pat
 }
 
 void EmptyCacheRoot(const fs::path& cacheRoot) {
-  RefuseLinkedCache(cacheRoot);
+  base::RefuseLinkedCache(cacheRoot);
   const fs::directory_iterator listing(cacheRoot);  // throws when unlistable
   for (const char* own : {painting::kPaintingCache, face::kFaceCache}) {
     const fs::path folder = cacheRoot / fs::path(own).filename();

@@ -112,7 +112,7 @@ std::vector<Dependency> ResolveDependencies(const std::string& bundle_path,
 }
 
 std::vector<Dependency> TextureDependencies(const std::string& bundle_path,
-                                            const bundle::Lines& info, bundle::LogSink& log) {
+                                            const bundle::Lines& info, base::LogSink& log) {
   std::vector<Dependency> textures;
   for (Dependency& d : ResolveDependencies(bundle_path, info)) {
     if (d.IsTexture()) {

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "bundle/dump.h"
-#include "bundle/unpacker.h"
+#include "base/log_sink.h"
 
 namespace assets {
 
@@ -61,7 +61,7 @@ std::vector<Dependency> ResolveDependencies(const std::string& bundle_path,
 // texture) is not a texture bundle: it is left out, with a line in `log` that says
 // so.
 std::vector<Dependency> TextureDependencies(const std::string& bundle_path,
-                                            const bundle::Lines& info, bundle::LogSink& log);
+                                            const bundle::Lines& info, base::LogSink& log);
 
 // How a missing dependency is named to the user: the name, and for a CAB name the
 // folders it was looked in ("cab-... (looked in F, P and its 12 sub-folders)").

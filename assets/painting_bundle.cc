@@ -1,10 +1,10 @@
 #include "assets/painting_bundle.h"
 
-#include <fstream>
 #include <map>
 
 #include "base/data_error.h"
 #include "base/path_text.h"
+#include "base/scratch_folder.h"
 
 namespace assets {
 
@@ -16,16 +16,6 @@ std::string FileNameOf(const std::string& utf8_path) {
   return base::PathToUtf8(base::PathFromUtf8(utf8_path).filename());
 }
 
-// Refuses a cache folder that is a link: emptying it would remove files elsewhere.
-void RefuseLink(const std::string& folder) {
-  std::error_code ec;
-  if (fs::is_symlink(fs::symlink_status(base::PathFromUtf8(folder), ec))) {
-    throw base::DataError("the cache folder " + folder +
-                          " is a link; the program empties its cache and follows no link "
-                          "there: replace the link by a folder");
-  }
-}
-
 }  // namespace
 
 std::string DescribeInvalidBundle(const std::string& dumps, const std::string& main_object) {
@@ -34,10 +24,12 @@ std::string DescribeInvalidBundle(const std::string& dumps, const std::string& m
   std::error_code ec;
   for (const fs::directory_entry& e : fs::directory_iterator(base::PathFromUtf8(dumps), ec)) {
     if (e.path().extension() != ".txt") continue;
-    std::ifstream in(e.path());
     std::string name;
-    std::getline(in, name);
-    if (!name.empty() && name.back() == '\r') name.pop_back();
+    try {
+      name = bundle::ClassLine(e.path());
+    } catch (const base::DataError&) {
+      continue;  // an unreadable dump is counted as nothing
+    }
     if (!name.empty()) ++classes[name];
   }
   classes.erase("AssetBundle");  // every bundle has its bundle info object
@@ -87,7 +79,7 @@ std::optional<OpenedBundle> OpenBundle(const bundle::Reader& reader,
                                        const std::string& bundle_path,
                                        const std::string& cache_root,
                                        const std::string& dumps_folder,
-                                       const std::string& other_folder, bundle::LogSink& log) {
+                                       const std::string& other_folder, base::LogSink& log) {
   OpenedBundle b;
   AnalysisCache& c = b.cache;
   c.ab_basename = FileNameOf(bundle_path);
@@ -96,14 +88,17 @@ std::optional<OpenedBundle> OpenBundle(const bundle::Reader& reader,
   c.dumps = c.dumps_root + "/" + c.ab_basename;
   for (const std::string& folder : {base::PathToUtf8(base::PathFromUtf8(cache_root).parent_path()),
                                     cache_root, c.dumps_root, c.other_root}) {
-    if (!folder.empty()) RefuseLink(folder);
+    if (!folder.empty()) base::RefuseLinkedCache(base::PathFromUtf8(folder));
   }
   fs::create_directories(base::PathFromUtf8(cache_root));
   EmptyFolder(base::PathFromUtf8(c.dumps_root));
   EmptyFolder(base::PathFromUtf8(c.other_root));
   fs::create_directory(base::PathFromUtf8(c.dumps));
 
-  if (!reader.ExtractAssetBundle(bundle_path, c.dumps, log, bundle::kTextAsset)) {
+  if (const base::Result<bundle::Unpacked> unpacked =
+          reader.ExtractAssetBundle(bundle_path, c.dumps, log, bundle::kTextAsset);
+      !unpacked) {
+    base::ReportFailure(log, unpacked.error());
     return std::nullopt;
   }
   b.info = bundle::ReadObjectDump(c.dumps, "1");

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "base/log_sink.h"
 #include "bundle/dump.h"
 #include "bundle/reader.h"
 
@@ -50,7 +51,7 @@ std::optional<OpenedBundle> OpenBundle(const bundle::Reader& reader,
                                        const std::string& bundle_path,
                                        const std::string& cache_root,
                                        const std::string& dumps_folder,
-                                       const std::string& other_folder, bundle::LogSink& log);
+                                       const std::string& other_folder, base::LogSink& log);
 
 // The PathID of the first object among the main object's component references whose
 // class line names RectTransform. Throws base::DataError when there is none.

@@ -1,10 +1,12 @@
 #include "assets/texture_picture.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <span>
 
 #include "base/data_error.h"
 #include "base/file_io.h"
@@ -13,7 +15,7 @@
 #include "bundle/field_tree.h"
 #include "bundle/mesh.h"
 #include "bundle/texture2d.h"
-#include "bundle/unpacker.h"
+#include "base/log_sink.h"
 #include "image/budget.h"
 #include "image/mesh_restore.h"
 #include "texture/texture.h"
@@ -54,18 +56,6 @@ SpriteFields ReadSprite(const std::string& folder, const std::string& id) {
   return s;
 }
 
-// The texture's pixels, rows as stored (bottom row first).
-img::Image Decode(const bundle::Texture2D& t) {
-  const bundle::TextureFields& f = t.fields;
-  if (!f.format) throw base::DataError("the texture has no m_TextureFormat");
-  if (f.width < 0 || f.height < 0 || f.width > INT_MAX || f.height > INT_MAX) {
-    throw img::ImageError("texture of " + std::to_string(f.width) + "x" + std::to_string(f.height) +
-                          " pixels");
-  }
-  return texture::DecodeTexture(static_cast<texture::TextureFormat>(*f.format),
-                                static_cast<int>(f.width), static_cast<int>(f.height), t.bytes);
-}
-
 // Reverses the rows in place: a picture up to the budget's size is turned without a
 // second copy of it.
 void TurnUpright(img::Image& picture) {
@@ -84,11 +74,11 @@ std::optional<bundle::Lines> FindMesh(const std::string& folder, const std::stri
     if (e.path().extension() != ".txt") continue;
     std::string first;
     try {
-      first = base::ReadFirstLine(e.path());
-    } catch (const base::IoError&) {
+      first = bundle::ClassLine(e.path());
+    } catch (const base::DataError&) {
       continue;  // an unreadable dump is no mesh
     }
-    if (first != "Mesh\n" && first != "Mesh\r\n" && first != "Mesh") continue;
+    if (first != "Mesh") continue;
     bundle::Lines dump = bundle::ReadDump(e.path());
     const bundle::FieldTree tree(dump);
     const auto n = tree.Child(bundle::FieldTree::kRoot, "m_Name");
@@ -107,11 +97,52 @@ std::optional<std::string> FirstSprite(const std::string& folder) {
   return std::nullopt;
 }
 
-std::optional<std::string> UnpackTextureBundle(const bundle::Reader& reader,
-                                               const std::string& bundle_path,
-                                               const std::string& folder) {
-  bundle::UselessReflector silent;
+base::Result<bundle::Unpacked> UnpackTextureBundle(const bundle::Reader& reader,
+                                                   const std::string& bundle_path,
+                                                   const std::string& folder) {
+  base::UselessReflector silent;
   return reader.ExtractTextureBundle(bundle_path, folder, silent);
+}
+
+img::Image TexturePixels(const bundle::Texture2D& t, Undecodable rule) {
+  const int64_t width = t.fields.width, height = t.fields.height;
+  const std::optional<int> format = t.fields.format;
+  const std::span<const uint8_t> bytes(t.bytes);
+  if (width < 0 || height < 0) {
+    throw img::ImageError("texture with a negative size " + std::to_string(width) + "x" +
+                          std::to_string(height));
+  }
+  if (width > INT32_MAX || height > INT32_MAX || (width > 0 && height > img::kMaxPixels / width)) {
+    throw img::ImageError("texture of " + std::to_string(width) + "x" + std::to_string(height) +
+                          " pixels is too large");
+  }
+  const int w = static_cast<int>(width), h = static_cast<int>(height);
+  using texture::TextureFormat;
+  if (format) {
+    const auto f = static_cast<TextureFormat>(*format);
+    const bool crunched = f == TextureFormat::kDXT1Crunched || f == TextureFormat::kDXT5Crunched ||
+                          f == TextureFormat::kETC_RGB4Crunched ||
+                          f == TextureFormat::kETC2_RGBA8Crunched;
+    if (crunched || texture::IsDecodable(*format) || rule == Undecodable::kRefuse) {
+      return texture::DecodeTexture(f, w, h, bytes);
+    }
+  } else if (rule == Undecodable::kRefuse) {
+    throw base::DataError("the texture has no m_TextureFormat");
+  }
+  // By the byte count.
+  const size_t raw_size = static_cast<size_t>(width * height) * 4;
+  if (bytes.size() >= raw_size) return img::FromRaw(w, h, bytes.first(raw_size));
+  // ETC: 16 bytes a block is ETC2 RGBA8, 8 bytes a block ETC2 RGB (and ETC1).
+  if (bytes.size() >= texture::TextureByteCount(TextureFormat::kETC2_RGBA8, w, h)) {
+    return texture::DecodeTexture(TextureFormat::kETC2_RGBA8, w, h, bytes);
+  }
+  if (bytes.size() >= texture::TextureByteCount(TextureFormat::kETC2_RGB, w, h)) {
+    return texture::DecodeTexture(TextureFormat::kETC2_RGB, w, h, bytes);
+  }
+  throw texture::TextureError(
+      (format ? texture::FormatName(*format) + " is not decoded" : std::string("no format")) +
+      ", and " + std::to_string(bytes.size()) + " bytes are too few for a " + std::to_string(w) +
+      "x" + std::to_string(h) + " texture in RGBA or ETC");
 }
 
 TexturePicture ReadTexturePicture(const std::string& folder, const std::string& sprite_id,
@@ -147,7 +178,7 @@ TexturePicture ReadTexturePicture(const std::string& folder, const std::string& 
     const img::TextureMesh view{t.positions, t.uvs, t.triangles};
     const img::MeshExtent extent = img::MeasureMesh(view);
     img::CheckPictureBudget(extent.width, extent.height, "the picture of mesh " + mesh.name);
-    const img::Image texture = Decode(bundle::ReadTexture2D(folder, sprite.texture_id, resource));
+    const img::Image texture = TexturePixels(bundle::ReadTexture2D(folder, sprite.texture_id, resource), Undecodable::kRefuse);
     out.picture = img::RestoreFromMesh(texture, view, extent.width, extent.height);
     out.from_mesh = true;
     return out;
@@ -158,7 +189,7 @@ TexturePicture ReadTexturePicture(const std::string& folder, const std::string& 
     throw img::ImageError("sprite rectangle out of range");
   }
   img::CheckPictureBudget(sprite.width, sprite.height, "the rectangle of sprite " + sprite.name);
-  const img::Image texture = Decode(bundle::ReadTexture2D(folder, sprite.texture_id, resource));
+  const img::Image texture = TexturePixels(bundle::ReadTexture2D(folder, sprite.texture_id, resource), Undecodable::kRefuse);
   out.picture = img::Crop(texture, static_cast<int>(sprite.x), static_cast<int>(sprite.y),
                           static_cast<int>(right), static_cast<int>(top));
   TurnUpright(out.picture);

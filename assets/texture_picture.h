@@ -10,6 +10,7 @@
 
 #include "bundle/dump.h"
 #include "bundle/reader.h"
+#include "bundle/texture2d.h"
 #include "image/image.h"
 
 namespace assets {
@@ -20,12 +21,31 @@ std::optional<std::string> FirstSprite(const std::string& folder);
 
 // Unpacks the texture bundle at `bundle_path` with `reader`, silently, into the
 // existing folder `folder` for its pictures: its object dumps and, when it has one,
-// its resource file. Returns the resource file's path, "" when the bundle has none;
-// nothing when the bundle cannot be unpacked. Throws base::DataError as
-// bundle::ExtractAssetBundle does.
-std::optional<std::string> UnpackTextureBundle(const bundle::Reader& reader,
-                                               const std::string& bundle_path,
-                                               const std::string& folder);
+// its resource file (its path in the result). Gives up as
+// bundle::ExtractTextureBundle does (the bundle cannot be read); throws
+// base::DataError as it does.
+base::Result<bundle::Unpacked> UnpackTextureBundle(const bundle::Reader& reader,
+                                                   const std::string& bundle_path,
+                                                   const std::string& folder);
+
+// What becomes of a texture whose format (its m_TextureFormat) is missing or is not
+// one texture/ decodes: refused (a painting's layers and main painting), or guessed
+// from its byte count (face textures, which may come without a usable format).
+enum class Undecodable { kRefuse, kGuessByByteCount };
+
+// A texture's pixels from its bytes, rows in stored order (bottom row first), the
+// one way both tabs decode a texture. A format texture/ decodes, or one of the
+// crunched formats, decodes by that format (texture::DecodeTexture: a crunched one
+// is refused naming its format). Otherwise, with kRefuse, a missing format throws
+// base::DataError and another throws texture::TextureError; with kGuessByByteCount:
+// with at least width * height * 4 bytes, the first width * height * 4 are the
+// pixels as R, G, B, A (further bytes, such as smaller mipmap levels, are ignored);
+// with fewer, the bytes are ETC-compressed: ETC2 RGBA8 with 16 bytes a 4x4 block,
+// else ETC2 RGB (and ETC1) with 8. Throws img::ImageError on negative sizes, on a
+// width * height * 4 past the picture budget (checked before memory is taken), on
+// too few bytes for the format, and, in the guess, too few for ETC as well (naming
+// the format).
+img::Image TexturePixels(const bundle::Texture2D& texture, Undecodable rule);
 
 struct TexturePicture {
   img::Image picture;      // upright, top row first, as a picture read from a file

@@ -31,4 +31,9 @@ class RemovedOnInterrupt {
 // the program ends.
 void RemoveRegisteredPaths();
 
+// Makes an interrupt (SIGINT, SIGTERM or SIGHUP; Ctrl+C, Ctrl+Break or closing the
+// console on Windows) remove the registered paths (RemoveRegisteredPaths) before the
+// program ends as the interrupt would have ended it. Call once, early in main.
+void RemoveOwnFoldersOnInterrupt();
+
 }  // namespace base

@@ -46,14 +46,17 @@ const char* CodeName(Code code);
 struct Failure {
   Code code;
   std::string message;  // one line in the user's words, naming what is wrong
+  // Lines that follow the message in a log, each ending in a line break: what the
+  // file holds instead, what to do. "" for none.
+  std::string detail;
 };
 
 template <class T>
 using Result = tl::expected<T, Failure>;
 
 // The value a step returns when it gives up: `return base::Fail(Code::kX, "...");`
-inline tl::unexpected<Failure> Fail(Code code, std::string message) {
-  return tl::unexpected<Failure>(Failure{code, std::move(message)});
+inline tl::unexpected<Failure> Fail(Code code, std::string message, std::string detail = "") {
+  return tl::unexpected<Failure>(Failure{code, std::move(message), std::move(detail)});
 }
 
 }  // namespace base

@@ -1,7 +1,10 @@
 #include "base/run_tool.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <thread>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -59,6 +62,19 @@ class LineSplitter {
   std::string line_;
   bool skipping_ = false;
 };
+
+// `list` with `item` appended after a separator; nothing when it is listed already.
+template <class String>
+std::optional<String> Appended(const String& list, const String& item,
+                               typename String::value_type separator) {
+  for (size_t start = 0; start <= list.size();) {
+    size_t end = list.find(separator, start);
+    if (end == String::npos) end = list.size();
+    if (list.compare(start, end - start, item) == 0) return std::nullopt;
+    start = end + 1;
+  }
+  return list.empty() ? item : list + separator + item;
+}
 
 #ifdef _WIN32
 
@@ -242,6 +258,44 @@ int RunTool(const std::string& program, const std::vector<std::string>& args,
   return static_cast<int>(status);
 }
 
+Result<void> StartProgram(const std::string& program, const std::vector<std::string>& args,
+                          CommandLine form) {
+  const std::filesystem::path file = Resolve(program);
+  if (file.empty()) return Fail(Code::kNotFound, "cannot start " + program + ": it is not on the search path");
+  std::wstring line;
+  AppendQuoted(line, file.native());
+  for (const std::string& a : args) {
+    line += L' ';
+    const std::wstring arg = Wide(a);
+    if (form == CommandLine::kQuoted) {
+      AppendQuoted(line, arg);
+    } else if (arg.find_first_of(L" \t") != std::wstring::npos && arg.find(L'"') == std::wstring::npos) {
+      line += L'"' + arg + L'"';
+    } else {
+      line += arg;
+    }
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  // No handle of ours is inherited: the program outlives nothing of this process.
+  if (!::CreateProcessW(file.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+    return Fail(Code::kToolFailed, "cannot start " + program);
+  }
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  return {};
+}
+
+void AppendToSearchPath(const std::filesystem::path& folder) {
+  if (folder.empty()) return;
+  const wchar_t* old = _wgetenv(L"PATH");
+  if (auto path = Appended<std::wstring>(old ? old : L"", folder.wstring(), L';')) {
+    _wputenv_s(L"PATH", path->c_str());
+  }
+}
+
 #else
 
 std::string FindTool(const std::string& name) {
@@ -304,6 +358,34 @@ int RunTool(const std::string& program, const std::vector<std::string>& args,
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return -1;
+}
+
+Result<void> StartProgram(const std::string& program, const std::vector<std::string>& args,
+                          CommandLine) {
+  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+  if (rc == ENOENT) {
+    return Fail(Code::kNotFound, "cannot start " + program + ": it is not on the search path");
+  }
+  if (rc != 0) return Fail(Code::kToolFailed, "cannot start " + program + ": " + std::strerror(rc));
+  // Reaped when it ends, so that no zombie stays behind; waits for this child only.
+  std::thread([pid] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return {};
+}
+
+void AppendToSearchPath(const std::filesystem::path& folder) {
+  if (folder.empty()) return;
+  const char* old = std::getenv("PATH");
+  if (auto path = Appended<std::string>(old ? old : "", folder.string(), ':')) {
+    ::setenv("PATH", path->c_str(), 1);
+  }
 }
 
 #endif

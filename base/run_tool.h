@@ -1,10 +1,14 @@
-// Starting a command-line tool and reading what it prints, as a stream.
+// Starting other programs, the one place that does: a command-line tool whose output
+// is read as a stream (RunTool), or a program left to run on its own (StartProgram).
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/failure.h"
 
 namespace base {
 
@@ -26,5 +30,27 @@ inline constexpr size_t kMaxToolLine = size_t{64} << 10;
 // -1 when it could not be started (on_line is then never called).
 int RunTool(const std::string& program, const std::vector<std::string>& args,
             const std::function<void(std::string_view line)>& on_line);
+
+// Puts `folder` at the end of the executable search path (PATH) of this process and
+// of the programs it starts, unless it is listed already. Not safe while another
+// thread starts a program or reads the environment: call it early in main.
+void AppendToSearchPath(const std::filesystem::path& folder);
+
+// How the arguments reach a program on Windows, where a program gets one command
+// line and parses it itself: kQuoted by the C runtime's rules (what RunTool does;
+// every argument comes back as it was given), kVerbatim as they stand, in plain
+// double quotes when one holds a blank and no quote of its own, for programs that
+// read their command line as it is (the file manager's "/select,"<file>"").
+// POSIX passes an argument vector and ignores the choice.
+enum class CommandLine { kQuoted, kVerbatim };
+
+// Starts `program` with `args` and does not wait for it: no shell, the program
+// found as RunTool finds it (a name with a separator is a path, a bare name is
+// looked up on PATH), its standard streams the caller's; the ended child is reaped
+// in the background. Fails with Code::kNotFound when there is no such program and
+// Code::kToolFailed when it cannot be started.
+// Thread safety: may be called from any thread.
+Result<void> StartProgram(const std::string& program, const std::vector<std::string>& args,
+                          CommandLine form = CommandLine::kQuoted);
 
 }  // namespace base

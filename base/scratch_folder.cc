@@ -52,4 +52,14 @@ std::string WithoutScratchPaths(std::string text) {
   return text;
 }
 
+void RefuseLinkedCache(const fs::path& folder) {
+  std::error_code ec;
+  if (fs::is_symlink(fs::symlink_status(folder, ec))) {
+    throw fs::filesystem_error(
+        "the cache folder is a link; the program empties its cache and follows no link "
+        "there: replace the link by a folder",
+        folder, std::make_error_code(std::errc::too_many_symbolic_link_levels));
+  }
+}
+
 }  // namespace base

@@ -1,4 +1,5 @@
-// A folder of one job's own, for its cache, removed when the job ends.
+// A folder of one job's own, for its cache, removed when the job ends; and the rule
+// every cache folder the program empties keeps.
 //
 // Thread safety: each ScratchFolder belongs to the thread that made it; any number
 // may exist at once, each with its own random name. WithoutScratchPaths may be
@@ -40,5 +41,10 @@ class ScratchFolder {
 // "<temporary folder>/vren-cli-<number>", written as "<cache>": the user is told what
 // went wrong, not where the program keeps its scratch files.
 std::string WithoutScratchPaths(std::string text);
+
+// Throws std::filesystem::filesystem_error, naming `folder`, when it is a link: the
+// program empties its cache folders, and through a link that would remove someone
+// else's files. Anything else (a folder, nothing there yet) passes.
+void RefuseLinkedCache(const std::filesystem::path& folder);
 
 }  // namespace base

@@ -5,6 +5,7 @@
 
 #include "base/data_error.h"
 #include "base/file_io.h"
+#include "base/log_sink.h"
 #include "base/path_text.h"
 #include "bundle/kept_log.h"
 #include "face/core/face_bundle.h"
@@ -63,7 +64,7 @@ class Analysed final : public painting::AnalysisObserver {
 // dumps; the faces' and the main painting's caches go below cache_root/faces.
 // Nothing when the bundle has none.
 std::optional<face::FaceAnalysis> MainNode(assets::OpenedBundle bundle,
-                                           const std::string& cache_root, bundle::LogSink& log) {
+                                           const std::string& cache_root, base::LogSink& log) {
   bundle.cache.other_root = cache_root + "/faces";
   fs::create_directories(base::PathFromUtf8(bundle.cache.other_root));
   IgnoreNodes ignore;

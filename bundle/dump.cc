@@ -91,14 +91,21 @@ bool IsClass(const Lines& dump, std::string_view className) {
   return !dump.empty() && Contains(dump.front(), className);
 }
 
-bool ObjectIsClass(const std::string& folder, const std::string& pathId,
-                   std::string_view className) {
-  const std::filesystem::path file = base::PathFromUtf8(ObjectDumpPath(folder, pathId));
+std::string ClassLine(const std::filesystem::path& file) {
+  std::string line;
   try {
-    return Contains(base::ReadFirstLine(file), className);
+    line = base::ReadFirstLine(file);
   } catch (const base::IoError& e) {
     ThrowUnreadable(e);
   }
+  if (!line.empty() && line.back() == '\n') line.pop_back();
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+bool ObjectIsClass(const std::string& folder, const std::string& pathId,
+                   std::string_view className) {
+  return Contains(ClassLine(base::PathFromUtf8(ObjectDumpPath(folder, pathId))), className);
 }
 
 std::string ScalarToken(std::string_view line) { return AfterMark(line, ' ', "scalar token"); }

@@ -41,12 +41,17 @@ Lines ReadObjectDump(const std::string& folder, const std::string& pathId);
 // Its path text, joined with "/".
 std::string ObjectDumpPath(const std::string& folder, const std::string& pathId);
 
+// The class line (line 0) of the object dump at `file` without its line end
+// ("Mesh", "RectTransform"), reading only that line (a texture's dump runs to many
+// megabytes). Throws as ReadDump does.
+std::string ClassLine(const std::filesystem::path& file);
+
 // Whether key occurs in line anywhere (case-sensitive, no word boundaries).
 bool Contains(std::string_view line, std::string_view key);
 // Whether the class line (line 0) contains className; false for an empty dump.
 bool IsClass(const Lines& dump, std::string_view className);
-// IsClass of the object dump `<folder>/<pathId>.txt`, reading only its class line
-// (a texture's dump runs to many megabytes). Throws as ReadObjectDump does.
+// IsClass of the object dump `<folder>/<pathId>.txt`, reading only its ClassLine.
+// Throws as ReadObjectDump does.
 bool ObjectIsClass(const std::string& folder, const std::string& pathId,
                    std::string_view className);
 

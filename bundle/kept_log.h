@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "bundle/unpacker.h"
+#include "base/log_sink.h"
 
 namespace bundle {
 
-class KeptLog final : public LogSink {
+class KeptLog final : public base::LogSink {
  public:
   void AppendText(const std::string& text) override { text_ += text; }
   void Clear() override { text_.clear(); }

@@ -50,16 +50,13 @@ std::optional<base::LargeBuffer> TextOf(std::span<const uint8_t> serialized, std
 
 }  // namespace
 
-std::optional<std::string> BuiltinReader::Unpack(const std::string& ABPath,
-                                                 const std::string& cacheSavePath,
-                                                 LogSink& Reflect, Resource want) const {
+base::Result<Unpacked> BuiltinReader::Unpack(const std::string& ABPath,
+                                             const std::string& cacheSavePath,
+                                             base::LogSink& Reflect, Resource want) const {
   Reflect.Clear();
   const std::optional<unity::ArchiveData> archive = OpenArchive(ABPath);
   Reflect.AppendText("Unpacking AssetBundle...\n");
-  if (!archive) {
-    Reflect.AppendText("\nERROR: Can't read or not a Unity web file.\n");
-    return std::nullopt;
-  }
+  if (!archive) return base::Fail(base::Code::kNotABundle, kUnreadableBundle);
   // The files an unpacked folder would hold, in the archive's order: the last one
   // of each kind counts.
   const unity::ArchiveEntry* cab = nullptr;
@@ -73,7 +70,7 @@ std::optional<std::string> BuiltinReader::Unpack(const std::string& ABPath,
     if (archive->archive.entries.empty()) {
       throw base::DataError("the bundle holds no file: " + ABPath);
     }
-    return std::nullopt;
+    return base::Fail(base::Code::kWrongBundle, kNoResourceFile);
   }
 
   Reflect.AppendText("Reading unpacked CAB File...\n");
@@ -90,20 +87,19 @@ std::optional<std::string> BuiltinReader::Unpack(const std::string& ABPath,
   SplitText(std::string_view(reinterpret_cast<const char*>(text->data()), text->size()),
             cacheSavePath, ABPath + " (" + cab->name + ")");
 
-  if (want == Resource::kIgnore) return "0";
-  if (!resource) return "";
+  if (want == Resource::kIgnore || !resource) return Unpacked{};
   std::string copy = cacheSavePath + "/" + resource->name;
   try {
     base::WriteFile(base::PathFromUtf8(copy), archive->EntryBytes(*resource));
   } catch (const base::IoError& e) {
     throw base::DataError(e.what());
   }
-  return copy;
+  return Unpacked{std::move(copy)};
 }
 
-std::optional<std::string> ToolReader::Unpack(const std::string& ABPath,
-                                              const std::string& cacheSavePath, LogSink& Reflect,
-                                              Resource resource) const {
+base::Result<Unpacked> ToolReader::Unpack(const std::string& ABPath,
+                                          const std::string& cacheSavePath, base::LogSink& Reflect,
+                                          Resource resource) const {
   switch (resource) {
     case Resource::kIgnore:
       return bundle::ExtractAssetBundle(ABPath, cacheSavePath, Reflect, kTextAsset);

@@ -29,6 +29,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/log_sink.h"
 #include "bundle/unpacker.h"
 
 namespace bundle {
@@ -39,46 +40,45 @@ class Reader {
 
   // Unpacks the bundle at ABPath into object dumps in cacheSavePath, with the log
   // texts, results, giving up and errors of bundle::ExtractAssetBundle.
-  std::optional<std::string> ExtractAssetBundle(const std::string& ABPath,
-                                                const std::string& cacheSavePath,
-                                                LogSink& Reflect, std::string_view Mode) const {
+  base::Result<Unpacked> ExtractAssetBundle(const std::string& ABPath,
+                                            const std::string& cacheSavePath,
+                                            base::LogSink& Reflect, std::string_view Mode) const {
     return Unpack(ABPath, cacheSavePath, Reflect,
                   Mode == kTexture2D ? Resource::kRequire : Resource::kIgnore);
   }
 
   // One unpacking for a texture bundle's pictures, as bundle::ExtractTextureBundle:
-  // the copied ".resS" file's path, "" when the bundle has none, nothing when it
-  // gave up.
-  std::optional<std::string> ExtractTextureBundle(const std::string& ABPath,
-                                                  const std::string& cacheSavePath,
-                                                  LogSink& Reflect) const {
+  // the copied ".resS" file's path when the bundle has one.
+  base::Result<Unpacked> ExtractTextureBundle(const std::string& ABPath,
+                                              const std::string& cacheSavePath,
+                                              base::LogSink& Reflect) const {
     return Unpack(ABPath, cacheSavePath, Reflect, Resource::kCopyIfAny);
   }
 
  protected:
-  // What an unpacking does with the bundle's ".resS" file: nothing (TextAsset mode,
-  // result "0"), give up without one (Texture2D mode), or copy it where there is
-  // one (a texture bundle's one run).
+  // What an unpacking does with the bundle's ".resS" file: nothing (TextAsset mode),
+  // give up without one (Texture2D mode), or copy it where there is one (a texture
+  // bundle's one run).
   enum class Resource { kIgnore, kRequire, kCopyIfAny };
 
  private:
-  virtual std::optional<std::string> Unpack(const std::string& ABPath,
-                                            const std::string& cacheSavePath, LogSink& Reflect,
-                                            Resource resource) const = 0;
+  virtual base::Result<Unpacked> Unpack(const std::string& ABPath,
+                                        const std::string& cacheSavePath, base::LogSink& Reflect,
+                                        Resource resource) const = 0;
 };
 
 // Reads bundles by running `WebExtract` and `binary2text` (unpacker.h).
 class ToolReader final : public Reader {
  private:
-  std::optional<std::string> Unpack(const std::string& ABPath, const std::string& cacheSavePath,
-                                    LogSink& Reflect, Resource resource) const override;
+  base::Result<Unpacked> Unpack(const std::string& ABPath, const std::string& cacheSavePath,
+                                base::LogSink& Reflect, Resource resource) const override;
 };
 
 // Reads bundles in this process with the bundle engine.
 class BuiltinReader final : public Reader {
  private:
-  std::optional<std::string> Unpack(const std::string& ABPath, const std::string& cacheSavePath,
-                                    LogSink& Reflect, Resource resource) const override;
+  base::Result<Unpacked> Unpack(const std::string& ABPath, const std::string& cacheSavePath,
+                                base::LogSink& Reflect, Resource resource) const override;
 };
 
 // The readers by the names the settings and the command line use for them.

@@ -306,14 +306,13 @@ class BundleTurn {
   fs::path key_;
 };
 
-std::optional<std::string> Extract(const std::string& ABPath, const std::string& cacheSavePath,
-                                   LogSink& Reflect, Resource want) {
+base::Result<Unpacked> Extract(const std::string& ABPath, const std::string& cacheSavePath,
+                               base::LogSink& Reflect, Resource want) {
   Reflect.Clear();
   if (!IsRegularFile(ABPath)) {
     // Given up as for a file WebExtract cannot read, without starting it.
     Reflect.AppendText("Unpacking AssetBundle...\n");
-    Reflect.AppendText("\nERROR: Can't read or not a Unity web file.\n");
-    return std::nullopt;
+    return base::Fail(base::Code::kNotABundle, kUnreadableBundle);
   }
   const BundleTurn turn(ABPath);
   const ExpectedFolders expected(ABPath);
@@ -328,10 +327,7 @@ std::optional<std::string> Extract(const std::string& ABPath, const std::string&
   });
   Reflect.AppendText("Unpacking AssetBundle...\n");
 
-  if (creating.empty()) {
-    Reflect.AppendText("\nERROR: Can't read or not a Unity web file.\n");
-    return std::nullopt;
-  }
+  if (creating.empty()) return base::Fail(base::Code::kNotABundle, kUnreadableBundle);
   OwnFolder folder(expected.Created(creating));
 
   WalkState walk;
@@ -340,7 +336,7 @@ std::optional<std::string> Extract(const std::string& ABPath, const std::string&
   if (want == Resource::kRequire && !walk.saw_resource) {
     if (!walk.last_file) throw base::DataError("unpacked folder holds no file: " + folder.path());
     folder.Remove();
-    return std::nullopt;
+    return base::Fail(base::Code::kWrongBundle, kNoResourceFile);
   }
 
   Reflect.AppendText("Reading unpacked CAB File...\n");
@@ -357,12 +353,13 @@ std::optional<std::string> Extract(const std::string& ABPath, const std::string&
   Reflect.AppendText("Creating cache files...\n");
   SplitTextDump(text_dump, cacheSavePath);
 
-  std::string result = want == Resource::kIgnore ? "0" : "";
+  Unpacked result;
   if (want != Resource::kIgnore && walk.saw_resource) {
     const fs::path src = base::PathFromUtf8(*walk.resource);
-    result = cacheSavePath + "/" + base::PathToUtf8(src.filename());
+    result.resource = cacheSavePath + "/" + base::PathToUtf8(src.filename());
     std::error_code ec;
-    fs::copy_file(src, base::PathFromUtf8(result), fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(src, base::PathFromUtf8(*result.resource), fs::copy_options::overwrite_existing,
+                  ec);
     if (ec) throw base::DataError("cannot copy " + *walk.resource + ": " + ec.message());
   }
   folder.Remove();
@@ -371,16 +368,16 @@ std::optional<std::string> Extract(const std::string& ABPath, const std::string&
 
 }  // namespace
 
-std::optional<std::string> ExtractAssetBundle(const std::string& ABPath,
-                                              const std::string& cacheSavePath, LogSink& Reflect,
-                                              std::string_view Mode) {
+base::Result<Unpacked> ExtractAssetBundle(const std::string& ABPath,
+                                          const std::string& cacheSavePath,
+                                          base::LogSink& Reflect, std::string_view Mode) {
   return Extract(ABPath, cacheSavePath, Reflect,
                  Mode == kTexture2D ? Resource::kRequire : Resource::kIgnore);
 }
 
-std::optional<std::string> ExtractTextureBundle(const std::string& ABPath,
-                                                const std::string& cacheSavePath,
-                                                LogSink& Reflect) {
+base::Result<Unpacked> ExtractTextureBundle(const std::string& ABPath,
+                                            const std::string& cacheSavePath,
+                                            base::LogSink& Reflect) {
   return Extract(ABPath, cacheSavePath, Reflect, Resource::kCopyIfAny);
 }
 

@@ -22,45 +22,37 @@
 #include <string_view>
 
 #include "base/data_error.h"
+#include "base/failure.h"
+#include "base/log_sink.h"
 
 namespace bundle {
-
-// Where progress messages go. Texts are appended unchanged; nothing is added.
-// The tabs wrap their log text control in one of these.
-class LogSink {
- public:
-  virtual ~LogSink() = default;
-  virtual void AppendText(const std::string& text) = 0;
-  virtual void Clear() = 0;
-
-  // Writes `text` as a line of its own: on a new line unless the log is empty or its
-  // last line is ended, and without a line break at its end, so that one line is one
-  // entry and no blank line comes between two.
-  void AppendLine(const std::string& text) { AppendText(AtLineStart() ? text : "\n" + text); }
-
- protected:
-  // Whether the next text starts a line: the log is empty or ends with a line break.
-  // A log that does not know starts each line anew.
-  virtual bool AtLineStart() const { return false; }
-};
-
-// The log sink that discards everything.
-class UselessReflector final : public LogSink {
- public:
-  void AppendText(const std::string&) override {}
-  void Clear() override {}
-};
 
 // The unpack modes. Any mode other than kTexture2D behaves as kTextAsset.
 inline constexpr std::string_view kTextAsset = "TextAsset";
 inline constexpr std::string_view kTexture2D = "Texture2D";
 
+// What an unpacking that did not give up leaves besides the object dumps.
+struct Unpacked {
+  // The copy of the bundle's ".resS" file in the cache folder (its path); none in
+  // TextAsset mode, and for a texture bundle's one run when the bundle has none.
+  std::optional<std::string> resource;
+};
+
+// The message of an unpacking that gave up because the bundle cannot be read: not a
+// regular file, or WebExtract printed no "creating folder" line (base::Code::kNotABundle).
+inline constexpr const char* kUnreadableBundle = "Can't read or not a Unity web file.";
+// The message of a Texture2D-mode unpacking of a bundle without a ".resS" file
+// (base::Code::kWrongBundle); it is not written to any log.
+inline constexpr const char* kNoResourceFile = "the bundle holds no resource file (.resS)";
+
 // Unpacks the bundle at ABPath into object dumps in cacheSavePath (a folder that
 // exists; object dumps of the same name are overwritten, other files stay).
-// Log texts, in order: Clear(); "Unpacking AssetBundle...\n"; then either
-// "\nERROR: Can't read or not a Unity web file.\n" (gave up: WebExtract printed no
-// "creating folder" line), or "Reading unpacked CAB File...\n",
-// "Spliting AssetBundle data...\n", "Creating cache files...\n".
+// Log texts, in order: Clear(); "Unpacking AssetBundle...\n"; then, unless it gave
+// up, "Reading unpacked CAB File...\n", "Spliting AssetBundle data...\n",
+// "Creating cache files...\n". Gives up (writing nothing more) with
+// Code::kNotABundle and kUnreadableBundle when WebExtract printed no
+// "creating folder" line; the caller reports it (base::ReportFailure gives the
+// line "\nERROR: Can't read or not a Unity web file.\n").
 // A bundle that is no regular file (missing, a named pipe, a device, a folder, also
 // behind a link) gives up as one WebExtract cannot read, without WebExtract being
 // started on it.
@@ -72,28 +64,27 @@ inline constexpr std::string_view kTexture2D = "Texture2D";
 // was free before WebExtract ran and is a folder, not a link, after it; then it is
 // read and removed at the end of the run, also when the run fails. Any other
 // folder named there is an error that reads and removes nothing. In Texture2D mode
-// a bundle without a ".resS" file gives up silently after removing the unpacked
-// folder. Throws DataError (leaving the dumps written so far) when: the "creating folder" line has no quote or names no folder of this
+// a bundle without a ".resS" file gives up with Code::kWrongBundle and
+// kNoResourceFile after removing the unpacked folder. Throws DataError (leaving the dumps written so far) when: the "creating folder" line has no quote or names no folder of this
 // run's own, the folder holds no file (Texture2D) or no file without suffix, the
 // text dump is missing, the text dump has no ID line or an ID line whose PathID is
 // not a signed decimal number, cacheSavePath is missing, or a file operation fails.
 // Thread safety: calls may run at once on different threads; calls on the same
 // bundle take turns.
-// Returns nothing when it gave up (the caller's -1), else a text: "0" in TextAsset
-// mode, the path of the copied ".resS" file in Texture2D mode.
-std::optional<std::string> ExtractAssetBundle(const std::string& ABPath,
-                                              const std::string& cacheSavePath, LogSink& Reflect,
-                                              std::string_view Mode);
+// In Texture2D mode the result holds the path of the copied ".resS" file.
+base::Result<Unpacked> ExtractAssetBundle(const std::string& ABPath,
+                                          const std::string& cacheSavePath,
+                                          base::LogSink& Reflect, std::string_view Mode);
 
 // One unpacking in Texture2D mode that, where the bundle holds no ".resS" file, goes
 // on as TextAsset mode would instead of giving up: what ExtractAssetBundle in
 // Texture2D mode and then, when that gives up, in TextAsset mode leaves behind, with
-// WebExtract run once. Returns the copied ".resS" file's path, "" when the bundle has
-// none, nothing when it gave up; same log texts (those of the run that counts) and
-// errors.
-std::optional<std::string> ExtractTextureBundle(const std::string& ABPath,
-                                                const std::string& cacheSavePath,
-                                                LogSink& Reflect);
+// WebExtract run once. The result holds the copied ".resS" file's path, none when the
+// bundle has none; gives up only as TextAsset mode does. Same log texts (those of the
+// run that counts) and errors.
+base::Result<Unpacked> ExtractTextureBundle(const std::string& ABPath,
+                                            const std::string& cacheSavePath,
+                                            base::LogSink& Reflect);
 
 // Splits a text dump into object dumps `<cacheSavePath>/<PathID>.txt`, reading the
 // dump once and writing each object dump with one write when it is complete.

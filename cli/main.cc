@@ -6,12 +6,11 @@
 #include <variant>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
+#include "base/cleanup.h"
+#include "base/console.h"
 #include "base/cores.h"
 #include "base/path_text.h"
+#include "base/run_tool.h"
 #include "bundle/reader.h"
 #include "cli/export.h"
 #include "cli/faces.h"
@@ -19,18 +18,15 @@
 #include "cli/merge.h"
 #include "cli/options.h"
 #include "cli/scratch.h"
-#include "cli/terminal.h"
 
 int main(int argc, char** argv) {
-#ifdef _WIN32
   // File names are printed in UTF-8.
-  ::SetConsoleOutputCP(CP_UTF8);
-#endif
+  base::UseUtf8Console();
   // An interrupt removes this run's cache folders and unpacked folders first.
-  cli::RemoveOwnFoldersOnInterrupt();
+  base::RemoveOwnFoldersOnInterrupt();
   // With --tools, our own WebExtract and binary2text lie beside the program: found
   // after the working folder and PATH.
-  cli::AppendToSearchPath(base::ProgramFolder());
+  base::AppendToSearchPath(base::ProgramFolder());
   const int cores = base::UsableCores();
   // The arguments as UTF-8 (on Windows, argv holds them in the ANSI code page).
   const std::vector<std::string> args = base::ProgramArguments(argc, argv);
@@ -41,8 +37,8 @@ int main(int argc, char** argv) {
   const bundle::Readers readers;
   const bundle::Reader& reader = readers.Get(command.reader);
   try {
-    const bool bar = cli::IsTerminal(stdout);
-    const int columns = cli::TerminalColumns(stdout);
+    const bool bar = base::IsTerminal(stdout);
+    const int columns = base::TerminalColumns(stdout);
     if (const auto* merge = std::get_if<cli::MergeRequest>(&command.request)) {
       return cli::RunMerge(*merge, reader, std::cout, bar, columns);
     }

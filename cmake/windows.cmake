@@ -1,4 +1,4 @@
-# The Windows build, cross-compiled with cmake/mingw-w64.cmake (README, "Windows").
+# The Windows build, cross-compiled with cmake/mingw-w64.cmake (docs/windows.md).
 
 # A console program: the console beside the window shows the errors that end a step.
 # wx-config asks for the GUI subsystem; take that out again.

@@ -5,6 +5,7 @@
 
 #include "base/data_error.h"
 #include "base/join_path.h"
+#include "base/log_sink.h"
 #include "base/path_text.h"
 #include "face/core/face_compose.h"
 #include "face/core/main_painting.h"
@@ -21,9 +22,6 @@ namespace {
 // A value clamped to the int range (spin ranges; a canvas that large is refused when
 // it is made).
 int ClampedInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
-// A whole pixel count from a node size: the fraction dropped toward zero.
-int WholePixels(const base::Decimal& size) { return ClampedInt(size.Truncate()); }
 
 }  // namespace
 
@@ -48,8 +46,8 @@ int PaintingfaceFrame::LoadMainPainting(const wxString& path) {
   const layout::Vec& size = MainRect->Size.get();
   if (!ui::SizeAccepted(feedback_, FaceProcessInfoLog, ui::FileNameOf(path),
                         ui::Text::kTargetMainNode, ABBasename, picture.width, picture.height,
-                        WholePixels(layout::Component(size, 0, "Size")),
-                        WholePixels(layout::Component(size, 1, "Size")))) {
+                        layout::WholePixels(layout::Component(size, 0, "Size")),
+                        layout::WholePixels(layout::Component(size, 1, "Size")))) {
     return -1;
   }
   UseMainPainting(picture);
@@ -128,8 +126,8 @@ int PaintingfaceFrame::LoadPaintingface_2D(wxCommandEvent&) {
   const layout::Vec& node = FaceRect->Size.get();
   if (!ui::SizeAccepted(feedback_, FaceProcessInfoLog, ui::FileNameOf(*path),
                         ui::Text::kTargetFaceNode, ABBasename, picture.width, picture.height,
-                        WholePixels(layout::Component(node, 0, "Size")),
-                        WholePixels(layout::Component(node, 1, "Size")))) {
+                        layout::WholePixels(layout::Component(node, 0, "Size")),
+                        layout::WholePixels(layout::Component(node, 1, "Size")))) {
     return -1;
   }
   FaceList.clear();
@@ -208,14 +206,14 @@ int PaintingfaceFrame::SaveTo(wxCommandEvent&) {
 
 int PaintingfaceFrame::RunSaveAs() {
   ui::RunReported(
-      "RunSaveAs", feedback_, [this]() -> bundle::LogSink& { return FaceLog(); }, ui::Text::kFailSave,
+      "RunSaveAs", feedback_, [this]() -> base::LogSink& { return FaceLog(); }, ui::Text::kFailSave,
       true, [this] { SaveAs(); });
   return 0;
 }
 
 int PaintingfaceFrame::RunSaveMainPainting() {
   ui::RunReported(
-      "RunSaveMainPainting", feedback_, [this]() -> bundle::LogSink& { return FaceLog(); },
+      "RunSaveMainPainting", feedback_, [this]() -> base::LogSink& { return FaceLog(); },
       ui::Text::kFailSave, true, [this] {
         if (!HasMainPainting()) {
           // The buttons by the names the window shows.
@@ -263,7 +261,7 @@ int PaintingfaceFrame::SaveAllFaces(wxCommandEvent&) {
     faces.push_back(i);
   }
   wxBusyCursor busy;
-  bundle::LogSink& log = FaceLog();
+  base::LogSink& log = FaceLog();
   const size_t written = ui::SavePictures(
       paths, [this, &faces](size_t i) { return PaintingWithFaceList[faces[i]].Render(); },
       feedback_, log);

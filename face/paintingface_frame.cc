@@ -143,8 +143,8 @@ PaintingfaceFrame::PaintingfaceFrame(wxWindow* parent, const ui::TabEnv& env)
   ui::LayOutTab(this, upper, lower, SaveButton, OpenFolderButton, PreviewBook,
                 preview::kPreviewWidth, preview::kPreviewHeight);
 
-  auto face_log = [this]() -> bundle::LogSink& { return FaceLog(); };
-  auto analysis_log = [this]() -> bundle::LogSink& { return AnalysisLog(); };
+  auto face_log = [this]() -> base::LogSink& { return FaceLog(); };
+  auto analysis_log = [this]() -> base::LogSink& { return AnalysisLog(); };
   auto correction = [this, face_log](wxCommandEvent& e) {
     ui::RunReported("ApplyCorrection", feedback_, face_log, ui::Text::kFailCorrection, false,
                     [&] { ApplyCorrection(e); });
@@ -212,12 +212,12 @@ PaintingfaceFrame::PaintingfaceFrame(wxWindow* parent, const ui::TabEnv& env)
   PreviewPanel->SetDropTarget(drop(true));
 }
 
-bundle::LogSink& PaintingfaceFrame::FaceLog() {
+base::LogSink& PaintingfaceFrame::FaceLog() {
   InfoNotebook->SetSelection(0);
   return FaceProcessInfoLog;
 }
 
-bundle::LogSink& PaintingfaceFrame::AnalysisLog() {
+base::LogSink& PaintingfaceFrame::AnalysisLog() {
   FileNoteBook->SetSelection(0);
   return ProcessInfoLog;
 }

@@ -32,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/log_sink.h"
 #include "face/core/face_analysis.h"
 #include "face/core/face_bundle.h"
 #include "image/image.h"
@@ -201,8 +202,8 @@ class PaintingfaceFrame : public wxPanel {
   void UseMainPainting(const img::Picture& picture);
   // The face log, its page in front (where errors of the lower box go); the analysis
   // log, its page in front.
-  bundle::LogSink& FaceLog();
-  bundle::LogSink& AnalysisLog();
+  base::LogSink& FaceLog();
+  base::LogSink& AnalysisLog();
   // After a face bundle that failed once its faces had replaced the old ones: the
   // list holds the faces built so far, and the preview the selected one.
   void ShowFacesBuilt();

@@ -1,5 +1,8 @@
 #include "layout/rect_transform.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "base/path_text.h"
 #include "bundle/dump.h"
 
@@ -163,6 +166,10 @@ Vec CornerOffset(const RectTransform& c, const Vec& parentSize) {
 
 Vec CornerOffset(const RectTransform& c, const Vec& parentSize, const Vec& extra) {
   return Corner(c, parentSize, &extra);
+}
+
+int WholePixels(const base::Decimal& size) {
+  return static_cast<int>(std::clamp<int64_t>(size.Truncate(), INT32_MIN, INT32_MAX));
 }
 
 }  // namespace layout

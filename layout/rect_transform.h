@@ -93,6 +93,11 @@ class RectTransform {
 // Component k of a vector member; throws when the vector is shorter.
 const base::Decimal& Component(const Vec& v, size_t k, const char* what);
 
+// A whole pixel count from a node's size: the fraction dropped toward zero, clamped
+// to the range of int. A negative size stays negative, so that the step making a
+// canvas of it refuses it, as it refuses one too large.
+int WholePixels(const base::Decimal& size);
+
 // The bottom-left corner of node c, scaled about its pivot by its own LocalScale,
 // inside a parent of size parentSize, per axis k:
 //   ((T1 + T2) + T3) - T4 with T1 = (AnchorMax - AnchorMin) * P * Pivot,

@@ -134,7 +134,7 @@ void PaintingFrame::ApplyTexts() {
 
 template <class Body>
 int PaintingFrame::Guarded(const char* name, ui::Text failed, bool box, Body&& body) {
-  ui::RunReported(name, feedback_, [this]() -> bundle::LogSink& { return ShownLog(); }, failed,
+  ui::RunReported(name, feedback_, [this]() -> base::LogSink& { return ShownLog(); }, failed,
                   box, std::forward<Body>(body));
   return 0;
 }
@@ -143,14 +143,14 @@ template <class Event, class Body>
 void PaintingFrame::BindHandler(wxWindow* source, const wxEventTypeTag<Event>& type,
                                 const char* name, ui::Text failed, bool box, Body body) {
   ui::BindReported(source, type, name, feedback_,
-                   [this]() -> bundle::LogSink& { return ShownLog(); }, failed, box, body);
+                   [this]() -> base::LogSink& { return ShownLog(); }, failed, box, body);
 }
 
 int PaintingFrame::RunSaveAs() {
   return Guarded("RunSaveAs", ui::Text::kFailSave, true, [this] { SaveAs(); });
 }
 
-bundle::LogSink& PaintingFrame::ShownLog() {
+base::LogSink& PaintingFrame::ShownLog() {
   FileNoteBook->SetSelection(0);
   return ProcessInfoLog;
 }

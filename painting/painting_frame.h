@@ -29,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/log_sink.h"
 #include "image/image.h"
 #include "layout/rect_transform.h"
 #include "painting/core/layer_set.h"
@@ -170,7 +171,7 @@ class PaintingFrame : public wxPanel {
   // the next one loaded. Then logs the layers still without a picture.
   void LoadLayerPictures(const std::vector<std::pair<size_t, std::string>>& pictures);
   // The log page of the upper notebook, in front, and the log.
-  bundle::LogSink& ShownLog();
+  base::LogSink& ShownLog();
   // Shows layer i's new picture, read from `source` (a file or texture bundle name):
   // its own preview page, its list item blue, and one log line, with `read` (what was
   // read, when it says more than the file name) after it; one more line when this

@@ -46,14 +46,6 @@ int PaintingFrame::LoadPainting(wxCommandEvent&) {
   return LoadLayerPicture(*path);
 }
 
-namespace {
-
-int WholePixels(const base::Decimal& size) {
-  return static_cast<int>(std::clamp<int64_t>(size.Truncate(), 0, INT32_MAX));
-}
-
-}  // namespace
-
 int PaintingFrame::LoadLayerPicture(const wxString& path) {
   wxBusyCursor busy;
   PreviewBook->SetSelection(0);
@@ -65,7 +57,7 @@ int PaintingFrame::LoadLayerPicture(const wxString& path) {
   const LayerGeometry geometry = layers.analysis().Geometry(static_cast<size_t>(selected));
   if (!ui::SizeAccepted(feedback_, ProcessInfoLog, ui::FileNameOf(path), ui::Text::kTargetLayer,
                         NeedsDpdName, image.width, image.height,
-                        WholePixels(geometry.raw_w), WholePixels(geometry.raw_h))) {
+                        layout::WholePixels(geometry.raw_w), layout::WholePixels(geometry.raw_h))) {
     return -1;
   }
   const bool was_complete = layers.complete();

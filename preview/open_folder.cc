@@ -1,73 +1,25 @@
 #include "preview/open_folder.h"
 
-#include <wx/string.h>
-#include <wx/utils.h>
-
-#include <cstdlib>
-#include <memory>
-#include <string_view>
-
-#ifndef _WIN32
-#include <unistd.h>
-#endif
+#include <filesystem>
+#include <stdexcept>
 
 #include "base/path_text.h"
+#include "base/run_tool.h"
 
 namespace preview {
 
-namespace {
-
-#ifndef _WIN32
-// Whether `program` names an executable file: as a path when it holds a "/", else
-// in one of the folders of PATH.
-bool OnSearchPath(const std::string& program) {
-  if (program.find('/') != std::string::npos) return ::access(program.c_str(), X_OK) == 0;
-  const char* path = std::getenv("PATH");
-  std::string_view folders = path ? path : "";
-  for (;;) {
-    const size_t colon = folders.find(':');
-    const std::string_view folder = folders.substr(0, colon);
-    const std::filesystem::path candidate =
-        std::filesystem::path(folder.empty() ? std::string_view(".") : folder) / program;
-    if (::access(candidate.c_str(), X_OK) == 0) return true;
-    if (colon == std::string_view::npos) return false;
-    folders.remove_prefix(colon + 1);
-  }
-}
-#endif
-
-}  // namespace
-
 void SystemLauncher::Start(const std::string& program, const std::vector<std::string>& args) {
-#ifdef _WIN32
-  // CreateProcess takes one command line, and explorer reads it as it stands rather
-  // than by the C runtime's quoting rules: each argument goes in verbatim, in plain
-  // double quotes when it holds a blank and no quote of its own (a folder such as
-  // "D:\立绘 测试"), with no shell between.
-  wxString command = wxString::FromUTF8(program);
-  for (const auto& a : args) {
-    const wxString arg = wxString::FromUTF8(a);
-    const bool quote = arg.find_first_of(" \t") != wxString::npos && arg.find('"') == wxString::npos;
-    command += quote ? " \"" + arg + "\"" : " " + arg;
+  // explorer reads its command line as it stands rather than by the C runtime's
+  // rules: "/select,"<file>"" must reach it unchanged.
+  const base::CommandLine form =
+      program == "explorer" ? base::CommandLine::kVerbatim : base::CommandLine::kQuoted;
+  if (auto started = base::StartProgram(program, args, form); !started) {
+    std::string why = started.error().message;
+    if (started.error().code == base::Code::kNotFound && program == "xdg-open") {
+      why += " (it comes with the package xdg-utils)";
+    }
+    throw std::runtime_error(why);
   }
-  if (wxExecute(command, wxEXEC_ASYNC) == 0) {
-    throw std::runtime_error("cannot start " + program);
-  }
-#else
-  if (!OnSearchPath(program)) {
-    throw std::runtime_error("cannot start " + program + ": it is not on the search path" +
-                             (program == "xdg-open" ? " (it comes with the package xdg-utils)" : ""));
-  }
-  std::vector<wxString> owned;
-  owned.push_back(wxString::FromUTF8(program));
-  for (const auto& a : args) owned.push_back(wxString::FromUTF8(a));
-  std::vector<const wchar_t*> argv;
-  for (const auto& s : owned) argv.push_back(s.wc_str());
-  argv.push_back(nullptr);
-  if (wxExecute(argv.data(), wxEXEC_ASYNC) <= 0) {
-    throw std::runtime_error("cannot start " + program);
-  }
-#endif
 }
 
 FileManagerCall ShowFileCall(const std::string& file) {

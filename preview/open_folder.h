@@ -18,7 +18,7 @@ class Launcher {
   virtual void Start(const std::string& program, const std::vector<std::string>& args) = 0;
 };
 
-// The real launcher (wxExecute, asynchronous; the child is reaped by the toolkit).
+// The real launcher: base::StartProgram, not waiting for the program.
 class SystemLauncher : public Launcher {
  public:
   void Start(const std::string& program, const std::vector<std::string>& args) override;

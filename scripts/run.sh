@@ -17,7 +17,7 @@ cmake --build build -j"$(nproc)" --target "${run_targets[@]}"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found. To run the window on a virtual screen:" >&2
-  echo "  xvfb-run -a -s \"-screen 0 1600x900x24\" scripts/run.sh" >&2
+  echo "  xvfb-run -a -s \"-screen 0 1600x900x24 -noreset\" scripts/run.sh" >&2
   exit 1
 fi
 VREN_BIN="$top/build/bin" VREN_DEMO="$top/build/demo" \

@@ -13,7 +13,7 @@ scripts/windows/deps.sh >build/windows-deps.log 2>&1 &
 deps=$!
 cmake --preset linux >/dev/null
 cmake --build build -j"$(nproc)"
-xvfb-run -a -s "-screen 0 1600x900x24" \
+xvfb-run -a -s "-screen 0 1600x900x24 -noreset" \
   ctest --test-dir build --output-on-failure -j"$(nproc)"
 if ! wait "$deps"; then
   echo "Building the Windows libraries failed:" >&2

@@ -25,7 +25,7 @@ std::string Size(int w, int h) { return std::to_string(w) + " x " + std::to_stri
 
 // Writes one picture; on an error, reports it and returns false.
 bool Write(const img::Image& picture, const std::string& path, Feedback& feedback,
-           bundle::LogSink& log) {
+           base::LogSink& log) {
   try {
     img::SavePng(picture, base::PathFromUtf8(path));
   } catch (const std::exception& e) {
@@ -40,7 +40,7 @@ bool Write(const img::Image& picture, const std::string& path, Feedback& feedbac
 
 }  // namespace
 
-void Feedback::Error(bundle::LogSink& log, const std::string& text, bool box,
+void Feedback::Error(base::LogSink& log, const std::string& text, bool box,
                      const std::string& shown) {
   log.AppendLine("ERROR: " + text);
   if (box) {
@@ -90,7 +90,7 @@ FileKind KindOf(const std::string& path) {
 
 }  // namespace
 
-bool BundleFileAccepted(Feedback& feedback, bundle::LogSink& log, const wxString& path,
+bool BundleFileAccepted(Feedback& feedback, base::LogSink& log, const wxString& path,
                         Text picture_hint) {
   const std::string file = std::string(path.utf8_str());
   const std::string name = base::PathToUtf8(base::PathFromUtf8(file).filename());
@@ -124,14 +124,14 @@ Text WrongBundleText(const std::string& log, const std::string& file_name) {
   return Text::kWrongOther;
 }
 
-void ExplainWrongBundle(Feedback& feedback, bundle::LogSink* log, Text key,
+void ExplainWrongBundle(Feedback& feedback, base::LogSink* log, Text key,
                         const std::string& file_name) {
   if (log) log->AppendLine(English(key, {file_name}));
   feedback.dialogs().Tell(feedback.parent(), U8(Say(Text::kWrongBundleTitle)),
                           U8(Say(key, {file_name})));
 }
 
-void OpenFolderOrTell(preview::Launcher& launcher, Feedback& feedback, bundle::LogSink& log,
+void OpenFolderOrTell(preview::Launcher& launcher, Feedback& feedback, base::LogSink& log,
                       const std::optional<std::string>& fileName,
                       const std::optional<std::string>& paintingPath) {
   try {
@@ -151,13 +151,13 @@ void OpenFolderOrTell(preview::Launcher& launcher, Feedback& feedback, bundle::L
 }
 
 bool SavePicture(const img::Image& picture, const std::string& path, Feedback& feedback,
-                 bundle::LogSink& log) {
+                 base::LogSink& log) {
   return SavePictures({path}, [&](size_t) { return picture; }, feedback, log) == 1;
 }
 
 size_t SavePictures(const std::vector<std::string>& paths,
                     const std::function<img::Image(size_t)>& render, Feedback& feedback,
-                    bundle::LogSink& log) {
+                    base::LogSink& log) {
   std::vector<std::string> existing;
   for (const std::string& path : paths) {
     if (Exists(path)) existing.push_back(path);
@@ -189,7 +189,7 @@ size_t SavePictures(const std::vector<std::string>& paths,
 }
 
 std::optional<std::string> SavePictureAs(const img::Image& picture, const std::string& current,
-                                         Feedback& feedback, bundle::LogSink& log) {
+                                         Feedback& feedback, base::LogSink& log) {
   const std::filesystem::path at = base::PathFromUtf8(current);
   const std::optional<wxString> chosen = feedback.dialogs().ChooseSaveFile(
       feedback.parent(), U8(Say(Text::kDialogSaveAs)),
@@ -213,7 +213,7 @@ bool UnusuallyLarge(int width, int height) {
              kUsualPictureBytes;
 }
 
-bool SizeAccepted(Feedback& feedback, bundle::LogSink& log, const std::string& picture,
+bool SizeAccepted(Feedback& feedback, base::LogSink& log, const std::string& picture,
                   Text target, const std::string& name, int width, int height,
                   int expected_width, int expected_height) {
   const bool declared = expected_width > 0 && expected_height > 0;

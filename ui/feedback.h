@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "bundle/unpacker.h"
+#include "base/log_sink.h"
 #include "image/image.h"
 #include "preview/open_folder.h"
 #include "ui/file_chooser.h"
@@ -30,7 +30,7 @@ class Feedback {
   // An error that stopped what the user asked for: "\nERROR: <text>\n" in `log`
   // (English), and in a message box when `box` (the user must act on it) `shown`,
   // or, when that is empty, `text` in the current language where the table has it.
-  void Error(bundle::LogSink& log, const std::string& text, bool box,
+  void Error(base::LogSink& log, const std::string& text, bool box,
              const std::string& shown = "");
   // A yes-or-no question in the current language; true for yes.
   bool Ask(const std::string& question);
@@ -94,7 +94,7 @@ void RelabelIdle(wxStaticText* task);
 // anything: a folder, a picture or a file that does not begin as a Unity bundle is
 // refused with an "ERROR:" line in `log` and a box in plain words, which adds
 // `picture_hint` (where the tab takes pictures) for a picture.
-bool BundleFileAccepted(Feedback& feedback, bundle::LogSink& log, const wxString& path,
+bool BundleFileAccepted(Feedback& feedback, base::LogSink& log, const wxString& path,
                         Text picture_hint);
 
 // What a file is that an analysis refused as no painting bundle ("Invalid Unity web
@@ -105,13 +105,13 @@ Text WrongBundleText(const std::string& log, const std::string& file_name);
 // Says in plain words what a file is that an analysis refused (`key` with the file's
 // name): a box in the current language and, when `log` is given, the same in
 // English there (where the analysis' own lines do not say it plainly).
-void ExplainWrongBundle(Feedback& feedback, bundle::LogSink* log, Text key,
+void ExplainWrongBundle(Feedback& feedback, base::LogSink* log, Text key,
                         const std::string& file_name);
 
 // The folder button: preview::OpenFolder; when no file manager can be started,
 // "ERROR: Cannot open the file manager: <why>" in `log` and a box with the folder
 // (the file's, or else `paintingPath`), which can be copied.
-void OpenFolderOrTell(preview::Launcher& launcher, Feedback& feedback, bundle::LogSink& log,
+void OpenFolderOrTell(preview::Launcher& launcher, Feedback& feedback, base::LogSink& log,
                       const std::optional<std::string>& fileName,
                       const std::optional<std::string>& paintingPath);
 
@@ -120,20 +120,20 @@ void OpenFolderOrTell(preview::Launcher& launcher, Feedback& feedback, bundle::L
 // keeps the old file; or the error, in a message box too, with the old file kept.
 // True when the file was written.
 bool SavePicture(const img::Image& picture, const std::string& path, Feedback& feedback,
-                 bundle::LogSink& log);
+                 base::LogSink& log);
 
 // Writes the pictures `render(i)` to `paths[i]`, one at a time, asking once before
 // replacing any existing files among them; each is logged as SavePicture logs it,
 // and the first error stops. The number of files written.
 size_t SavePictures(const std::vector<std::string>& paths,
                     const std::function<img::Image(size_t)>& render, Feedback& feedback,
-                    bundle::LogSink& log);
+                    base::LogSink& log);
 
 // Save As: asks where to save (the dialog opens at `current`, the path saved so far),
 // adds ".png" to the chosen path when needed and saves there as SavePicture does.
 // The path written, or nothing (cancelled, declined or failed).
 std::optional<std::string> SavePictureAs(const img::Image& picture, const std::string& current,
-                                         Feedback& feedback, bundle::LogSink& log);
+                                         Feedback& feedback, base::LogSink& log);
 
 // A path chosen in a save dialog, with ".png" added when it has another ending or
 // none (the pictures are always PNG).
@@ -154,7 +154,7 @@ bool UnusuallyLarge(int width, int height);
 // with `name` what it is for (kTargetLayer and "hair": the layer "hair"). The log is
 // English, the question in the window's language. True when the picture is to be
 // used.
-bool SizeAccepted(Feedback& feedback, bundle::LogSink& log, const std::string& picture,
+bool SizeAccepted(Feedback& feedback, base::LogSink& log, const std::string& picture,
                   Text target, const std::string& name, int width, int height,
                   int expected_width, int expected_height);
 

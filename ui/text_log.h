@@ -7,11 +7,11 @@
 
 #include <string>
 
-#include "bundle/unpacker.h"
+#include "base/log_sink.h"
 
 namespace ui {
 
-class TextCtrlLog : public bundle::LogSink {
+class TextCtrlLog : public base::LogSink {
  public:
   TextCtrlLog() = default;
   explicit TextCtrlLog(wxTextCtrl* control) : control_(control) {}

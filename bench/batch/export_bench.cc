@@ -188,13 +188,14 @@ void StepsOfPainting(const bundle::Reader& reader, const batch::ExportItem& item
     for (const assets::Dependency& d : dependencies) {
       if (!d.present()) continue;
       const std::string folder = node->cache.other_root + "/" + d.name;
-      const std::optional<std::string> resource = time("unpack", [&] {
+      const base::Result<bundle::Unpacked> unpacked = time("unpack", [&] {
         fs::create_directories(base::PathFromUtf8(folder));
         return assets::UnpackTextureBundle(reader, d.path, folder);
       });
-      if (!resource || assets::FirstSprite(folder) != sprite) continue;
-      main = time("decode",
-                  [&] { return assets::ReadTexturePicture(folder, sprite, *resource).picture; });
+      if (!unpacked || assets::FirstSprite(folder) != sprite) continue;
+      main = time("decode", [&] {
+        return assets::ReadTexturePicture(folder, sprite, unpacked->resource.value_or("")).picture;
+      });
       break;
     }
     if (!main) throw std::runtime_error(name + ": no texture bundle holds the main painting");
@@ -244,12 +245,12 @@ void StepsOfPainting(const bundle::Reader& reader, const batch::ExportItem& item
   bundle::KeptLog face_log;
   const std::optional<face::OpenedFaceBundle> opened =
       time("unpack", [&] { return face::OpenFaceBundle(reader, request, face_log, names); });
-  if (!opened || opened->cutting || opened->resource == "0") {
+  if (!opened || opened->cutting || !opened->resource) {
     throw std::runtime_error(name + ": a face bundle of another kind than generated");
   }
   std::vector<img::Picture> faces;
   time("decode", [&] {
-    std::ifstream resS(base::PathFromUtf8(opened->resource), std::ios::binary);
+    std::ifstream resS(base::PathFromUtf8(*opened->resource), std::ios::binary);
     for (const face::FaceSource& s : opened->faces) {
       faces.push_back(img::FromImage(face::TextureFromResS(opened->folder, s.texture_id, resS, scale)));
     }

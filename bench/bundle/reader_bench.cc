@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/log_sink.h"
 #include "bundle/reader.h"
 #include "demo/demo_data.h"
 
@@ -54,7 +55,7 @@ void BM_ReadBundle(benchmark::State& state) {
                          "paintingface/cedar"};
   const std::string bundle_path = (demo.root / "demo" / names[which]).string();
   const fs::path cache = demo.root / (std::string("cache-") + (tools ? "tools" : "builtin"));
-  bundle::UselessReflector log;
+  base::UselessReflector log;
   for (auto _ : state) {
     // Each read fills an empty folder, as an import does after emptying its cache
     // (files rewritten in place would be written back to the disk at once). Making
@@ -63,7 +64,7 @@ void BM_ReadBundle(benchmark::State& state) {
     fs::remove_all(cache);
     fs::create_directories(cache);
     state.ResumeTiming();
-    std::optional<std::string> r;
+    base::Result<bundle::Unpacked> r = bundle::Unpacked{};
     switch (which) {
       case 0:
         r = reader.ExtractAssetBundle(bundle_path, cache.string(), log, bundle::kTextAsset);

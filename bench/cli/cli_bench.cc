@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/log_sink.h"
 #include "base/parallel_for.h"
 #include "base/run_tool.h"
 #include "bundle/reader.h"
@@ -151,7 +152,7 @@ const Folder& LargeFolder() {
     }
     // The layer names, from the analysis, name the pictures.
     cli::ScratchFolder scratch;
-    bundle::UselessReflector log;
+    base::UselessReflector log;
     struct : painting::AnalysisObserver {
       void DependenciesChecked(const std::vector<painting::Dependency>&) override {}
     } observer;
@@ -251,7 +252,7 @@ void BM_WindowMerge(benchmark::State& state) {
   const fs::path out = f.bundles.parent_path() / "window";
   fs::create_directories(out);
   base::SetMaxThreads(2);
-  bundle::UselessReflector log;
+  base::UselessReflector log;
   struct : painting::AnalysisObserver {
     void DependenciesChecked(const std::vector<painting::Dependency>&) override {}
   } observer;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/log_sink.h"
 #include "face/core/face_bundle.h"
 #include "face/core/face_compose.h"
 #include "unity/writer/painting_bundles.h"
@@ -21,10 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace uw = unity::writer;
 
-struct NullLog : bundle::LogSink {
-  void AppendText(const std::string&) override {}
-  void Clear() override {}
-};
+using NullLog = base::UselessReflector;
 
 // Keeps the faces as the tab does: each one a picture as soon as it is built.
 struct FaceCollector final : face::FaceImportObserver {

@@ -50,6 +50,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/log_sink.h"
 #include "base/parallel_for.h"
 #include "bench/support/child_run.h"
 #include "bench/support/same_pixels.h"
@@ -137,10 +138,7 @@ std::vector<uint8_t> Noise(size_t n, uint32_t seed) {
   return out;
 }
 
-struct NullLog : bundle::LogSink {
-  void AppendText(const std::string&) override {}
-  void Clear() override {}
-};
+using NullLog = base::UselessReflector;
 
 // Keeps the faces as the face tab does.
 struct FaceCollector final : face::FaceImportObserver {

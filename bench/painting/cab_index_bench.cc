@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "bundle/unpacker.h"
+#include "base/log_sink.h"
 #include "assets/archive_index.h"
 #include "painting/core/analysis.h"
 #include "unity/writer/archive.h"
@@ -108,7 +108,7 @@ void BM_ImportBesideCrowd(benchmark::State& state) {
   const fs::path& dir = Folder();
   const bool cab = state.range(0) != 0;
   const std::string cache = (dir.parent_path() / "vren_bench_cab_index_cache").string();
-  bundle::UselessReflector log;
+  base::UselessReflector log;
   NoObserver observer;
   assets::ArchiveIndex::Shared().Find(dir, LowerCab("painting/knot0_tex"));
   for (auto _ : state) {

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <string>
 
+#include "base/log_sink.h"
 #include "base/parallel_for.h"
 #include "demo/draw.h"
 #include "demo/pack.h"
@@ -117,7 +118,7 @@ int64_t StatusBytes(const char* field) {
 // One "import from texture bundles": what the painting tab does from the import to
 // the merged preview. Returns the bytes of the final pictures.
 int64_t ImportFromBundles(const Painting& painting) {
-  bundle::UselessReflector log;
+  base::UselessReflector log;
   NoObserver observer;
   std::optional<painting::PaintingAnalysis> a =
       painting::AnalysePainting(bundle::ToolReader(), (painting.dir / "bench").string(), log,

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "bundle/unpacker.h"
+#include "base/log_sink.h"
 #include "painting/core/analysis.h"
 #include "unity/writer/painting_bundles.h"
 
@@ -55,7 +55,7 @@ void BM_Import(benchmark::State& state) {
   setenv("PATH", (std::string(VREN_BIN_DIR) + ":" + (path ? path : "")).c_str(), 1);
   const fs::path dir = MakeBundles(state.range(0) != 0);
   const std::string cache = (dir / "cache").string();
-  bundle::UselessReflector log;
+  base::UselessReflector log;
   NoObserver observer;
   for (auto _ : state) {
     auto out =

@@ -13,6 +13,7 @@ namespace face {
 
 using layout::Component;
 using layout::RectTransform;
+using layout::WholePixels;
 
 namespace {
 
@@ -23,15 +24,10 @@ int Pixels(int64_t v) {
   return static_cast<int>(v);
 }
 
-// A whole pixel count from a node size: the fraction dropped toward zero.
-int WholePixels(const base::Decimal& size) {
-  return static_cast<int>(std::clamp<int64_t>(size.Truncate(), INT32_MIN, INT32_MAX));
-}
-
 }  // namespace
 
 std::optional<FaceAnalysis> AnalyseMainNode(const bundle::Reader& reader,
-                                            const std::string& bundle_path, bundle::LogSink& log,
+                                            const std::string& bundle_path, base::LogSink& log,
                                             FaceAnalysisObserver& observer,
                                             const std::string& cache_root) {
   std::optional<assets::OpenedBundle> bundle =
@@ -40,7 +36,7 @@ std::optional<FaceAnalysis> AnalyseMainNode(const bundle::Reader& reader,
   return MainNodeOf(std::move(*bundle), log, observer);
 }
 
-std::optional<FaceAnalysis> MainNodeOf(assets::OpenedBundle bundle, bundle::LogSink& log,
+std::optional<FaceAnalysis> MainNodeOf(assets::OpenedBundle bundle, base::LogSink& log,
                                        FaceAnalysisObserver& observer) {
   FaceAnalysis a;
   a.cache = std::move(bundle.cache);
@@ -80,7 +76,7 @@ std::optional<FaceAnalysis> MainNodeOf(assets::OpenedBundle bundle, bundle::LogS
 }
 
 std::optional<FaceAnalysis> AnalyseFace(const bundle::Reader& reader,
-                                        const std::string& bundle_path, bundle::LogSink& log,
+                                        const std::string& bundle_path, base::LogSink& log,
                                         FaceAnalysisObserver& observer,
                                         const std::string& cache_root) {
   std::optional<FaceAnalysis> a = AnalyseMainNode(reader, bundle_path, log, observer, cache_root);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/log_sink.h"
 #include "bundle/reader.h"
 #include "face/core/face_compose.h"
 #include "assets/painting_bundle.h"
@@ -46,13 +47,13 @@ class FaceAnalysisObserver {
 // "face" (else `face` stays empty), with the same cache, log lines and errors,
 // except that a painting without a "face" node is no failure.
 std::optional<FaceAnalysis> AnalyseMainNode(const bundle::Reader& reader,
-                                            const std::string& bundle_path, bundle::LogSink& log,
+                                            const std::string& bundle_path, base::LogSink& log,
                                             FaceAnalysisObserver& observer,
                                             const std::string& cache_root = kFaceCache);
 
 // The second half of AnalyseMainNode, on a bundle that is already unpacked (its
 // object dumps in bundle.cache.dumps): the same log lines, results and errors.
-std::optional<FaceAnalysis> MainNodeOf(assets::OpenedBundle bundle, bundle::LogSink& log,
+std::optional<FaceAnalysis> MainNodeOf(assets::OpenedBundle bundle, base::LogSink& log,
                                        FaceAnalysisObserver& observer);
 
 // Analyses the painting bundle at bundle_path (UTF-8). Empties TextAsset and
@@ -65,7 +66,7 @@ std::optional<FaceAnalysis> MainNodeOf(assets::OpenedBundle bundle, bundle::LogS
 // on: no RectTransform among the main object's components, a missing dump, a node
 // without a field that it needs.
 std::optional<FaceAnalysis> AnalyseFace(const bundle::Reader& reader,
-                                        const std::string& bundle_path, bundle::LogSink& log,
+                                        const std::string& bundle_path, base::LogSink& log,
                                         FaceAnalysisObserver& observer,
                                         const std::string& cache_root = kFaceCache);
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "assets/texture_picture.h"
 #include "base/path_text.h"
 #include "bundle/dump.h"
 #include "bundle/texture2d.h"
@@ -72,6 +73,11 @@ std::vector<std::pair<int64_t, int64_t>> FaceSizes(const OpenedFaceBundle& opene
 
 }  // namespace
 
+img::Image FaceTexturePixels(const bundle::Texture2D& t) {
+  CheckFaceBudget(t.fields.width, t.fields.height);
+  return assets::TexturePixels(t, assets::Undecodable::kGuessByByteCount);
+}
+
 img::Image ScaleTexture(img::Image texture, const FaceScale& scale) {
   const int width = ScaledLength(texture.width, scale.x);
   const int height = ScaledLength(texture.height, scale.y);
@@ -82,14 +88,12 @@ img::Image ScaleTexture(img::Image texture, const FaceScale& scale) {
 
 img::Image TextureFromResS(const std::string& folder, const std::string& pathId, std::istream& resS,
                            const FaceScale& scale) {
-  const bundle::Texture2D t = bundle::ReadTexture2D(folder, pathId, &resS);
-  return ScaleTexture(TextureToImage(t.bytes, t.fields.width, t.fields.height, t.fields.format), scale);
+  return ScaleTexture(FaceTexturePixels(bundle::ReadTexture2D(folder, pathId, &resS)), scale);
 }
 
 img::Image TextureFromDump(const std::string& folder, const std::string& pathId,
                            const FaceScale& scale) {
-  const bundle::Texture2D t = bundle::ReadTexture2D(folder, pathId, nullptr);
-  return ScaleTexture(TextureToImage(t.bytes, t.fields.width, t.fields.height, t.fields.format), scale);
+  return ScaleTexture(FaceTexturePixels(bundle::ReadTexture2D(folder, pathId, nullptr)), scale);
 }
 
 FaceScale FaceNodeScale(const layout::RectTransform& face) {
@@ -104,7 +108,7 @@ img::Picture ScaledFaceFromPicture(const img::Picture& picture, const FaceScale&
 
 std::optional<OpenedFaceBundle> OpenFaceBundle(const bundle::Reader& reader,
                                                const FaceBundleRequest& request,
-                                               bundle::LogSink& log, FaceImportObserver& observer) {
+                                               base::LogSink& log, FaceImportObserver& observer) {
   log.Clear();
   const fs::path texture2d = base::PathFromUtf8(request.texture2d_path);
   if (fs::exists(texture2d)) {
@@ -117,16 +121,16 @@ std::optional<OpenedFaceBundle> OpenFaceBundle(const bundle::Reader& reader,
   fs::create_directories(base::PathFromUtf8(cache));
   observer.DumpFolder(cache);
 
-  std::optional<std::string> resource =
-      reader.ExtractAssetBundle(request.bundle_path, cache, log, bundle::kTexture2D);
-  if (!resource) {
-    resource = reader.ExtractAssetBundle(request.bundle_path, cache, log, bundle::kTextAsset);
-  }
-  if (!resource) {
+  // One run: the resource file where the bundle has one, else the dumps alone, as a
+  // Texture2D unpacking and then a TextAsset one would leave them.
+  const base::Result<bundle::Unpacked> unpacked =
+      reader.ExtractTextureBundle(request.bundle_path, cache, log);
+  if (!unpacked) {
+    base::ReportFailure(log, unpacked.error());
     log.AppendText("\nERROR: Invalid paintingface AssetBundle.\n");
     return std::nullopt;
   }
-  opened.resource = *resource;
+  opened.resource = unpacked->resource;
   observer.FaceNames({});
 
   SpriteScan scan;
@@ -151,7 +155,7 @@ std::optional<OpenedFaceBundle> OpenFaceBundle(const bundle::Reader& reader,
 }
 
 std::optional<FaceImport> BuildFaces(const bundle::Reader& reader,
-                                     const FaceBundleRequest& request, bundle::LogSink& log,
+                                     const FaceBundleRequest& request, base::LogSink& log,
                                      FaceImportObserver& observer) {
   const std::optional<OpenedFaceBundle> opened = OpenFaceBundle(reader, request, log, observer);
   if (!opened) return std::nullopt;
@@ -168,9 +172,9 @@ std::optional<FaceImport> BuildFaces(const bundle::Reader& reader,
 
   // The resource file is opened once and read by seeking to each texture's bytes.
   std::optional<std::ifstream> resS;
-  if (opened->resource != "0") {
-    resS.emplace(base::PathFromUtf8(opened->resource), std::ios::binary);
-    if (!*resS) throw base::DataError("cannot open the resource file " + opened->resource);
+  if (opened->resource) {
+    resS.emplace(base::PathFromUtf8(*opened->resource), std::ios::binary);
+    if (!*resS) throw base::DataError("cannot open the resource file " + *opened->resource);
   }
   auto decode = [&](const std::string& id) {
     return Attempt("texture " + id + " cannot be decoded", [&] {

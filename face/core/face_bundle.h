@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "base/decimal.h"
+#include "base/log_sink.h"
 #include "bundle/reader.h"
+#include "bundle/texture2d.h"
 #include "face/core/sprite_scan.h"
 #include "image/image.h"
 #include "layout/rect_transform.h"
@@ -32,6 +34,11 @@ FaceScale FaceNodeScale(const layout::RectTransform& face);
 // pixel mode to the file's size times the face node's scale (see FaceFromPicture).
 img::Picture ScaledFaceFromPicture(const img::Picture& picture, const FaceScale& scale);
 
+// A face texture's pixels (assets::TexturePixels, guessed from the byte count where
+// the format does not say), refused past the face budget (kMaxFaceSide a side)
+// before they are made.
+img::Image FaceTexturePixels(const bundle::Texture2D& texture);
+
 // A texture resized (Lanczos) to its size times the scale, each product rounded half
 // to even; unchanged when that is its size. Throws img::ImageError when a scaled side
 // is below 1 pixel or too large, base::DataError when it leaves the int range.
@@ -40,9 +47,9 @@ img::Image ScaleTexture(img::Image texture, const FaceScale& scale);
 // The texture whose dump is `<folder>/<pathId>.txt`, scaled: its pixel bytes read from
 // the open resource file at the dump's stream offset and count (fewer when the file
 // ends first; a texture whose stream count is 0 keeps its bytes inline in the dump),
-// decoded by the texture's format (see TextureToImage).
+// decoded by the texture's format (see assets::TexturePixels).
 // Throws base::DataError for a missing dump or a field that does not read,
-// img::ImageError for pixels that cannot be made (see TextureToImage).
+// img::ImageError for pixels that cannot be made (see assets::TexturePixels).
 img::Image TextureFromResS(const std::string& folder, const std::string& pathId, std::istream& resS,
                            const FaceScale& scale);
 // The same without a resource file: the dump's inline bytes (bundle::DataLineError
@@ -89,7 +96,7 @@ struct SkippedFace {
 // An unpacked face bundle, its faces found but not yet decoded.
 struct OpenedFaceBundle {
   std::string folder;             // its object dumps: texture2d_path/ab_basename
-  std::string resource;           // the copied resource file, or "0" when it has none
+  std::optional<std::string> resource;  // the copied resource file, when it has one
   std::vector<FaceSource> faces;  // in ascending order of their numbers
   bool cutting = false;           // the faces are cut from shared textures
 };
@@ -101,7 +108,7 @@ struct OpenedFaceBundle {
 // without texture, a missing dump or a field that does not read.
 std::optional<OpenedFaceBundle> OpenFaceBundle(const bundle::Reader& reader,
                                                const FaceBundleRequest& request,
-                                               bundle::LogSink& log, FaceImportObserver& observer);
+                                               base::LogSink& log, FaceImportObserver& observer);
 
 // What a successful import tells besides its faces.
 struct FaceImport {
@@ -127,7 +134,7 @@ struct FaceImport {
 // that is missing or a field of it that does not read, and a resource file that
 // cannot be opened.
 std::optional<FaceImport> BuildFaces(const bundle::Reader& reader,
-                                     const FaceBundleRequest& request, bundle::LogSink& log,
+                                     const FaceBundleRequest& request, base::LogSink& log,
                                      FaceImportObserver& observer);
 
 // Keeps the faces of an import with their names, as the tab lists them; a face that

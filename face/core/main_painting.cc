@@ -15,7 +15,7 @@ std::optional<img::Image> MainPaintingFromTextures(const bundle::Reader& reader,
                                                    const std::string& dumps,
                                                    const layout::RectTransform& main,
                                                    const std::string& texture_cache,
-                                                   bundle::LogSink& log) {
+                                                   base::LogSink& log) {
   const bundle::Lines info = bundle::ReadObjectDump(dumps, "1");
   return MainPaintingFromTextures(reader, assets::TextureDependencies(bundle_path, info, log),
                                   main, texture_cache, log);
@@ -25,7 +25,7 @@ std::optional<img::Image> MainPaintingFromTextures(const bundle::Reader& reader,
                                                    const std::vector<assets::Dependency>& textures,
                                                    const layout::RectTransform& main,
                                                    const std::string& texture_cache,
-                                                   bundle::LogSink& log) {
+                                                   base::LogSink& log) {
   const std::string& sprite = main.SpriteKey.get();
   for (const assets::Dependency& d : textures) {
     if (!d.present()) {
@@ -38,9 +38,11 @@ std::optional<img::Image> MainPaintingFromTextures(const bundle::Reader& reader,
     if (!fs::is_regular_file(base::PathFromUtf8(path), ec)) continue;
     const std::string folder = texture_cache + "/" + name;
     fs::create_directories(base::PathFromUtf8(folder));
-    const std::optional<std::string> resource = assets::UnpackTextureBundle(reader, path, folder);
-    if (!resource || assets::FirstSprite(folder) != sprite) continue;
-    const assets::TexturePicture got = assets::ReadTexturePicture(folder, sprite, *resource);
+    const base::Result<bundle::Unpacked> unpacked =
+        assets::UnpackTextureBundle(reader, path, folder);
+    if (!unpacked || assets::FirstSprite(folder) != sprite) continue;
+    const assets::TexturePicture got =
+        assets::ReadTexturePicture(folder, sprite, unpacked->resource.value_or(""));
     log.AppendLine("Loaded the main painting from " + name + ": " +
                    std::to_string(got.picture.width) + "x" + std::to_string(got.picture.height) +
                    (got.from_mesh ? ", restored from its mesh" : ""));

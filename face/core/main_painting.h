@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/log_sink.h"
 #include "bundle/reader.h"
 #include "image/image.h"
 #include "assets/dependencies.h"
@@ -29,12 +30,12 @@ std::optional<img::Image> MainPaintingFromTextures(const bundle::Reader& reader,
                                                    const std::string& dumps,
                                                    const layout::RectTransform& main,
                                                    const std::string& texture_cache,
-                                                   bundle::LogSink& log);
+                                                   base::LogSink& log);
 // The same among texture bundles already found (assets::TextureDependencies).
 std::optional<img::Image> MainPaintingFromTextures(const bundle::Reader& reader,
                                                    const std::vector<assets::Dependency>& textures,
                                                    const layout::RectTransform& main,
                                                    const std::string& texture_cache,
-                                                   bundle::LogSink& log);
+                                                   base::LogSink& log);
 
 }  // namespace face

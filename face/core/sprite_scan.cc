@@ -101,42 +101,6 @@ void CheckFaceBudget(int64_t width, int64_t height) {
   }
 }
 
-img::Image TextureToImage(std::span<const uint8_t> bytes, int64_t width, int64_t height,
-                          std::optional<int> format) {
-  if (width < 0 || height < 0) {
-    throw img::ImageError("texture with a negative size " + std::to_string(width) + "x" +
-                          std::to_string(height));
-  }
-  CheckFaceBudget(width, height);
-  if (width > INT32_MAX || height > INT32_MAX || (width > 0 && height > img::kMaxPixels / width)) {
-    throw img::ImageError("texture of " + std::to_string(width) + "x" + std::to_string(height) +
-                          " pixels is too large");
-  }
-  const int w = static_cast<int>(width), h = static_cast<int>(height);
-  using texture::TextureFormat;
-  if (format) {
-    const auto f = static_cast<TextureFormat>(*format);
-    const bool crunched = f == TextureFormat::kDXT1Crunched || f == TextureFormat::kDXT5Crunched ||
-                          f == TextureFormat::kETC_RGB4Crunched ||
-                          f == TextureFormat::kETC2_RGBA8Crunched;
-    if (crunched || texture::IsDecodable(*format)) return texture::DecodeTexture(f, w, h, bytes);
-  }
-  // By the byte count.
-  const size_t raw_size = static_cast<size_t>(width * height) * 4;
-  if (bytes.size() >= raw_size) return img::FromRaw(w, h, bytes.first(raw_size));
-  // ETC: 16 bytes a block is ETC2 RGBA8, 8 bytes a block ETC2 RGB (and ETC1).
-  if (bytes.size() >= texture::TextureByteCount(TextureFormat::kETC2_RGBA8, w, h)) {
-    return texture::DecodeTexture(TextureFormat::kETC2_RGBA8, w, h, bytes);
-  }
-  if (bytes.size() >= texture::TextureByteCount(TextureFormat::kETC2_RGB, w, h)) {
-    return texture::DecodeTexture(TextureFormat::kETC2_RGB, w, h, bytes);
-  }
-  throw texture::TextureError(
-      (format ? texture::FormatName(*format) + " is not decoded" : std::string("no format")) +
-      ", and " + std::to_string(bytes.size()) + " bytes are too few for a " + std::to_string(w) +
-      "x" + std::to_string(h) + " texture in RGBA or ETC");
-}
-
 img::Image CutFace(const img::Image& texture, int x, int y, int width, int height) {
   if (width < 0 || height < 0) {
     throw img::ImageError("face box with a negative size " + std::to_string(width) + "x" +

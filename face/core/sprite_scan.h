@@ -87,22 +87,9 @@ std::vector<FaceSource> FaceSources(const SpriteScan& scan, std::span<const Numb
 // ---------------------------------------------------------------------------------
 // Textures.
 
-// The texture fields and pixel bytes are read by bundle/texture2d.h.
-
-// A texture's pixels from its bytes, rows in stored order. A texture whose format
-// (its m_TextureFormat) texture/ decodes, or one of the crunched formats, is decoded
-// by that format (texture::DecodeTexture: a crunched one is refused naming its
-// format). Any other format, or none, falls back to the byte count: with at least
-// width * height * 4 bytes, the first width * height * 4 are the pixels as R, G, B,
-// A (further bytes, such as smaller mipmap levels, are ignored); with fewer, the
-// bytes are ETC-compressed: ETC2 RGBA8 with 16 bytes a 4x4 block, else ETC2 RGB
-// (and ETC1) with 8 (see texture/texture.h). Throws img::ImageError on negative
-// sizes, on a width * height * 4 too large to allocate (see img::kMaxPixels), on too
-// few bytes for the format, and, in the fallback, too few for ETC as well (naming the
-// format). Past the face budget (kMaxFaceSide a side) it throws img::ImageError
-// naming the size.
-img::Image TextureToImage(std::span<const uint8_t> bytes, int64_t width, int64_t height,
-                          std::optional<int> format);
+// The texture fields and pixel bytes are read by bundle/texture2d.h, the pixels
+// made by assets::TexturePixels (guessing from the byte count where the format does
+// not say).
 
 // The face budget: no face picture (a face texture, scaled or not, or a face cut
 // out of a shared texture) may pass 8192 pixels a side. Larger ones are refused

@@ -66,7 +66,7 @@ struct TextureBundle {
 // The PathID of the base node: the main object must be a GameObject. Nothing, after
 // the log line, when the bundle names no main object or one of another class.
 std::optional<std::string> BaseNodeId(const std::string& dumps, const std::string& main_object,
-                                      bundle::LogSink& log) {
+                                      base::LogSink& log) {
   const bundle::Lines main_dump =
       main_object == "0" ? bundle::Lines{} : bundle::ReadObjectDump(dumps, main_object);
   if (!bundle::IsClass(main_dump, "GameObject")) {
@@ -78,7 +78,7 @@ std::optional<std::string> BaseNodeId(const std::string& dumps, const std::strin
 }
 
 // The base node, keyed "<name>_0", with its LocalScale forced to 1, 1, 1.
-Node BuildBaseNode(const std::string& dumps, const std::string& id, bundle::LogSink& log) {
+Node BuildBaseNode(const std::string& dumps, const std::string& id, base::LogSink& log) {
   log.AppendText("Building RectTransform Object...\n");
   Node base{"", std::make_unique<RectTransform>(dumps, id)};
   base.node->Continue();
@@ -90,7 +90,7 @@ Node BuildBaseNode(const std::string& dumps, const std::string& id, bundle::LogS
 // The layers node: the first child of the base node named "layers", else the first
 // named "paint" (then its one layer is the node itself). Nothing, after the log line,
 // when there is neither.
-std::optional<Layout> FindLayersNode(const std::string& dumps, Node base, bundle::LogSink& log) {
+std::optional<Layout> FindLayersNode(const std::string& dumps, Node base, base::LogSink& log) {
   std::unique_ptr<RectTransform> layers_node, paint_node;
   for (const std::string& id : base.node->ChildrenPathID) {
     auto child = std::make_unique<RectTransform>(dumps, id);
@@ -120,7 +120,7 @@ std::optional<Layout> FindLayersNode(const std::string& dumps, Node base, bundle
 // the log line naming the missing ones, when one is missing.
 std::optional<std::vector<TextureBundle>> CheckDependencies(
     const std::vector<assets::Dependency>& textures, AnalysisObserver& observer,
-    bundle::LogSink& log) {
+    base::LogSink& log) {
   std::vector<Dependency> dependencies;
   std::vector<TextureBundle> found;
   std::string lost;
@@ -192,15 +192,17 @@ void SizeLayers(Layout& l, PaintingAnalysis& a) {
 // Which texture bundle holds which layer's sprite: each layer is listed under its
 // texture bundle's display name, or under its key when no texture bundle holds it.
 void IdentifyTextures(const bundle::Reader& reader, const std::vector<TextureBundle>& textures,
-                      const Layout& l, PaintingAnalysis& a, bundle::LogSink& log) {
+                      const Layout& l, PaintingAnalysis& a, base::LogSink& log) {
   log.AppendText("Identifying dependencies...\n");
   std::map<std::string, LayerTexture> sprites;  // by sprite PathID
   for (const TextureBundle& t : textures) {
     const std::string folder = a.cache.other_root + "/" + t.name;
     fs::create_directory(base::PathFromUtf8(folder));
-    const std::optional<std::string> resource = assets::UnpackTextureBundle(reader, t.path, folder);
+    const base::Result<bundle::Unpacked> unpacked =
+        assets::UnpackTextureBundle(reader, t.path, folder);
     if (std::optional<std::string> sprite = assets::FirstSprite(folder)) {
-      sprites[*sprite] = {t.name, folder, resource.value_or(""), *sprite};
+      sprites[*sprite] = {t.name, folder,
+                          unpacked ? unpacked->resource.value_or("") : std::string(), *sprite};
     }
   }
   for (size_t i : l.layers) {
@@ -279,7 +281,7 @@ void PlaceLayers(const Layout& l, const std::vector<Point>& points, PaintingAnal
 
 std::optional<PaintingAnalysis> AnalysePainting(const bundle::Reader& reader,
                                                 const std::string& bundle_path,
-                                                bundle::LogSink& log,
+                                                base::LogSink& log,
                                                 const std::string& painting_path,
                                                 AnalysisObserver& observer,
                                                 const std::string& cache_root) {

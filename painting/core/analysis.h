@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/decimal.h"
+#include "base/log_sink.h"
 #include "bundle/reader.h"
 #include "assets/painting_bundle.h"
 #include "layout/rect_transform.h"
@@ -109,7 +110,7 @@ inline constexpr const char* kPaintingCache = "./cache/painting";
 // told to the observer stays.
 std::optional<PaintingAnalysis> AnalysePainting(const bundle::Reader& reader,
                                                 const std::string& bundle_path,
-                                                bundle::LogSink& log,
+                                                base::LogSink& log,
                                                 const std::string& painting_path,
                                                 AnalysisObserver& observer,
                                                 const std::string& cache_root = kPaintingCache);

@@ -28,7 +28,7 @@ std::vector<size_t> LoadedLayersWithBundles(const LayerSet& layers) {
   return loaded;
 }
 
-size_t LoadLayersFromBundles(LayerSet& layers, bool replace_loaded, bundle::LogSink& log,
+size_t LoadLayersFromBundles(LayerSet& layers, bool replace_loaded, base::LogSink& log,
                              BundleLoadObserver& observer) {
   const PaintingAnalysis& a = layers.analysis();
   size_t count = 0;

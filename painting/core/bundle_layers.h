@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bundle/unpacker.h"
+#include "base/log_sink.h"
 #include "painting/core/layer_set.h"
 
 namespace painting {
@@ -35,7 +35,7 @@ std::vector<size_t> LoadedLayersWithBundles(const LayerSet& layers);
 // "\nERROR: ..." in `log`, naming the layer and why, and stays as it was. At the end
 // the first layer still without an image is current, or, when every layer has one,
 // the last layer. Returns how many layers were loaded.
-size_t LoadLayersFromBundles(LayerSet& layers, bool replace_loaded, bundle::LogSink& log,
+size_t LoadLayersFromBundles(LayerSet& layers, bool replace_loaded, base::LogSink& log,
                              BundleLoadObserver& observer);
 
 }  // namespace painting

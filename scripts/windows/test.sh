@@ -30,7 +30,7 @@ trap endwine EXIT
 # every test that needed the second run is named at the end, with the output of its
 # first run above.
 log=build-windows/wine-tests.log
-xvfb-run -a -s "-screen 0 1600x900x24" \
+xvfb-run -a -s "-screen 0 1600x900x24 -noreset" \
   ctest --test-dir build-windows --output-on-failure -j"$(nproc)" --repeat until-pass:2 |
   tee "$log"
 grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*\*\*\*(Failed|Exception|Timeout)' "$log" |

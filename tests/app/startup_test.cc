@@ -88,7 +88,8 @@ TEST(StartupFailure, NoSettingsFileSaysHowToStartAndLeavesNoCache) {
 // A program started outside a working folder, and its About box, send the user on
 // in the system's own words: on Windows to the folder of vren.exe with its settings
 // file and README-windows.txt, with no Linux launcher and no path of the build
-// machine; on Linux to the launcher and the installed settings template and README.
+// machine; on Linux to the launcher and the installed settings template and guide
+// (the source tree's docs/guide.md when the installed one is missing).
 TEST(StartOutside, TellsWhereToStartInTheSystemsWords) {
   testsupport::TempDir dir;
   const fs::path elsewhere = dir.path() / "elsewhere";
@@ -131,13 +132,20 @@ TEST(StartOutside, TellsWhereToStartInTheSystemsWords) {
   fs::create_directories(bin.parent_path() / "share" / "doc" / "vren");
   std::ofstream(bin / "vren-launch") << "";
   std::ofstream(bin.parent_path() / "share" / "vren" / "VRENConfigs.yml") << "";
+  fs::create_directories(bin.parent_path() / "share" / "doc" / "vren" / "docs");
+  std::ofstream(bin.parent_path() / "share" / "doc" / "vren" / "docs" / "guide.md") << "";
   std::ofstream(bin.parent_path() / "share" / "doc" / "vren" / "README.md") << "";
   const std::string told = app::HowToStart(elsewhere, bin);
   EXPECT_TRUE(contains(told, (bin / "vren-launch").string() + " [FOLDER]")) << told;
   EXPECT_TRUE(contains(told, "share/vren/VRENConfigs.yml")) << told;
   const std::string guide = base::PathToUtf8(app::GuideFile(bin).value_or(""));
-  EXPECT_TRUE(contains(guide, "share/doc/vren/README.md")) << guide;
+  EXPECT_TRUE(contains(guide, "share/doc/vren/docs/guide.md")) << guide;
   EXPECT_FALSE(contains(told + guide, "README-windows.txt"));
+  fs::remove(bin.parent_path() / "share" / "doc" / "vren" / "docs" / "guide.md");
+  const auto source_guide = app::GuideFile(bin);
+  ASSERT_TRUE(source_guide.has_value());
+  EXPECT_TRUE(fs::equivalent(*source_guide, testsupport::SourceDir() / "docs" / "guide.md"))
+      << source_guide->string();
 #endif
 }
 

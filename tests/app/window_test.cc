@@ -22,6 +22,7 @@
 
 #include "app/startup.h"
 #include "app/work_frame.h"
+#include "base/log_sink.h"
 #include "base/path_text.h"
 #include "demo/demo_data.h"
 #include "face/paintingface_frame.h"
@@ -564,7 +565,7 @@ TEST(MainWindow, MenuBarActsOnTheTabInFront) {
             std::string::npos)
       << about;
 #else
-  EXPECT_NE(about.find("README.md"), std::string::npos) << about;
+  EXPECT_NE(about.find("docs/guide.md"), std::string::npos) << about;
 #endif
 }
 
@@ -626,7 +627,7 @@ TEST(Handlers, AnErrorIsReportedInTheLogABoxAndOnStderrAndTheWindowStaysUsable) 
 
 TEST(LogSink, TabLogsTakeTextUnchanged) {
   Window w(kSettings);
-  bundle::LogSink& log = w.painting->ProcessInfoLog;
+  base::LogSink& log = w.painting->ProcessInfoLog;
   log.AppendText("Unpacking AssetBundle...\n");
   log.AppendText("\nERROR: 立绘");
   EXPECT_EQ(Str(w.painting->ProcessInfo->GetValue()), "Unpacking AssetBundle...\n\nERROR: 立绘");

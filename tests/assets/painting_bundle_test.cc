@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "base/log_sink.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -25,11 +26,11 @@ TEST(OpenBundle, LinkedCacheFoldersAreRefused) {
     const fs::path link = dir.path() / linked;
     fs::create_directories(link.parent_path());
     fs::create_directory_symlink(theirs, link);
-    bundle::UselessReflector log;
+    base::UselessReflector log;
     EXPECT_THROW(
         assets::OpenBundle(bundle::ToolReader(), (dir.path() / "bundle").string(),
                            (dir.path() / "cache/painting").string(), "Main", "Dependencies", log),
-        base::DataError);
+        fs::filesystem_error);
     EXPECT_TRUE(fs::exists(theirs / "sub" / "file"));
   }
 }

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/path_text.h"
@@ -108,6 +111,49 @@ TEST(RunTool, ArgumentsStatusAndToolsThatCannotStart) {
   EXPECT_EQ(base::RunTool("no-such-tool-here", {}, [&](std::string_view) { called = true; }), -1);
   EXPECT_EQ(base::RunTool("/no/such/tool", {}, [&](std::string_view) { called = true; }), -1);
   EXPECT_FALSE(called);
+}
+
+// Waits (at most ten seconds) for the file a started child writes, and reads its lines.
+std::vector<std::string> LinesOnceWritten(const std::filesystem::path& file) {
+  for (int i = 0; i < 1000 && !std::filesystem::exists(file); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::vector<std::string> lines;
+  std::ifstream in(file, std::ios::binary);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A program started without waiting gets its arguments as RunTool's do; on Windows
+// the verbatim form hands a quoted argument over as it stands, so the child's C
+// runtime takes the quotes off, where the quoted form keeps them.
+TEST(StartProgram, ArgumentsReachTheProgramInBothForms) {
+  testsupport::TempDir tmp;
+  const std::string program = base::PathToUtf8(base::ProgramFolder() / "print_args");
+  const std::vector<std::string> args = {"two words", "it's \"quoted\"", "C:\\立绘 测试\\", "$HOME *"};
+  std::vector<std::string> with_into = args;
+  with_into.insert(with_into.begin(), "--into=" + base::PathToUtf8(tmp.path() / "quoted.txt"));
+  ASSERT_TRUE(base::StartProgram(program, with_into, base::CommandLine::kQuoted));
+  EXPECT_EQ(LinesOnceWritten(tmp.path() / "quoted.txt"), args);
+
+  const std::vector<std::string> select = {"--into=" + base::PathToUtf8(tmp.path() / "verbatim.txt"),
+                                           "/select,\"D:\\a b\\x.png\"", "plain"};
+  ASSERT_TRUE(base::StartProgram(program, select, base::CommandLine::kVerbatim));
+#ifdef _WIN32
+  const std::vector<std::string> expected = {"/select,D:\\a b\\x.png", "plain"};
+#else
+  const std::vector<std::string> expected = {select[1], select[2]};
+#endif
+  EXPECT_EQ(LinesOnceWritten(tmp.path() / "verbatim.txt"), expected);
+}
+
+TEST(StartProgram, AProgramThatIsNotThereIsNotFound) {
+  for (const std::string program : {"no-such-program-here", "/no/such/program"}) {
+    const base::Result<void> started = base::StartProgram(program, {});
+    ASSERT_FALSE(started) << program;
+    EXPECT_EQ(started.error().code, base::Code::kNotFound) << program;
+    EXPECT_NE(started.error().message.find(program), std::string::npos) << started.error().message;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <set>
 
+#include "base/log_sink.h"
 #include "batch/export.h"
 #include "face/core/face_analysis.h"
 #include "face/core/face_bundle.h"
@@ -100,7 +101,7 @@ TEST_F(ExportTest, TheGameFolderGivesWhatTheTabsSave) {
      public:
       void DependenciesChecked(const std::vector<painting::Dependency>&) override {}
     } ignore;
-    bundle::UselessReflector log;
+    base::UselessReflector log;
     auto analysis =
         painting::AnalysePainting(readers_.tools, (game() / "painting" / name).string(), log, ".",
                                   ignore, (dir_.path() / "cache").string());

@@ -101,6 +101,16 @@ TEST(Lookups, ClassTestOfADumpOnDisk) {
   EXPECT_FALSE(bundle::ObjectIsClass(folder, "2", "Sprite"));
   EXPECT_THROW(bundle::ObjectIsClass(folder, "5", "Sprite"), base::DataError);
   EXPECT_THROW(bundle::ObjectIsClass(folder, "../1", "Sprite"), base::DataError);
+
+  // The class line itself, as every reader of a dump's class takes it: the line end
+  // (LF or CR LF) dropped, a dump without one or an empty dump read whole.
+  std::ofstream(dir.path() / "6.txt", std::ios::binary) << "Mesh";
+  const std::pair<const char*, const char*> lines[] = {
+      {"1", "Sprite"}, {"-3", "SpriteAtlas"}, {"4", ""}, {"6", "Mesh"}, {"2", "Texture2D"}};
+  for (const auto& [id, line] : lines) {
+    EXPECT_EQ(bundle::ClassLine(dir.path() / (std::string(id) + ".txt")), line) << id;
+  }
+  EXPECT_THROW(bundle::ClassLine(dir.path() / "5.txt"), base::DataError);
 }
 
 // Positions, windows and element references count from the first identical line.

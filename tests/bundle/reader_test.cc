@@ -74,7 +74,10 @@ const char* WayName(Way way) {
 // What one reader did with one bundle.
 struct Outcome {
   std::string log;
-  std::optional<std::string> result;          // the cache folder written as "<cache>"
+  // The copied resource file ("" for none), the cache folder written as "<cache>";
+  // nothing when the reader gave up or threw.
+  std::optional<std::string> result;
+  std::optional<base::Code> gave_up;
   bool threw = false;                         // a base::DataError
   std::map<std::string, std::string> files;   // the cache folder afterwards
 };
@@ -86,11 +89,17 @@ Outcome Read(const bundle::Reader& reader, Way way, const fs::path& bundle_file,
   RecordingSink log;
   try {
     const std::string path = bundle_file.string(), folder = cache.string();
-    o.result = way == Way::kTextureBundle
-                   ? reader.ExtractTextureBundle(path, folder, log)
-                   : reader.ExtractAssetBundle(path, folder, log,
-                                               way == Way::kTexture2D ? bundle::kTexture2D
-                                                                      : bundle::kTextAsset);
+    const base::Result<bundle::Unpacked> r =
+        way == Way::kTextureBundle
+            ? reader.ExtractTextureBundle(path, folder, log)
+            : reader.ExtractAssetBundle(path, folder, log,
+                                        way == Way::kTexture2D ? bundle::kTexture2D
+                                                               : bundle::kTextAsset);
+    if (r) {
+      o.result = r->resource.value_or("");
+    } else {
+      o.gave_up = r.error().code;
+    }
   } catch (const base::DataError&) {
     o.threw = true;
   }
@@ -394,6 +403,7 @@ TEST_P(BothReaders, GiveTheSameObjectDumpsLogAndResult) {
 
     EXPECT_EQ(builtin.log, tools.log);
     EXPECT_EQ(builtin.result, tools.result);
+    EXPECT_EQ(builtin.gave_up, tools.gave_up);
     EXPECT_EQ(builtin.threw, tools.threw);
     const std::optional<std::string> walked =
         WalkedSerializedFile(tools_bundle, dir.path() / "listing");
@@ -436,9 +446,10 @@ TEST(BuiltinReader, TakesTheLastSerializedFileOfTheArchive) {
                               dir.path());
   fs::create_directory(dir.path() / "cache");
   RecordingSink log;
-  EXPECT_EQ(bundle::BuiltinReader().ExtractAssetBundle(file.string(), (dir.path() / "cache").string(),
-                                                       log, bundle::kTextAsset),
-            "0");
+  const base::Result<bundle::Unpacked> r = bundle::BuiltinReader().ExtractAssetBundle(
+      file.string(), (dir.path() / "cache").string(), log, bundle::kTextAsset);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->resource, std::nullopt);
   EXPECT_EQ(Names(dir.path() / "cache"), std::vector<std::string>{"9.txt"});
 }
 
@@ -455,10 +466,12 @@ TEST(BuiltinReader, OpensNoPipeAndNoDevice) {
   for (const fs::path& file : {pipe, fs::path("/dev/zero")}) {
     SCOPED_TRACE(file.string());
     RecordingSink log;
-    EXPECT_EQ(bundle::BuiltinReader().ExtractAssetBundle(
-                  file.string(), (dir.path() / "cache").string(), log, bundle::kTextAsset),
-              std::nullopt);
-    EXPECT_EQ(log.text, "Unpacking AssetBundle...\n\nERROR: Can't read or not a Unity web file.\n");
+    const base::Result<bundle::Unpacked> r = bundle::BuiltinReader().ExtractAssetBundle(
+        file.string(), (dir.path() / "cache").string(), log, bundle::kTextAsset);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().code, base::Code::kNotABundle);
+    EXPECT_EQ(r.error().message, bundle::kUnreadableBundle);
+    EXPECT_EQ(log.text, "Unpacking AssetBundle...\n");
   }
 #endif
 }

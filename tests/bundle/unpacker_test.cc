@@ -1,3 +1,4 @@
+#include "base/log_sink.h"
 #include "bundle/unpacker.h"
 
 #ifndef _WIN32
@@ -110,14 +111,23 @@ class Unpack : public ::testing::Test {
     }
     return out;
   }
-  std::optional<std::string> Run(std::string_view mode, const std::string& ab = "x.bundle") {
+  base::Result<bundle::Unpacked> Run(std::string_view mode, const std::string& ab = "x.bundle") {
     return bundle::ExtractAssetBundle(ab, "cache", sink_, mode);
+  }
+  // What a run gave: the copied resource file, "" for none; or, when it gave up, the
+  // code's words and the message.
+  static std::string Gave(const base::Result<bundle::Unpacked>& r) {
+    if (!r) return std::string(base::CodeName(r.error().code)) + ": " + r.error().message;
+    return r->resource.value_or("");
   }
 
   testsupport::TempDir dir_;
   fs::path old_cwd_;
   RecordingSink sink_;
 };
+
+// How a run that cannot read its bundle gives up.
+constexpr char kUnreadable[] = "not a Unity bundle: Can't read or not a Unity web file.";
 
 constexpr char kAllSteps[] =
     "Unpacking AssetBundle...\nReading unpacked CAB File...\nSpliting AssetBundle data...\n"
@@ -128,8 +138,7 @@ TEST_F(Unpack, TextAssetModeSplitsAndCleansUp) {
   Spit("src/CAB-1", "serialized");
   Spit("src/CAB-1.resS", "pixels");
   Spit("dump.txt", kDump);
-  std::optional<std::string> r = Run(bundle::kTextAsset);
-  EXPECT_EQ(r, "0");
+  EXPECT_EQ(Gave(Run(bundle::kTextAsset)), "");
   EXPECT_EQ(sink_.text, kAllSteps);
   EXPECT_EQ(Files("cache"),
             (std::map<std::string, std::string>{
@@ -146,8 +155,7 @@ TEST_F(Unpack, Texture2DModeCopiesTheResourceFile) {
   Spit("dump.txt", kDump);
   Spit("cache/CAB-1.resS", "stale");
   Spit("cache/other.txt", "kept");
-  std::optional<std::string> r = Run(bundle::kTexture2D);
-  EXPECT_EQ(r, "cache/CAB-1.resS");
+  EXPECT_EQ(Gave(Run(bundle::kTexture2D)), "cache/CAB-1.resS");
   EXPECT_EQ(ReadText("cache/CAB-1.resS"), "pixels");
   EXPECT_EQ(ReadText("cache/other.txt"), "kept");
   EXPECT_TRUE(fs::exists("cache/-5.txt"));
@@ -165,8 +173,9 @@ TEST_F(Unpack, Texture2DModeWithoutResourceGivesUp) {
     Spit("src/CAB-1", "serialized");
     Spit(fs::path("src") / other, "x");
     Spit("dump.txt", kDump);
-    std::optional<std::string> r = Run(bundle::kTexture2D);
-    EXPECT_FALSE(r.has_value());
+    const base::Result<bundle::Unpacked> r = Run(bundle::kTexture2D);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().code, base::Code::kWrongBundle);
     EXPECT_EQ(sink_.text, "Unpacking AssetBundle...\n");
     EXPECT_TRUE(fs::is_empty("cache"));
     EXPECT_FALSE(fs::exists("x.bundle_data"));
@@ -188,8 +197,8 @@ TEST_F(Unpack, TextureBundleInOneRun) {
     Spit("src/CAB-1", "serialized");
     if (with_resource) Spit("src/CAB-1.resS", "pixels");
     Spit("dump.txt", kDump);
-    const std::optional<std::string> r = bundle::ExtractTextureBundle("x.bundle", "cache", sink_);
-    EXPECT_EQ(r, with_resource ? "cache/CAB-1.resS" : "");
+    EXPECT_EQ(Gave(bundle::ExtractTextureBundle("x.bundle", "cache", sink_)),
+              with_resource ? "cache/CAB-1.resS" : "");
     EXPECT_EQ(sink_.text, kAllSteps);
     EXPECT_TRUE(fs::exists("cache/-5.txt"));
     EXPECT_EQ(fs::exists("cache/CAB-1.resS"), with_resource);
@@ -203,13 +212,16 @@ TEST_F(Unpack, AnyOtherModeActsAsTextAsset) {
   Spit("src/CAB-1", "s");
   Spit("src/CAB-1.resS", "p");
   Spit("dump.txt", kDump);
-  EXPECT_EQ(Run("texture2d"), "0");
+  EXPECT_EQ(Gave(Run("texture2d")), "");
   EXPECT_FALSE(fs::exists("cache/CAB-1.resS"));
 }
 
 TEST_F(Unpack, FileThatWebExtractCannotUnpack) {
   Tool("WebExtract", "echo \"Extracting file '$1'...\"\necho 'not a bundle' >&2\nexit 1\n");
-  EXPECT_FALSE(Run(bundle::kTextAsset).has_value());
+  const base::Result<bundle::Unpacked> r = Run(bundle::kTextAsset);
+  EXPECT_EQ(Gave(r), kUnreadable);
+  EXPECT_EQ(sink_.text, "Unpacking AssetBundle...\n");
+  base::ReportFailure(sink_, r.error());
   EXPECT_EQ(sink_.text, "Unpacking AssetBundle...\n\nERROR: Can't read or not a Unity web file.\n");
 }
 
@@ -217,10 +229,10 @@ TEST_F(Unpack, WebExtractThatCannotBeStarted) {
   testsupport::TempDir empty_bin;
   std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
   testsupport::SetEnv("PATH", empty_bin.path().string());
-  std::optional<std::string> r = Run(bundle::kTexture2D);
+  const base::Result<bundle::Unpacked> r = Run(bundle::kTexture2D);
   testsupport::SetEnv("PATH", old_path);
-  EXPECT_FALSE(r.has_value());
-  EXPECT_EQ(sink_.text, "Unpacking AssetBundle...\n\nERROR: Can't read or not a Unity web file.\n");
+  EXPECT_EQ(Gave(r), kUnreadable);
+  EXPECT_EQ(sink_.text, "Unpacking AssetBundle...\n");
 }
 
 // Tools are found in the working folder first, then on PATH.
@@ -259,7 +271,7 @@ TEST_F(Unpack, EndlessToolOutputKeepsMemoryBounded) {
 #ifndef _WIN32
   rusage before{}, after{};
   ::getrusage(RUSAGE_SELF, &before);
-  EXPECT_EQ(Run(bundle::kTextAsset), "0");
+  EXPECT_EQ(Gave(Run(bundle::kTextAsset)), "");
   ::getrusage(RUSAGE_SELF, &after);
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 32 * 1024) << "kB more at the peak";
   EXPECT_FALSE(fs::exists("x.bundle_data"));
@@ -273,7 +285,7 @@ TEST_F(Unpack, ArgumentsReachToolsUnchanged) {
   Spit("dump.txt", kDump);
   const std::string ab = "my dir/it's \"a\"; rm -rf $HOME `x` * > y.bundle";
   Spit(ab, "bundle");
-  EXPECT_EQ(Run(bundle::kTextAsset, ab), "0");
+  EXPECT_EQ(Gave(Run(bundle::kTextAsset, ab)), "");
   EXPECT_EQ(ReadText("webextract.arg"), ab);
   EXPECT_EQ(ReadText("binary2text.arg"), ab + "_data/CAB \"x\"; $y & |z");
   EXPECT_FALSE(fs::exists(ab + "_data"));
@@ -287,7 +299,7 @@ TEST_F(Unpack, LastFileWithoutSuffixIsTheCabFile) {
   Spit("src/sub/CAB-b", "b");
   Spit("src/..hidden.resS", "not a suffix: only dots before the last dot");
   Spit("dump.txt", kDump);
-  EXPECT_EQ(Run(bundle::kTextAsset), "0");
+  EXPECT_EQ(Gave(Run(bundle::kTextAsset)), "");
   EXPECT_EQ(ReadText("binary2text.arg"), "x.bundle_data/sub/CAB-b");
   EXPECT_FALSE(fs::exists("x.bundle_data"));
 }
@@ -307,7 +319,7 @@ TEST_F(Unpack, HostilePathsUnpackAndRemoveOnlyTheirOwnFolder) {
     Spit(fs::path(ab).parent_path() / "sibling" / "keep", "kept");
     Spit(ab, "bundle");
     const std::set<std::string> before = Tree(".");
-    EXPECT_EQ(Run(bundle::kTextAsset, ab), "0");
+    EXPECT_EQ(Gave(Run(bundle::kTextAsset, ab)), "");
     EXPECT_EQ(ReadText("binary2text.arg"), std::string(ab) + "_data/CAB-1");
     fs::remove("binary2text.arg");
     fs::remove("cache/-5.txt");
@@ -379,7 +391,7 @@ TEST_F(Unpack, OnlyAFolderThisRunCreatedIsRemoved) {
                            "/; }\nprintf \"  creating folder '%s'\\n\" " + named + "\n");
     Tool("binary2text", "cp dump.txt \"$1.txt\"\n");
     if (c.ours) {
-      EXPECT_EQ(Run(bundle::kTextAsset), "0");
+      EXPECT_EQ(Gave(Run(bundle::kTextAsset)), "");
       EXPECT_TRUE(fs::exists("cache/-5.txt"));
     } else {
       try {
@@ -411,7 +423,7 @@ TEST_F(Unpack, EscapedFolderNamesAreRead) {
     SCOPED_TRACE(ab);
     Spit("new/photo", "kept");
     Spit(ab, "bundle");
-    EXPECT_EQ(Run(bundle::kTextAsset, ab), "0");
+    EXPECT_EQ(Gave(Run(bundle::kTextAsset, ab)), "");
     EXPECT_FALSE(fs::exists(ab + "_data"));
     EXPECT_EQ(ReadText("new/photo"), "kept");
   }
@@ -432,7 +444,7 @@ TEST_F(Unpack, ForgedLinesOfOurWebExtractRemoveNothing) {
     fs::remove_all("cache");
     fs::create_directory("cache");
     const std::set<std::string> before = Tree(".");
-    EXPECT_EQ(Run(bundle::kTextAsset, ab), "0");
+    EXPECT_EQ(Gave(Run(bundle::kTextAsset, ab)), "");
     std::set<std::string> now = Tree(".");
     EXPECT_EQ(now.erase("cache/-42.txt"), 1u);
     EXPECT_EQ(now, before);
@@ -448,15 +460,15 @@ TEST_F(Unpack, UnpackingsOfOneBundleTakeTurns) {
                      "printf \"  creating folder '%s'\\n\" \"$1_data\"\n");
   Tool("binary2text", "cp dump.txt \"$1.txt\"\n");
   fs::create_directory("cache2");
-  std::optional<std::string> second;
+  base::Result<bundle::Unpacked> second = base::Fail(base::Code::kCancelled, "not run");
   std::thread other([&] {
-    bundle::UselessReflector quiet;
+    base::UselessReflector quiet;
     second = bundle::ExtractAssetBundle("x.bundle", "cache2", quiet, bundle::kTextAsset);
   });
-  const std::optional<std::string> first = Run(bundle::kTextAsset);
+  const base::Result<bundle::Unpacked> first = Run(bundle::kTextAsset);
   other.join();
-  EXPECT_EQ(first, "0");
-  EXPECT_EQ(second, "0");
+  EXPECT_EQ(Gave(first), "");
+  EXPECT_EQ(Gave(second), "");
   EXPECT_FALSE(fs::exists("x.bundle_data"));
 }
 
@@ -471,8 +483,8 @@ TEST_F(Unpack, OnlyRegularFilesAreUnpacked) {
   fs::create_directory("folder");
   for (const char* ab : {"pipe", "zero_tex", "folder", "missing"}) {
     SCOPED_TRACE(ab);
-    EXPECT_EQ(Run(bundle::kTextAsset, ab), std::nullopt);
-    EXPECT_EQ(sink_.text, "Unpacking AssetBundle...\n\nERROR: Can't read or not a Unity web file.\n");
+    EXPECT_EQ(Gave(Run(bundle::kTextAsset, ab)), kUnreadable);
+    EXPECT_EQ(sink_.text, "Unpacking AssetBundle...\n");
     EXPECT_FALSE(fs::exists("webextract.arg"));
   }
 #endif

@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 
+#include "base/log_sink.h"
 #include "bundle/unpacker.h"
 #include "demo/demo_data.h"
 #include "assets/texture_picture.h"
@@ -70,16 +71,14 @@ img::Image PictureFromBundle(const fs::path& bundle, const std::string& layer,
   fs::copy_file(bundle, copy);
   const fs::path dumps = scratch / (layer + ".dumps");
   fs::create_directory(dumps);
-  bundle::UselessReflector quiet;
-  std::optional<std::string> r =
-      bundle::ExtractAssetBundle(copy.string(), dumps.string(), quiet, bundle::kTexture2D);
-  // A bundle without a resource file gives up in that mode.
-  if (!r) r = bundle::ExtractAssetBundle(copy.string(), dumps.string(), quiet, bundle::kTextAsset);
+  base::UselessReflector quiet;
+  const base::Result<bundle::Unpacked> r =
+      bundle::ExtractTextureBundle(copy.string(), dumps.string(), quiet);
   EXPECT_TRUE(r) << bundle;
   if (!r) return {};
   return assets::ReadTexturePicture(dumps.string(),
                                     std::to_string(uw::PathIdFor(layer + "_tex/sprite")),
-                                    *r == "0" ? "" : *r)
+                                    r->resource.value_or(""))
       .picture;
 }
 

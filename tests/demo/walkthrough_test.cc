@@ -1,4 +1,4 @@
-// The README's walk-through, followed through the window on the demo
+// The guide's walk-through (docs/guide.md), followed through the window on the demo
 // data: the working folder prepared as a first run does, a painting merged and saved,
 // the saved pixels checked against a picture composed here from the demo's own
 // layer pictures and hand-computed paste points; then faces spliced onto a painting,

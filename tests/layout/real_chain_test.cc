@@ -3,6 +3,7 @@
 // through the dump lookups and layout nodes.
 #include <cstdlib>
 
+#include "base/log_sink.h"
 #include "bundle/dump.h"
 #include "bundle/unpacker.h"
 #include "layout/rect_transform.h"
@@ -38,7 +39,7 @@ class RealChain : public ::testing::Test {
   testsupport::TempDir dir_;
   fs::path old_cwd_;
   std::string old_path_;
-  bundle::UselessReflector quiet_;
+  base::UselessReflector quiet_;
 };
 
 TEST_F(RealChain, PaintingBundleToPlacedNodes) {
@@ -52,7 +53,7 @@ TEST_F(RealChain, PaintingBundleToPlacedNodes) {
   auto built = w::DescribePainting(p);
   w::WriteBundle(built.desc, dir_.path() / "hero");
 
-  EXPECT_EQ(bundle::ExtractAssetBundle("hero", "cache", quiet_, bundle::kTextAsset), "0");
+  EXPECT_TRUE(bundle::ExtractAssetBundle("hero", "cache", quiet_, bundle::kTextAsset));
   EXPECT_FALSE(fs::exists("hero_data"));
 
   bundle::Lines info = bundle::ReadObjectDump("cache", "1");
@@ -98,11 +99,11 @@ TEST_F(RealChain, StreamedTextureBundleInTexture2DMode) {
   w::TextureBundle t = w::SingleSpriteBundle("painting/hero_tex", 42, 8, 4);
   t.textures[0].streamed = true;
   w::WriteBundle(w::DescribeTextureBundle(t).desc, dir_.path() / "hero_tex");
-  std::optional<std::string> r =
+  const base::Result<bundle::Unpacked> r =
       bundle::ExtractAssetBundle("hero_tex", "cache", quiet_, bundle::kTexture2D);
-  ASSERT_TRUE(r.has_value());
-  EXPECT_EQ(fs::path(*r).extension(), ".resS");
-  EXPECT_EQ(fs::file_size(*r), 8u * 4 * 4);
+  ASSERT_TRUE(r.has_value() && r->resource.has_value());
+  EXPECT_EQ(fs::path(*r->resource).extension(), ".resS");
+  EXPECT_EQ(fs::file_size(*r->resource), 8u * 4 * 4);
   EXPECT_TRUE(bundle::IsClass(bundle::ReadObjectDump("cache", "42"), "Sprite"));
   EXPECT_FALSE(fs::exists("hero_tex_data"));
 
@@ -111,7 +112,7 @@ TEST_F(RealChain, StreamedTextureBundleInTexture2DMode) {
   w::WriteBundle(w::DescribeTextureBundle(inline_tex).desc, dir_.path() / "b_tex");
   EXPECT_FALSE(bundle::ExtractAssetBundle("b_tex", "cache", quiet_, bundle::kTexture2D));
   EXPECT_FALSE(fs::exists("b_tex_data"));
-  EXPECT_EQ(bundle::ExtractAssetBundle("b_tex", "cache", quiet_, bundle::kTextAsset), "0");
+  EXPECT_TRUE(bundle::ExtractAssetBundle("b_tex", "cache", quiet_, bundle::kTextAsset));
   EXPECT_TRUE(bundle::IsClass(bundle::ReadObjectDump("cache", "7"), "Sprite"));
 }
 

@@ -1,5 +1,6 @@
 #include "layout/rect_transform.h"
 
+#include <climits>
 #include <fstream>
 #include <map>
 
@@ -204,6 +205,20 @@ TEST_F(Nodes, CornerOffsetRoundsEachStep) {
   EXPECT_EQ(got[0], ((t1 + t2) + Decimal::Parse("0.1")) - t4);
   EXPECT_EQ(got[0].ToString(), "461.4676393269314000000000000");
   EXPECT_EQ(got[1], Decimal(0));  // 1*3*0.5 + 0 + 0 - 1*0.5*3
+}
+
+// The one rule both tabs and the analyses use for a node's size in pixels: toward
+// zero, a negative size kept negative, sizes beyond int clamped (not wrapped).
+TEST(WholePixels, NodeSizesToPixels) {
+  const struct {
+    const char* size;
+    int pixels;
+  } cases[] = {{"99.9", 99},          {"2048", 2048},       {"-0.9", 0},
+               {"-5.5", -5},          {"1E+3", 1000},       {"3e9", INT32_MAX},
+               {"-3e9", INT32_MIN},   {"2147483647.9", INT32_MAX}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(layout::WholePixels(base::Decimal::Parse(c.size)), c.pixels) << c.size;
+  }
 }
 
 }  // namespace

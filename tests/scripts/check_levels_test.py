@@ -19,6 +19,40 @@ CASES = [
     ("tests/image/g.cc", '#include "ui/feedback.h"\n', False),    # tests sit on top
 ]
 
+# The map is read from docs/architecture.md beside the script; a copy of the script
+# beside a table of each kind must take it or refuse it.
+ROW = "| {} | `{}/` (`{}`) | what it holds | {} |\n"
+MAPS = [
+    # (the table's rows, whether the checker must refuse the map)
+    ([(0, "base", "—"), (1, "image", "base"), ("—", "tests", "everything")], False),
+    ([(0, "base", "—"), (1, "image", "base, texture")], True),       # no row for texture
+    ([(0, "base", "image"), (1, "image", "base")], True),            # upward
+    ([(1, "base", "—"), (1, "image", "base")], True),                # sideways
+    ([], True),                                                      # no table at all
+]
+
+
+def map_faults():
+    faults = []
+    script = open(sys.argv[1], encoding="utf-8").read()
+    for rows, refused in MAPS:
+        with tempfile.TemporaryDirectory() as root:
+            for folder in ("scripts", "docs", "base"):
+                os.makedirs(os.path.join(root, folder))
+            with open(os.path.join(root, "scripts", "check_levels.py"), "w") as f:
+                f.write(script)
+            with open(os.path.join(root, "docs", "architecture.md"), "w", encoding="utf-8") as f:
+                f.write("# A\n\n## Source layout\n\n| level | folder | what | may use |\n"
+                        "|---|---|---|---|\n")
+                f.writelines(ROW.format(level, name, name, uses) for level, name, uses in rows)
+                f.write("\n## Conventions\n\n| a | `image/` (`img`) | b | tests |\n")
+            open(os.path.join(root, "base", "a.h"), "w").close()
+            got = subprocess.run([sys.executable, os.path.join(root, "scripts", "check_levels.py"),
+                                  root], capture_output=True).returncode
+            if (got != 0) != refused:
+                faults.append(f"map {rows}: {'taken' if refused else 'refused'}")
+    return faults
+
 
 def main():
     script = sys.argv[1]
@@ -35,9 +69,10 @@ def main():
             got = subprocess.run([sys.executable, script, root], capture_output=True).returncode
             if (got != 0) != refused:
                 faults.append(f"{name}: {'let through' if refused else 'refused'}: {text!r}")
+    faults += map_faults()
     for fault in faults:
         print(fault)
-    print(f"{len(CASES) - len(faults)} passed, {len(faults)} failed")
+    print(f"{len(CASES) + len(MAPS) - len(faults)} passed, {len(faults)} failed")
     return 1 if faults else 0
 
 

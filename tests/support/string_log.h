@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "bundle/unpacker.h"
+#include "base/log_sink.h"
 
 namespace testsupport {
 
@@ -12,7 +12,7 @@ namespace testsupport {
 // (to see that a step clears its log first). With `knows_line_start`, AppendLine
 // starts a new line only where the log does not already end with one, as the tabs'
 // logs do; without, every AppendLine begins with a line break.
-class StringLog : public bundle::LogSink {
+class StringLog : public base::LogSink {
  public:
   explicit StringLog(std::string start = "", bool knows_line_start = false)
       : text(std::move(start)), knows_line_start_(knows_line_start) {}

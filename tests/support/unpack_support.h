@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "base/log_sink.h"
 #include "bundle/unpacker.h"
 #include "tests/support/test_support.h"
 #include "unity/writer/archive.h"
@@ -40,13 +41,11 @@ inline std::pair<std::string, std::string> UnpackKeepingResources(
   unity::writer::WriteBundle(desc, file);
   const std::string dumps = (dir / (name + ".dumps")).string();
   std::filesystem::create_directory(dumps);
-  bundle::UselessReflector quiet;
-  std::optional<std::string> r =
-      bundle::ExtractAssetBundle(file.string(), dumps, quiet, bundle::kTexture2D);
-  if (!r) r = bundle::ExtractAssetBundle(file.string(), dumps, quiet, bundle::kTextAsset);
+  base::UselessReflector quiet;
+  const base::Result<bundle::Unpacked> r = bundle::ExtractTextureBundle(file.string(), dumps, quiet);
   EXPECT_TRUE(r) << name;
   if (!r) return {dumps, ""};
-  return {dumps, *r == "0" ? "" : *r};
+  return {dumps, r->resource.value_or("")};
 }
 
 }  // namespace testsupport

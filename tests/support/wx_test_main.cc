@@ -5,6 +5,7 @@
 #include <wx/log.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #ifdef __WXGTK__
 #include <glib.h>
@@ -64,7 +65,20 @@ int main(int argc, char** argv) {
   wxSetAssertHandler(FailOnAssert);
   const bool started = wxEntryStart(argc, argv);
   if (!started) {
-    std::fprintf(stderr, "cannot start the toolkit (no display? run under xvfb-run)\n");
+#ifdef __WXGTK__
+    // Each window test is a process of its own: an X server that resets when its
+    // last client leaves (Xvfb without -noreset) drops a test that connects during
+    // the reset, which then lands here.
+    const char* display = std::getenv("DISPLAY");
+    std::fprintf(stderr,
+                 "cannot start the toolkit on the display \"%s\". The window tests need an X "
+                 "server that is there and does not reset when its last client leaves (a reset "
+                 "drops a test that connects meanwhile), such as\n"
+                 "  xvfb-run -a -s \"-screen 0 1600x900x24 -noreset\" ctest --test-dir build\n",
+                 display ? display : "");
+#else
+    std::fprintf(stderr, "cannot start the toolkit\n");
+#endif
     return 1;
   }
   wxInitAllImageHandlers();

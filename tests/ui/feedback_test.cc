@@ -1,5 +1,6 @@
 // What the tabs decide with the user's answers, without a window: replacing files
 // on save, pictures of an unexpected size, and how errors are told.
+#include "base/log_sink.h"
 #include "ui/feedback.h"
 
 #include <gtest/gtest.h>
@@ -174,7 +175,7 @@ TEST_F(FeedbackTest, QuestionsSpeakTheWindowsLanguageAndTheLogStaysEnglish) {
 
   // An error: the log in English, the box in Chinese.
   log_.Clear();
-  ui::RunReported("Saveto", feedback_, [&]() -> bundle::LogSink& { return log_; },
+  ui::RunReported("Saveto", feedback_, [&]() -> base::LogSink& { return log_; },
                   ui::Text::kFailDrop, true, [] {
                     throw std::runtime_error(ui::English(ui::Text::kDropLayersFirst));
                   });

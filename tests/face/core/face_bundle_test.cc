@@ -120,6 +120,52 @@ TEST_F(FaceBundleTest, TwelveSpritesWithATextureEachAreTheirWholeTextures) {
   }
 }
 
+// Counts the unpackings a reader is asked for, passing each on to the tool reader.
+class CountingReader final : public bundle::Reader {
+ public:
+  mutable int runs = 0;
+
+ private:
+  base::Result<bundle::Unpacked> Unpack(const std::string& path, const std::string& cache,
+                                       base::LogSink& log, Resource resource) const override {
+    ++runs;
+    switch (resource) {
+      case Resource::kIgnore:
+        return tools_.ExtractAssetBundle(path, cache, log, bundle::kTextAsset);
+      case Resource::kRequire:
+        return tools_.ExtractAssetBundle(path, cache, log, bundle::kTexture2D);
+      case Resource::kCopyIfAny:
+        break;
+    }
+    return tools_.ExtractTextureBundle(path, cache, log);
+  }
+  bundle::ToolReader tools_;
+};
+
+// A face bundle is unpacked once, whether its pixels are streamed from a resource
+// file or held in its dumps (where a Texture2D run would give up and a second run
+// be needed), with the log of that one run.
+TEST_F(FaceBundleTest, AFaceBundleIsUnpackedOnceWithOrWithoutAResourceFile) {
+  for (const bool streamed : {true, false}) {
+    SCOPED_TRACE(streamed ? "streamed" : "inline");
+    uw::TextureBundle b;
+    b.name = "paintingface/hero";
+    b.textures.push_back(Texture("t", 8, 6, uw::TextureFormat::kRGBA32, streamed, 7));
+    b.sprites.push_back(Sprite("1", 0, {1, 1, 2, 3}));
+    const fs::path file = Write(b);
+    CountingReader counting;
+    StringLog log;
+    ImportRecord state;
+    ASSERT_TRUE(face::BuildFaces(counting, {file.string(), texture2d_.string(), "hero", {}}, log,
+                                 state))
+        << log.text;
+    EXPECT_EQ(counting.runs, 1);
+    EXPECT_EQ(log.text, kBuilt);
+    ASSERT_EQ(state.faces.size(), 1u);
+    EXPECT_EQ(state.faces[0], face_test::Pixels(b.textures[0]));
+  }
+}
+
 TEST_F(FaceBundleTest, FacesCutFromASharedTexture) {
   struct Case {
     uw::TextureFormat format;

@@ -12,20 +12,18 @@
 #include <string>
 #include <vector>
 
-#include "bundle/unpacker.h"
+#include "base/log_sink.h"
 #include "texture/texture.h"
 #include "image/image.h"
+#include "tests/support/string_log.h"
 #include "tests/support/test_support.h"
 #include "unity/writer/painting_bundles.h"
 
 namespace face_test {
 
-// A log sink that keeps what it is given.
-struct StringLog : bundle::LogSink {
-  void AppendText(const std::string& t) override { text += t; }
-  void Clear() override { text.clear(); }
-  bool AtLineStart() const override { return text.empty() || text.back() == '\n'; }
-  std::string text;
+// A log sink that keeps what it is given, starting lines as the tabs' logs do.
+struct StringLog : testsupport::StringLog {
+  StringLog() : testsupport::StringLog("", /*knows_line_start=*/true) {}
 };
 
 constexpr const char* kUnpacked =

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "face/core/face_bundle.h"
 #include "texture/texture.h"
 
 namespace {
@@ -115,52 +116,6 @@ TEST(FaceSources, PairsNamesByPositionLaterPartnerWinning) {
   EXPECT_THROW(face::FaceSources(scan, *sorted), base::DataError);
 }
 
-TEST(TextureToImage, WithoutADecodableFormatRawRgbaWhenThereAreEnoughBytesElseEtc) {
-  // A 4 x 4 texture without a format, or in one texture/ does not decode: 64 bytes and more are raw
-  // RGBA; 63 down to 16 are ETC2 RGBA8, 15 down to 8 ETC2 RGB; fewer fail.
-  Bytes data(80);
-  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + 3);
-  const std::span<const uint8_t> d(data);
-  const img::Image raw = img::FromRaw(4, 4, d.first(64));
-  EXPECT_EQ(face::TextureToImage(d.first(64), 4, 4, std::nullopt), raw);
-  EXPECT_EQ(face::TextureToImage(d.first(64), 4, 4, 30), raw);  // PVRTC_RGB2
-  EXPECT_EQ(face::TextureToImage(d, 4, 4, std::nullopt), raw);  // mipmaps after the first level
-  EXPECT_EQ(face::TextureToImage(d.first(63), 4, 4, std::nullopt),
-            texture::DecodeTexture(texture::TextureFormat::kETC2_RGBA8, 4, 4, d.first(16)));
-  EXPECT_EQ(face::TextureToImage(d.first(15), 4, 4, std::nullopt),
-            texture::DecodeTexture(texture::TextureFormat::kETC2_RGB, 4, 4, d.first(8)));
-  EXPECT_THROW(face::TextureToImage(d.first(7), 4, 4, std::nullopt), img::ImageError);
-  EXPECT_THROW(face::TextureToImage({}, 4, 4, std::nullopt), img::ImageError);  // stream size 0
-  EXPECT_EQ(face::TextureToImage({}, 0, 0, std::nullopt).px.size(), 0u);
-  EXPECT_THROW(face::TextureToImage(d, -1, 4, std::nullopt), img::ImageError);
-  EXPECT_THROW(face::TextureToImage(d, 65536, 65536, std::nullopt), img::ImageError);
-  EXPECT_THROW(face::TextureToImage(d, 2147483647, 2147483647, std::nullopt), img::ImageError);
-}
-
-TEST(TextureToImage, ByItsFormat) {
-  Bytes data(80);
-  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + 3);
-  using F = texture::TextureFormat;
-  // 64 bytes would be raw RGBA by the count; the format says otherwise.
-  for (const F f : {F::kRGB565, F::kDXT5, F::kETC2_RGBA1, F::kASTC_RGBA_4x4, F::kRGBA32}) {
-    SCOPED_TRACE(texture::FormatName(static_cast<int>(f)));
-    const std::span<const uint8_t> d = std::span<const uint8_t>(data).first(64);
-    EXPECT_EQ(face::TextureToImage(d, 4, 4, static_cast<int>(f)),
-              texture::DecodeTexture(f, 4, 4, d));
-  }
-  // Crunched: refused by name, whatever the byte count.
-  try {
-    face::TextureToImage(data, 4, 4, static_cast<int>(F::kDXT5Crunched));
-    ADD_FAILURE() << "crunched decoded";
-  } catch (const img::ImageError& e) {
-    EXPECT_NE(std::string(e.what()).find("DXT5Crunched"), std::string::npos) << e.what();
-  }
-  // Too few bytes for the format: no fallback.
-  EXPECT_THROW(face::TextureToImage(std::span<const uint8_t>(data).first(63), 4, 4,
-                                    static_cast<int>(F::kRGBA32)),
-               img::ImageError);
-}
-
 TEST(CutFace, BoxInStoredRowsWithTransparentOutside) {
   img::Image texture = img::Create(8, 6);
   for (int y = 0; y < 6; ++y) {
@@ -197,7 +152,10 @@ TEST(CutFace, BoxInStoredRowsWithTransparentOutside) {
   // The face budget: 8192 a side.
   EXPECT_EQ(face::CutFace(texture, 0, 0, 8192, 1).width, 8192);
   EXPECT_THROW(face::CutFace(texture, 0, 0, 8193, 1), img::ImageError);
-  EXPECT_THROW(face::TextureToImage(std::vector<uint8_t>(8193 * 4), 8193, 1, std::nullopt), img::ImageError);
+  bundle::Texture2D wide;
+  wide.fields = {.width = 8193, .height = 1, .format = std::nullopt};
+  wide.bytes.resize(8193 * 4);
+  EXPECT_THROW(face::FaceTexturePixels(wide), img::ImageError);
 }
 
 }  // namespace
