@@ -107,10 +107,13 @@ class BlockCache {
   void* Take(size_t rounded) {
     {
       std::lock_guard lock(mutex_);
-      // The smallest kept block that fits, wasting at most a quarter.
+      // The smallest kept block that fits, wasting at most a quarter (half under
+      // 2 MiB, where the pictures and texts of small paintings vary in size from
+      // one painting to the next and a fresh block costs a fault per 4 KiB).
+      const size_t waste = rounded < kHugeThreshold ? rounded / 2 : rounded / 4;
       auto best = kept_.end();
       for (auto it = kept_.begin(); it != kept_.end(); ++it) {
-        if (it->bytes >= rounded && it->bytes - rounded <= rounded / 4 &&
+        if (it->bytes >= rounded && it->bytes - rounded <= waste &&
             (best == kept_.end() || it->bytes < best->bytes)) {
           best = it;
         }

@@ -25,11 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class IgnoreNodes final : public face::FaceAnalysisObserver {
- public:
-  void BuildingNodes() override {}
-};
-
 std::string FileName(const std::string& path) {
   return base::PathToUtf8(base::PathFromUtf8(path).filename());
 }
@@ -61,8 +56,7 @@ base::Result<face::FaceAnalysis> MainNode(assets::OpenedBundle bundle,
                                           const std::string& cache_root, base::LogSink& log) {
   bundle.cache.other_root = cache_root + "/faces";
   fs::create_directories(base::PathFromUtf8(bundle.cache.other_root));
-  IgnoreNodes ignore;
-  return face::MainNodeOf(std::move(bundle), log, ignore);
+  return face::MainNodeOf(std::move(bundle), log);
 }
 
 // The merged picture of a painting with layers, every layer from its texture bundle.

@@ -2,6 +2,9 @@
 
 #include <exception>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -36,9 +39,9 @@ std::optional<unity::ArchiveData> OpenArchive(const std::string& path) {
 
 // The serialized file's text as binary2text writes it; nothing, with `why`, when
 // binary2text would fail on it and write no text dump.
-std::optional<std::string> TextOf(std::span<const uint8_t> serialized, std::string& why) {
+std::optional<base::LargeBuffer> TextOf(std::span<const uint8_t> serialized, std::string& why) {
   try {
-    return unity::TextDump(unity::ParseSerializedFile(base::LargeBuffer::Copy(serialized)));
+    return unity::TextDumpBuffer(unity::ParseSerializedFile(base::LargeBuffer::Copy(serialized)));
   } catch (const std::exception& e) {
     why = e.what();
     return std::nullopt;
@@ -73,7 +76,7 @@ base::Result<Unpacked> BuiltinReader::Unpack(const std::string& ABPath,
   Reflect.AppendText("Reading unpacked CAB File...\n");
   if (!cab) throw base::DataError("the bundle holds no serialized file: " + ABPath);
   std::string why;
-  const std::optional<std::string> text = TextOf(archive->EntryBytes(*cab), why);
+  const std::optional<base::LargeBuffer> text = TextOf(archive->EntryBytes(*cab), why);
 
   Reflect.AppendText("Spliting AssetBundle data...\n");
   if (!text) {
@@ -81,7 +84,8 @@ base::Result<Unpacked> BuiltinReader::Unpack(const std::string& ABPath,
                           " does not read: " + why);
   }
   Reflect.AppendText("Creating cache files...\n");
-  SplitText(*text, cacheSavePath, ABPath + " (" + cab->name + ")");
+  SplitText(std::string_view(reinterpret_cast<const char*>(text->data()), text->size()),
+            cacheSavePath, ABPath + " (" + cab->name + ")");
 
   if (want == Resource::kIgnore || !resource) return Unpacked{};
   std::string copy = cacheSavePath + "/" + resource->name;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/join_path.h"
 #include "base/parallel_for.h"
 #include "batch/whole_picture.h"
 #include "base/path_text.h"
@@ -29,11 +30,6 @@ namespace cli {
 namespace fs = std::filesystem;
 
 namespace {
-
-class IgnoreNodes final : public face::FaceAnalysisObserver {
- public:
-  void BuildingNodes() override {}
-};
 
 std::string Join(const std::vector<std::string>& names) {
   std::string text;
@@ -72,9 +68,8 @@ int RunFaces(const FacesRequest& request, const bundle::Reader& reader, std::ost
              std::ostream& err, bool bar, int columns) {
   ScratchFolder scratch;
   base::UselessReflector log;
-  IgnoreNodes ignore;
   base::Result<face::FaceAnalysis> analysis =
-      face::AnalyseFace(reader, request.bundle, log, ignore, scratch.Sub("paintigface"));
+      face::AnalyseFace(reader, request.bundle, log, scratch.Sub("paintigface"));
   const auto stop = [&](const std::string& reason) {
     err << "vren-cli: " << base::EscapedText(request.bundle) << ": "
         << base::EscapedText(WithoutScratchPaths(reason)) << '\n';
@@ -161,8 +156,9 @@ int RunFaces(const FacesRequest& request, const bundle::Reader& reader, std::ost
     if (reason.empty()) chosen_faces.push_back(std::move(faces[i]));
     chosen_names.push_back(names[i]);
     reasons.push_back(reason);
-    files.push_back(chosen.size() == 1 ? face::ExpFileName(folder, ab_basename)
-                                       : face::ExpFileName(folder, ab_basename, names[i]));
+    files.push_back(chosen.size() == 1
+                        ? face::ExpFileName(folder, ab_basename)
+                        : base::JoinPath(folder, face::FaceFileName(ab_basename, names[i])));
   }
   const std::vector<face::Composition> compositions = face::ComposeFaces(canvas, chosen_faces, at);
   if (!request.output.empty()) fs::create_directories(base::PathFromUtf8(request.output));

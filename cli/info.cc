@@ -36,11 +36,6 @@ class KeepDependencies final : public painting::AnalysisObserver {
   std::vector<painting::Dependency> dependencies;
 };
 
-class IgnoreNodes final : public face::FaceAnalysisObserver {
- public:
-  void BuildingNodes() override {}
-};
-
 class IgnoreFaces final : public face::FaceImportObserver {
  public:
   void DumpFolder(const std::string&) override {}
@@ -111,9 +106,8 @@ Json PaintingInfo(const bundle::Reader& reader, const std::string& bundle,
 std::optional<Json> FaceInfo(const bundle::Reader& reader, const std::string& bundle,
                              const ScratchFolder& scratch) {
   base::UselessReflector log;
-  IgnoreNodes ignore;
   const base::Result<face::FaceAnalysis> a =
-      face::AnalyseFace(reader, bundle, log, ignore, scratch.Sub("paintigface"));
+      face::AnalyseFace(reader, bundle, log, scratch.Sub("paintigface"));
   if (!a) return std::nullopt;
   const face::Point p = face::FacePastePoint(*a->main, *a->face, {});
   return Json{{"main_size", Numbers(a->main->Size.get(), 2)},

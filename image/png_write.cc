@@ -170,23 +170,24 @@ Bytes EncodePng(const Image& image, int level, int threads, size_t two_part_min)
       std::swap(cur, prev);
     }
   };
-  if (threads > 1) {
-    base::ParallelFor(h, double(row) * h * 8, filter);
-  } else {
-    filter(0, h);
-  }
 
   // Large images deflate in two parts, on two threads where the process may use
   // two; the first part is a little smaller because its thread then scans its output
   // for the join. The parts are the same whatever the threads, so the file's bytes
   // do not depend on how many a process has (the window and the commands write the
-  // same bytes).
+  // same bytes). Each part's rows are filtered by the thread that deflates them,
+  // right before: no pass over all rows first.
   Bytes stream;
   const size_t total = filtered.size();
   if (threads > 1 && h >= 2 && total >= two_part_min) {
     const int split_row = std::clamp(static_cast<int>(h * kFirstPartShare + 0.5), 1, h - 1);
-    stream = detail::ZlibCompressInTwo(filtered.data(), total, stride * split_row, level,
-                                       base::MaxThreads() > 1);
+    stream = detail::ZlibCompressInTwo(
+        filtered.data(), total, stride * split_row, level, base::MaxThreads() > 1,
+        [&](int part) { part == 0 ? filter(0, split_row) : filter(split_row, h); });
+  } else if (threads > 1) {
+    base::ParallelFor(h, double(row) * h * 8, filter);
+  } else {
+    filter(0, h);
   }
   if (stream.empty()) stream = detail::ZlibCompress(filtered.data(), total, level);
 

@@ -98,13 +98,15 @@ Bytes ZlibCompress(const uint8_t* data, size_t n, int level) {
   return out;
 }
 
-Bytes ZlibCompressInTwo(const uint8_t* data, size_t n, size_t split, int level, bool parallel) {
+Bytes ZlibCompressInTwo(const uint8_t* data, size_t n, size_t split, int level, bool parallel,
+                        const std::function<void(int part)>& make_part) {
   if (split == 0 || split >= n) throw ImageError("PNG encode: bad split of the compressed rows");
   Bytes second;
   uint32_t second_adler = 0;
   std::exception_ptr second_error;
   const auto second_part = [&] {
     try {
+      if (make_part) make_part(1);
       RawDeflate(data + split, n - split, level, second);
       second_adler = libdeflate_adler32(1, data + split, n - split);
     } catch (...) {
@@ -119,6 +121,7 @@ Bytes ZlibCompressInTwo(const uint8_t* data, size_t n, size_t split, int level, 
   bool found = false;
   std::exception_ptr first_error;
   try {
+    if (make_part) make_part(0);
     RawDeflate(data, split, level, first);
     first_adler = libdeflate_adler32(1, data, split);
     found = FindLastBlock(first, last);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/file_io.h"
+#include "base/large_buffer.h"
 #include "unity/byte_reader.h"
 
 namespace unity {
@@ -33,17 +34,34 @@ struct ByteTexts {
 };
 const ByteTexts kBytes;
 
+// Text from the file, given piece by piece to `put`: a line feed or carriage return
+// in it goes as \x0A or \x0D, so that no text can begin a line of its own.
+template <typename Put>
+void EscapedText(std::string_view s, Put&& put) {
+  for (;;) {
+    size_t k = 0;
+    while (k < s.size() && s[k] != '\n' && s[k] != '\r') ++k;
+    put(s.substr(0, k));
+    if (k == s.size()) return;
+    put(s[k] == '\n' ? "\\x0A" : "\\x0D");
+    s.remove_prefix(k + 1);
+  }
+}
+
 // An output buffer that never zero-fills: text is written straight into it and it
 // goes to the file whenever it passes kFlushAt (outside an inline struct). A
 // counting Out holds no text: it only adds up how much would be written, through
-// the same calls, in a small scratch area that each piece overwrites.
+// the same calls, in a small scratch area that each piece overwrites. A whole Out
+// keeps all of the text in its buffer, made as large as the count said at once.
 class Out {
  public:
   struct Counting {};
+  struct Whole {};
   explicit Out(std::FILE* f) : file_(f) {}
   explicit Out(int fd) : fd_(fd) {}
-  explicit Out(std::string* s) : str_(s) {}
   explicit Out(Counting) : counting_(true) {}
+  // `size`: the text's length as counted (room for a number's worst case is added).
+  Out(Whole, size_t size) : whole_(true), buf_(size + 256) {}
 
   bool counting() const { return counting_; }
   void Put(std::string_view s) {
@@ -51,17 +69,9 @@ class Out {
     if (!counting_) std::memcpy(p, s.data(), s.size());
     len_ += s.size();
   }
-  // Text from the file: a line feed or carriage return in it is written as \x0A or
-  // \x0D, so that no text can begin a line of its own.
+  // Text from the file (EscapedText).
   void PutText(std::string_view s) {
-    for (;;) {
-      size_t k = 0;
-      while (k < s.size() && s[k] != '\n' && s[k] != '\r') ++k;
-      Put(s.substr(0, k));
-      if (k == s.size()) return;
-      Put(s[k] == '\n' ? "\\x0A" : "\\x0D");
-      s.remove_prefix(k + 1);
-    }
+    EscapedText(s, [this](std::string_view piece) { Put(piece); });
   }
   // The most text this output takes in all (`why` says how it was reckoned); more
   // raises FormatError.
@@ -107,15 +117,13 @@ class Out {
   }
   void Commit(char* end) { len_ += static_cast<size_t>(end - room_); }
   void MaybeFlush() {
-    if (len_ >= kFlushAt) Flush();
+    if (len_ >= kFlushAt && !whole_) Flush();
   }
   void Flush() {
     CheckLimit(len_);
-    if (counting_) return;  // the count goes on: len_ is the whole text so far
+    if (counting_ || whole_) return;  // the text goes on: len_ is all of it so far
     written_ += len_;
-    if (str_) {
-      str_->append(Base(), len_);
-    } else if (file_) {
+    if (file_) {
       if (len_ && std::fwrite(Base(), 1, len_, file_) != len_) {
         throw std::runtime_error("cannot write the text dump");
       }
@@ -126,12 +134,18 @@ class Out {
     }
     len_ = 0;
   }
+  // A whole Out's text, in a buffer of its length.
+  base::LargeBuffer TakeWhole() {
+    buf_.Resize(len_);
+    len_ = 0;
+    return std::move(buf_);
+  }
 
  private:
   std::FILE* file_ = nullptr;
   int fd_ = -1;
-  std::string* str_ = nullptr;
   bool counting_ = false;
+  bool whole_ = false;
   uint64_t limit_ = UINT64_MAX;
   std::string limit_why_;
   uint64_t written_ = 0;  // flushed so far
@@ -292,34 +306,60 @@ class DumpVisitor : public ObjectVisitor {
     if (size == 0) return;
     size_t width = raw.size() / size;
     bool bytes = width == 1 && e.type != "bool" && e.type != "char" && e.type != "SInt8";
+    if (bytes) {
+      ByteValues(depth, e, size, raw);
+      return;
+    }
     for (size_t first = 0; first < size; first += kValuesPerLine) {
       size_t last = std::min<size_t>(size, first + kValuesPerLine);
-      o_.Tabs(depth);
-      o_.Put("data (");
-      o_.PutText(e.type);
-      o_.Put(") #");
-      o_.Num(first);
-      o_.Put(':');
-      if (bytes && o_.counting()) {
-        size_t n = 0;
-        for (size_t k = first; k < last; ++k) n += kBytes.len[raw[k]];
-        o_.Count(n);
-      } else if (bytes) {
-        // Hand-rolled: the hot path for pixel data.
-        char* p = o_.Room((last - first) * 4);
-        for (size_t k = first; k < last; ++k) {
-          uint8_t v = raw[k];
-          std::memcpy(p, kBytes.text[v], 4);
-          p += kBytes.len[v];
-        }
-        o_.Commit(p);
-      } else {
-        for (size_t k = first; k < last; ++k) {
-          o_.Put(' ');
-          PutScalar(o_, DecodeScalar(e, raw.data() + k * width, big_endian_));
-        }
+      LineHead(depth, e, first);
+      for (size_t k = first; k < last; ++k) {
+        o_.Put(' ');
+        PutScalar(o_, DecodeScalar(e, raw.data() + k * width, big_endian_));
       }
       o_.Put('\n');
+      MaybeFlush();
+    }
+  }
+  // `data (Type) #first:`
+  void LineHead(int depth, const TypeTreeNode& e, size_t first) {
+    o_.Tabs(depth);
+    o_.Put("data (");
+    o_.PutText(e.type);
+    o_.Put(") #");
+    o_.Num(first);
+    o_.Put(':');
+  }
+  // The same lines for byte values, the bulk of a dump (pixel data): each line's head
+  // up to the "#" is made once, each value is one four-byte store.
+  void ByteValues(int depth, const TypeTreeNode& e, uint32_t size, std::span<const uint8_t> raw) {
+    std::string head(static_cast<size_t>(depth), '\t');
+    head += "data (";
+    EscapedText(e.type, [&head](std::string_view piece) { head += piece; });
+    head += ") #";
+    if (o_.counting()) {
+      size_t n = 0;
+      for (uint32_t k = 0; k < size; ++k) n += kBytes.len[raw[k]];
+      char digits[32];
+      for (size_t first = 0; first < size; first += kValuesPerLine) {
+        n += head.size() + static_cast<size_t>(std::to_chars(digits, digits + 32, first).ptr - digits) + 2;
+      }
+      o_.Count(n);
+      return;
+    }
+    for (size_t first = 0; first < size; first += kValuesPerLine) {
+      const size_t last = std::min<size_t>(size, first + kValuesPerLine);
+      char* p = o_.Room(head.size() + 32 + (last - first) * 4 + 1);
+      std::memcpy(p, head.data(), head.size());
+      p = std::to_chars(p + head.size(), p + head.size() + 32, first).ptr;
+      *p++ = ':';
+      for (size_t k = first; k < last; ++k) {
+        const uint8_t v = raw[k];
+        std::memcpy(p, kBytes.text[v], 4);
+        p += kBytes.len[v];
+      }
+      *p++ = '\n';
+      o_.Commit(p);
       MaybeFlush();
     }
   }
@@ -366,19 +406,34 @@ void Write(const SerializedFile& file, Out& o) {
   o.Flush();
 }
 
-// The text is counted first, holding none of it, and refused at the bound before
-// any of it is made; then it is written.
-void Dump(const SerializedFile& file, Out& o, uint64_t allowance = kDumpAllowance) {
+// The bound of a file's text: the most it may take, and how that was reckoned.
+struct Bound {
+  uint64_t limit = 0;
+  std::string why;
+};
+
+Bound BoundOf(const SerializedFile& file, uint64_t allowance) {
   const uint64_t size = file.data ? file.data->size() : 0;
   const std::string plus = allowance % (1 << 20) == 0
                                ? std::to_string(allowance >> 20) + " MiB"
                                : std::to_string(allowance) + " bytes";
-  const uint64_t limit = 64 * size + allowance;
-  const std::string why = "64 times the file's size plus " + plus;
+  return {64 * size + allowance, "64 times the file's size plus " + plus};
+}
+
+// The length of the text, counted holding none of it; FormatError past the bound.
+size_t Counted(const SerializedFile& file, const Bound& bound) {
   Out count(Out::Counting{});
-  count.Limit(limit, why);
+  count.Limit(bound.limit, bound.why);
   Write(file, count);
-  o.Limit(limit, why);
+  return count.size();
+}
+
+// The text is counted first, holding none of it, and refused at the bound before
+// any of it is made; then it is written.
+void Dump(const SerializedFile& file, Out& o, uint64_t allowance = kDumpAllowance) {
+  const Bound bound = BoundOf(file, allowance);
+  Counted(file, bound);
+  o.Limit(bound.limit, bound.why);
   Write(file, o);
 }
 
@@ -394,11 +449,17 @@ void WriteTextDump(const SerializedFile& file, int fd) {
   Dump(file, o);
 }
 
+base::LargeBuffer TextDumpBuffer(const SerializedFile& file, uint64_t allowance) {
+  const Bound bound = BoundOf(file, allowance);
+  Out o(Out::Whole{}, Counted(file, bound));
+  o.Limit(bound.limit, bound.why);
+  Write(file, o);
+  return o.TakeWhole();
+}
+
 std::string TextDump(const SerializedFile& file, uint64_t allowance) {
-  std::string s;
-  Out o(&s);
-  Dump(file, o, allowance);
-  return s;
+  const base::LargeBuffer text = TextDumpBuffer(file, allowance);
+  return std::string(reinterpret_cast<const char*>(text.data()), text.size());
 }
 
 }  // namespace unity

@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/large_buffer.h"
 #include "unity/serialized_file.h"
 
 namespace unity {
@@ -43,6 +44,11 @@ inline constexpr uint64_t kDumpAllowance = uint64_t{64} << 20;
 void WriteTextDump(const SerializedFile& file, std::FILE* out);
 // The same, written to a file descriptor in large chunks, without stdio.
 void WriteTextDump(const SerializedFile& file, int fd);
+
+// The whole dump in one buffer of its length, made in place after the count (no
+// chunks, no copy): the in-process reader splits it from there.
+base::LargeBuffer TextDumpBuffer(const SerializedFile& file,
+                                 uint64_t allowance = kDumpAllowance);
 
 // The dump as a string (for tests and small files). A smaller `allowance` makes a
 // file that expands fail sooner (the fuzzer gives 1 MiB).

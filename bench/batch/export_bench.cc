@@ -97,11 +97,6 @@ struct Timer {
   }
 };
 
-class IgnoreNodes final : public face::FaceAnalysisObserver {
- public:
-  void BuildingNodes() override {}
-};
-
 void SaveUpright(const img::Image& picture, const fs::path& file) { img::SavePng(picture, file); }
 
 Json Pair(const base::Decimal& a, const base::Decimal& b) { return {a.ToString(), b.ToString()}; }
@@ -130,7 +125,6 @@ void StepsOfPainting(const bundle::Reader& reader, const batch::ExportItem& item
 
   img::Image picture;  // the whole picture, upright
   img::Image canvas;   // the main painting on its node's canvas, bottom-up
-  IgnoreNodes ignore;
   base::Result<face::FaceAnalysis> node = base::Fail(base::Code::kNoFaceNode, "not analysed");
   if (analysis) {
     painting::LayerSet layers(std::move(*analysis));
@@ -159,8 +153,7 @@ void StepsOfPainting(const bundle::Reader& reader, const batch::ExportItem& item
     picture = *time("compose", [&] { return layers.Compose(); });
     base::UselessReflector face_log;
     node = time("unpack", [&] {
-      return face::AnalyseMainNode(reader, item.bundle, face_log, ignore,
-                                   cache_root + "/paintigface");
+      return face::AnalyseMainNode(reader, item.bundle, face_log, cache_root + "/paintigface");
     });
     if (node && node->face) {
       canvas = time("splice", [&] {
@@ -172,7 +165,7 @@ void StepsOfPainting(const bundle::Reader& reader, const batch::ExportItem& item
       throw std::runtime_error(name + ": " + analysis.error().message);
     }
     node = time("unpack", [&] {
-      return face::AnalyseMainNode(reader, item.bundle, log, ignore, cache_root + "/paintigface");
+      return face::AnalyseMainNode(reader, item.bundle, log, cache_root + "/paintigface");
     });
     if (!node) throw std::runtime_error(name + ": " + node.error().message);
     // As face::MainPaintingFromTextures, its unpacking and its decoding apart.

@@ -6,9 +6,11 @@
 //   merge2048, merge4096   five layer PNGs (side x side; scales 1, 0.5, 0.75, 1; the
 //                          base on margins) loaded, normalised, composed, saved
 //   faces                  a 2048 x 2048 main painting PNG and a face bundle of twelve
-//                          512 x 512 ETC2 RGBA8 faces: unpacked by our tools, decoded,
-//                          composed; the selected composition saved (the reference
-//                          loads the same faces decoded, as PNG files)
+//                          512 x 512 ETC2 RGBA8 faces: read in process as vren-cli
+//                          faces reads it (with --tools: unpacked by our tools, as
+//                          the window's tab does by default), decoded, composed; the
+//                          selected composition saved (the reference loads the same
+//                          faces decoded, as PNG files)
 //
 // Runs are interleaved, round after round: for each job, every side (ours on one
 // thread, ours on two, fresh, warm) once "cold", after an idle pause (--pause, 6 s by
@@ -20,13 +22,13 @@
 // the medians, and whether our picture equals the reference's pixel for pixel.
 //
 //   build/bin/whole_job_bench [--rounds=N] [--pause=SECONDS] [--jobs=merge2048,faces]
-//                             [benchmark flags]
+//                             [--tools] [benchmark flags]
 //
 // --pause=0 runs back to back only. Pin it to two cores (taskset -c 13,14 ...).
 //
 // VREN_BENCH_JOBS=DIR keeps the generated inputs in DIR for the next run. The same
-// program runs our side of a job (--run-job=JOB --dir=DIR --threads=N) and writes the
-// inputs (--dir=DIR alone).
+// program runs our side of a job (--run-job=JOB --dir=DIR --threads=N [--tools]) and
+// writes the inputs (--dir=DIR alone).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -52,6 +54,7 @@
 #include "base/parallel_for.h"
 #include "bench/support/child_run.h"
 #include "bench/support/same_pixels.h"
+#include "bundle/reader.h"
 #include "face/core/face_bundle.h"
 #include "face/core/face_compose.h"
 #include "image/image.h"
@@ -148,10 +151,10 @@ struct FaceCollector final : face::FaceImportObserver {
   std::vector<img::Picture> faces;
 };
 
-std::vector<img::Picture> ImportFaces(const fs::path& dir) {
+std::vector<img::Picture> ImportFaces(const fs::path& dir, const bundle::Reader& reader) {
   FaceCollector collected;
   NullLog log;
-  if (!face::BuildFaces(bundle::ToolReader(),
+  if (!face::BuildFaces(reader,
                         {FaceBundle(dir).string(), (dir / "Texture2D").string(), "bench", {}},
                         log, collected)) {
     throw std::runtime_error("the face bundle did not import");
@@ -222,7 +225,7 @@ void MakeInputs(const fs::path& dir) {
   }
   uw::WriteBundle(uw::DescribeTextureBundle(b).desc, FaceBundle(dir));
   // The reference reads the decoded faces upright, as image files.
-  const std::vector<img::Picture> faces = ImportFaces(dir);
+  const std::vector<img::Picture> faces = ImportFaces(dir, bundle::BuiltinReader());
   for (int i = 0; i < kFaces; ++i) {
     img::SavePng(img::ToRgba(img::FlipTopBottom(faces.at(static_cast<size_t>(i)))),
                  FaceFile(dir, i));
@@ -249,19 +252,20 @@ void RunMerge(const fs::path& dir, int side, const fs::path& out) {
   img::SavePng(*layers.Compose(), out);
 }
 
-void RunFaces(const fs::path& dir, const fs::path& out) {
+void RunFaces(const fs::path& dir, const fs::path& out, const bundle::Reader& reader) {
   // As vren-cli faces: the main painting is decoded while the faces are imported.
   const std::launch policy = base::MaxThreads() > 1 ? std::launch::async : std::launch::deferred;
   std::future<img::Image> canvas_ready = std::async(policy, [&dir] {
     return face::MainPaintingCanvas(img::LoadPicture(dir / "main.png"), kMainSide, kMainSide);
   });
-  const std::vector<img::Picture> faces = ImportFaces(dir);
+  const std::vector<img::Picture> faces = ImportFaces(dir, reader);
   const img::Image canvas = canvas_ready.get();
   const std::vector<face::Composition> compositions = face::ComposeFaces(canvas, faces, kFacePoint);
   img::SavePng(compositions.at(kSelectedFace).Render(), out);
 }
 
-int RunJobHere(const std::string& job, const fs::path& dir, int threads) {
+int RunJobHere(const std::string& job, const fs::path& dir, int threads,
+               const bundle::Reader& reader) {
   base::SetMaxThreads(threads);
   try {
     if (job == "merge2048") {
@@ -269,7 +273,7 @@ int RunJobHere(const std::string& job, const fs::path& dir, int threads) {
     } else if (job == "merge4096") {
       RunMerge(dir, 4096, OursOut(dir, job));
     } else if (job == "faces") {
-      RunFaces(dir, OursOut(dir, job));
+      RunFaces(dir, OursOut(dir, job), reader);
     } else {
       std::cerr << "no job " << job << "\n";
       return 2;
@@ -339,6 +343,12 @@ std::string RunChild(const std::vector<std::string>& argv, const std::string& si
       sample);
 }
 
+// Whether our face job reads the bundle with our tools (--tools) instead of in process.
+bool& WithTools() {
+  static bool tools = false;
+  return tools;
+}
+
 void RunSide(benchmark::State& state, const std::string& job, const fs::path& dir,
              size_t side_index, double pause) {
   Side& side = Results()[job].at(side_index);
@@ -346,6 +356,7 @@ void RunSide(benchmark::State& state, const std::string& job, const fs::path& di
   if (side.name.rfind("ours", 0) == 0) {
     argv = {benchsupport::SelfPath(), "--run-job=" + job, "--dir=" + dir.string(),
             "--threads=" + side.name.substr(5)};
+    if (WithTools()) argv.push_back("--tools");
   } else {
     const fs::path job_file = dir / (job + ".json");
     argv = {kPython, VREN_JOBS_REFERENCE, job_file.string()};
@@ -436,8 +447,14 @@ int main(int argc, char** argv) {
     if (a.rfind("--run-job=", 0) == 0) job = FlagValue(a, "--run-job=");
     if (a.rfind("--dir=", 0) == 0) dir_text = FlagValue(a, "--dir=");
     if (a.rfind("--threads=", 0) == 0) threads = FlagValue(a, "--threads=");
+    if (a == "--tools") WithTools() = true;
   }
-  if (!job.empty()) return RunJobHere(job, dir_text, std::stoi(threads));
+  if (!job.empty()) {
+    const bundle::Readers readers;
+    return RunJobHere(job, dir_text, std::stoi(threads),
+                      readers.Get(WithTools() ? bundle::ReaderChoice::kTools
+                                              : bundle::ReaderChoice::kBuiltin));
+  }
   if (!dir_text.empty()) {  // --dir alone: write the inputs
     try {
       MakeInputs(dir_text);
@@ -448,7 +465,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  // The face import runs our own unpacking tools.
+  // With --tools the face import runs our own unpacking tools.
   const char* path = std::getenv("PATH");
   setenv("PATH", (std::string(VREN_BIN_DIR) + ":" + (path ? path : "")).c_str(), 1);
 
@@ -462,6 +479,8 @@ int main(int argc, char** argv) {
       rounds = std::stoi(FlagValue(a, "--rounds="));
     } else if (a.rfind("--pause=", 0) == 0) {
       pause = std::stod(FlagValue(a, "--pause="));
+    } else if (a == "--tools") {
+      // read above
     } else if (a.rfind("--jobs=", 0) == 0) {
       jobs.clear();
       std::stringstream list(FlagValue(a, "--jobs="));

@@ -28,16 +28,14 @@ int Pixels(int64_t v) {
 
 base::Result<FaceAnalysis> AnalyseMainNode(const bundle::Reader& reader,
                                            const std::string& bundle_path, base::LogSink& log,
-                                           FaceAnalysisObserver& observer,
                                            const std::string& cache_root) {
   base::Result<assets::OpenedBundle> bundle =
       assets::OpenBundle(reader, bundle_path, cache_root, "TextAsset", "Texture2D", log);
   if (!bundle) return tl::unexpected(std::move(bundle.error()));
-  return MainNodeOf(std::move(*bundle), log, observer);
+  return MainNodeOf(std::move(*bundle), log);
 }
 
-base::Result<FaceAnalysis> MainNodeOf(assets::OpenedBundle bundle, base::LogSink& log,
-                                      FaceAnalysisObserver& observer) {
+base::Result<FaceAnalysis> MainNodeOf(assets::OpenedBundle bundle, base::LogSink& log) {
   FaceAnalysis a;
   a.cache = std::move(bundle.cache);
   const std::string& dumps = a.cache.dumps;
@@ -46,7 +44,6 @@ base::Result<FaceAnalysis> MainNodeOf(assets::OpenedBundle bundle, base::LogSink
                       assets::DescribeInvalidBundle(dumps, bundle.main_object));
   }
   log.AppendText("Building RectTransform Object...\n");
-  observer.BuildingNodes();
 
   const std::string main_id =
       assets::FirstRectTransform(dumps, bundle::ReadObjectDump(dumps, bundle.main_object));
@@ -76,9 +73,8 @@ base::Result<FaceAnalysis> MainNodeOf(assets::OpenedBundle bundle, base::LogSink
 
 base::Result<FaceAnalysis> AnalyseFace(const bundle::Reader& reader,
                                        const std::string& bundle_path, base::LogSink& log,
-                                       FaceAnalysisObserver& observer,
                                        const std::string& cache_root) {
-  base::Result<FaceAnalysis> a = AnalyseMainNode(reader, bundle_path, log, observer, cache_root);
+  base::Result<FaceAnalysis> a = AnalyseMainNode(reader, bundle_path, log, cache_root);
   if (!a || a->face) return a;
   std::string children;
   for (const std::string& name : a->child_names) {
@@ -108,12 +104,6 @@ std::string MainPaintingFileName(std::string_view painting_path, std::string_vie
 
 std::string ExpFileName(std::string_view painting_path, std::string_view ab_basename) {
   return base::JoinPath(painting_path, std::string(ab_basename) + "_exp.png");
-}
-
-std::string ExpFileName(std::string_view painting_path, std::string_view ab_basename,
-                        std::string_view face_name) {
-  return base::JoinPath(painting_path,
-                        std::string(ab_basename) + "_exp_" + std::string(face_name) + ".png");
 }
 
 img::Image MainPaintingCanvas(const img::Picture& picture, const RectTransform& main) {

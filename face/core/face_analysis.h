@@ -2,7 +2,7 @@
 // its corrections, and the filters of the tab's load dialogs. No toolkit code.
 //
 // Thread safety: the analyses may run on several threads at once, each call with its
-// own cache_root, log and observer; the rest are values.
+// own cache_root and log; the rest are values.
 #pragma once
 
 #include <memory>
@@ -39,14 +39,6 @@ struct FaceAnalysis {
   std::vector<std::string> child_names;
 };
 
-// Told about the analysis's progress where the tab shows it.
-class FaceAnalysisObserver {
- public:
-  virtual ~FaceAnalysisObserver() = default;
-  // The analysis starts building nodes: the tab's earlier nodes and faces are dropped.
-  virtual void BuildingNodes() = 0;
-};
-
 // Why the face analysis gives up on a painting whose main node has no child named
 // "face" (base::Code::kNoFaceNode).
 inline constexpr const char* kNoFaceNode = "Useless Unity web file.";
@@ -56,13 +48,11 @@ inline constexpr const char* kNoFaceNode = "Useless Unity web file.";
 // errors, except that a painting without a "face" node is no failure.
 base::Result<FaceAnalysis> AnalyseMainNode(const bundle::Reader& reader,
                                            const std::string& bundle_path, base::LogSink& log,
-                                           FaceAnalysisObserver& observer,
                                            const std::string& cache_root = kFaceCache);
 
 // The second half of AnalyseMainNode, on a bundle that is already unpacked (its
 // object dumps in bundle.cache.dumps): the same log lines, results and errors.
-base::Result<FaceAnalysis> MainNodeOf(assets::OpenedBundle bundle, base::LogSink& log,
-                                      FaceAnalysisObserver& observer);
+base::Result<FaceAnalysis> MainNodeOf(assets::OpenedBundle bundle, base::LogSink& log);
 
 // Analyses the painting bundle at bundle_path (UTF-8). Empties TextAsset and
 // Texture2D below cache_root (creating what is missing), unpacks the bundle with
@@ -77,7 +67,6 @@ base::Result<FaceAnalysis> MainNodeOf(assets::OpenedBundle bundle, base::LogSink
 // without a field that it needs.
 base::Result<FaceAnalysis> AnalyseFace(const bundle::Reader& reader,
                                        const std::string& bundle_path, base::LogSink& log,
-                                       FaceAnalysisObserver& observer,
                                        const std::string& cache_root = kFaceCache);
 
 // The correction controls as they stand.
@@ -107,16 +96,16 @@ img::Image MainPaintingCanvas(const img::Picture& picture, const layout::RectTra
 std::string MainPaintingFileName(std::string_view painting_path, std::string_view ab_basename);
 
 // Where the spliced picture is saved: the painting folder and the bundle's file name
-// followed by "_exp.png", joined by base::JoinPath.
+// followed by "_exp.png", joined by base::JoinPath. This is the name of "保存" and of
+// vren-cli when one face is chosen.
 std::string ExpFileName(std::string_view painting_path, std::string_view ab_basename);
-// Where the picture with one face among several is saved: the bundle's file name,
-// "_exp_", the face's name and ".png".
-std::string ExpFileName(std::string_view painting_path, std::string_view ab_basename,
-                        std::string_view face_name);
 
-// The file name of one face's composition when every face is saved:
-// "<bundle>_exp_<face>.png", the face's name without an image ending (".png",
-// ".jpg", ...), and with "/" and "\\" in it turned into "_".
+// The file name of one face's composition when several faces are saved at once (the
+// window's "全部保存", vren-cli with more than one face, the batch export), one rule
+// for all of them: "<bundle>_exp_<face>.png", the face's name without an image
+// ending (".png", ".jpg", ...), and with "/" and "\\" in it turned into "_"; so a
+// face picture "smile.png" of the bundle "hero" is saved as "hero_exp_smile.png",
+// and the face 3 of a face bundle as "hero_exp_3.png".
 std::string FaceFileName(std::string_view ab_basename, std::string_view face_name);
 
 // The part of a bundle file name before its second "_" ("a_b_c_d" -> "a_b"); a name

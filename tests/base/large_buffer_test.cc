@@ -60,6 +60,35 @@ TEST(LargeBuffer, SmallRequestsKeepTheLargeBlockTheNextLargeRequestWants) {
 }
 #endif
 
+// Under 2 MiB a kept block serves a request up to half again smaller (the pictures
+// and texts of one small painting and the next differ that much); from 2 MiB on, a
+// quarter: a large picture never takes a block far larger than it needs.
+TEST(LargeBuffer, AKeptBlockServesSmallerRequestsWithinTheirSizesShare) {
+#if defined(_WIN32) || defined(VREN_TEST_ASAN)
+  GTEST_SKIP() << "large blocks come from the C library's allocator here";
+#else
+  struct Case {
+    size_t kept, request;
+    bool reused;
+  };
+  const Case cases[] = {
+      {size_t{1400} << 10, size_t{1000} << 10, true},   // 1.4 times: kept for it
+      {size_t{1600} << 10, size_t{1000} << 10, false},  // 1.6 times: a block of its own
+      {size_t{12} << 20, size_t{10} << 20, true},       // 1.2 times
+      {size_t{14} << 20, size_t{10} << 20, false},      // 1.4 times: past a quarter
+  };
+  for (const Case& c : cases) {
+    const uint8_t* first = nullptr;
+    {
+      base::LargeBuffer kept(c.kept);
+      first = kept.data();
+    }
+    base::LargeBuffer request(c.request);
+    EXPECT_EQ(request.data() == first, c.reused) << c.kept << " kept, " << c.request << " asked";
+  }
+#endif
+}
+
 // Blocks under 2 MiB are cut from shared regions: many of them, more than one region
 // holds, each keep their own bytes, also after some were given back and taken again.
 TEST(LargeBuffer, MediumBlocksCutFromRegionsNeverOverlap) {

@@ -87,12 +87,6 @@ TEST_F(PastePointTest, RoundsTheCornerOnceHalfToEvenThenAddsOnePerCorrection) {
   EXPECT_THROW(face::FacePastePoint(main, f, {}), base::DataError);
 }
 
-// Counts the times the analysis says it starts building nodes.
-struct NodeCounter final : face::FaceAnalysisObserver {
-  void BuildingNodes() override { ++building; }
-  int building = 0;
-};
-
 class AnalyseFaceTest : public ::testing::Test {
  protected:
   void SetUp() override { REQUIRE_TOOLS(); }
@@ -103,9 +97,8 @@ class AnalyseFaceTest : public ::testing::Test {
   }
   // The analysis as the tab runs it: why it gave up is written to the log.
   base::Result<face::FaceAnalysis> Analyse(const fs::path& file) {
-    observer_ = {};
     base::Result<face::FaceAnalysis> a =
-        face::AnalyseFace(reader_, file.string(), log_, observer_, cache_.string());
+        face::AnalyseFace(reader_, file.string(), log_, cache_.string());
     if (!a) base::ReportFailure(log_, a.error());
     return a;
   }
@@ -113,7 +106,6 @@ class AnalyseFaceTest : public ::testing::Test {
   testsupport::TempDir dir_;
   fs::path cache_ = dir_.path() / "cache" / "paintigface";
   StringLog log_;
-  NodeCounter observer_;
 };
 
 TEST_F(AnalyseFaceTest, FindsTheFaceNodeAndWhetherThePaintingIsGrouped) {
@@ -201,7 +193,6 @@ TEST_F(AnalyseFaceTest, FailuresAreWrittenToTheLog) {
       Analyse(Write(face_test::Painting({100, 100}, {{.name = "Face"}, {.name = "paint"}})));
   ASSERT_FALSE(out);
   EXPECT_EQ(out.error().code, base::Code::kNoFaceNode);
-  EXPECT_EQ(observer_.building, 1);
   EXPECT_EQ(log_.text, std::string(kUnpacked) +
                            "Building RectTransform Object...\n\nERROR: Useless Unity web file.\n"
                            "Its main node \"hero\" has the child nodes \"Face\", \"paint\" but none "
@@ -213,7 +204,6 @@ TEST_F(AnalyseFaceTest, FailuresAreWrittenToTheLog) {
   out = Analyse(junk);
   ASSERT_FALSE(out);
   EXPECT_EQ(out.error().code, base::Code::kNotABundle);
-  EXPECT_EQ(observer_.building, 0);
   EXPECT_EQ(log_.text, "Unpacking AssetBundle...\n\nERROR: Can't read or not a Unity web file.\n");
 }
 
