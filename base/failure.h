@@ -40,9 +40,6 @@ enum class Code : std::uint8_t {
   kBadData,              // the data does not hold (a DataError met at a boundary)
 };
 
-// A few words for a code, for summaries and logs ("missing texture bundles").
-const char* CodeName(Code code);
-
 struct Failure {
   Code code;
   std::string message;  // one line in the user's words, naming what is wrong

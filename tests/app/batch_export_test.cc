@@ -82,6 +82,10 @@ class BatchExport : public ::testing::Test {
     testsupport::PrependPath(testsupport::BinDir());
     work_ = dir_.path() / "run";
     fs::create_directories(work_);
+    // The tabs keep their cache in ./cache: in the test's own working folder, not in
+    // the one the other test programs run in at the same time.
+    old_cwd_ = fs::current_path();
+    fs::current_path(work_);
     std::ofstream(work_ / ui::kSettingsFileName)
         << "painting:\n  importFilesPath: " << base::PathToUtf8(dir_.path() / "src" / "painting")
         << "\npaintingface:\n  ApplyCorrection: yes\n";
@@ -98,6 +102,7 @@ class BatchExport : public ::testing::Test {
   void TearDown() override {
     if (frame_) frame_->Destroy();
     Settle();
+    if (!old_cwd_.empty()) fs::current_path(old_cwd_);
   }
 
   // Runs vren-cli export on `source` into `output`; its exit status.
@@ -140,6 +145,7 @@ class BatchExport : public ::testing::Test {
 
   testsupport::TempDir dir_;
   fs::path work_;
+  fs::path old_cwd_;
   app::StartupState state_;
   wxBitmap InitImgPre_;
   bundle::Readers readers_;

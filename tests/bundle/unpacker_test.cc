@@ -110,13 +110,23 @@ class Unpack : public ::testing::Test {
     }
     return out;
   }
+  static const char* Named(base::Code code) {
+    switch (code) {
+      case base::Code::kNotABundle:
+        return "not a Unity bundle";
+      case base::Code::kWrongBundle:
+        return "wrong bundle";
+      default:
+        return "another code";
+    }
+  }
   base::Result<bundle::Unpacked> Run(std::string_view mode, const std::string& ab = "x.bundle") {
     return bundle::ExtractAssetBundle(ab, "cache", sink_, mode);
   }
   // What a run gave: the copied resource file, "" for none; or, when it gave up, the
   // code's words and the message.
   static std::string Gave(const base::Result<bundle::Unpacked>& r) {
-    if (!r) return std::string(base::CodeName(r.error().code)) + ": " + r.error().message;
+    if (!r) return std::string(Named(r.error().code)) + ": " + r.error().message;
     return r->resource.value_or("");
   }
 
