@@ -284,7 +284,7 @@ void BatchExportDialog::Start() {
           results.assign(plan_.items.size(), batch::ItemResult{});
           for (batch::ItemResult& r : results) {
             r.state = batch::ItemResult::State::kFailed;
-            r.problem = {batch::Fault::kWriteFailed, what};
+            r.problem = {base::Code::kNotWritten, what};
           }
         });
     base::SetMaxThreads(threads_before);

@@ -75,11 +75,11 @@ void EmptyFolder(const fs::path& folder) {
   }
 }
 
-std::optional<OpenedBundle> OpenBundle(const bundle::Reader& reader,
-                                       const std::string& bundle_path,
-                                       const std::string& cache_root,
-                                       const std::string& dumps_folder,
-                                       const std::string& other_folder, base::LogSink& log) {
+base::Result<OpenedBundle> OpenBundle(const bundle::Reader& reader,
+                                      const std::string& bundle_path,
+                                      const std::string& cache_root,
+                                      const std::string& dumps_folder,
+                                      const std::string& other_folder, base::LogSink& log) {
   OpenedBundle b;
   AnalysisCache& c = b.cache;
   c.ab_basename = FileNameOf(bundle_path);
@@ -98,8 +98,7 @@ std::optional<OpenedBundle> OpenBundle(const bundle::Reader& reader,
   if (const base::Result<bundle::Unpacked> unpacked =
           reader.ExtractAssetBundle(bundle_path, c.dumps, log, bundle::kTextAsset);
       !unpacked) {
-    base::ReportFailure(log, unpacked.error());
-    return std::nullopt;
+    return tl::unexpected(unpacked.error());
   }
   b.info = bundle::ReadObjectDump(c.dumps, "1");
   b.main_object = bundle::MainObject(b.info);

@@ -1,24 +1,30 @@
 // The front half that both analyses of a painting bundle share: the tab's cache
 // folders, unpacking the bundle into object dumps, its main object, and the main
 // object's RectTransform, the base node of the layout.
+//
+// Thread safety: the functions may run on several threads at once, each call with its
+// own cache_root and log.
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include "base/failure.h"
 #include "base/log_sink.h"
 #include "bundle/dump.h"
 #include "bundle/reader.h"
 
 namespace assets {
 
-// What the log says when a bundle names no main object, or one that cannot be used.
-inline constexpr const char* kInvalidBundle = "\nERROR: Invalid Unity web file.\n";
+// Why an analysis gives up on a bundle that names no main object, or one that cannot
+// be used (base::Code::kWrongBundle).
+inline constexpr const char* kInvalidBundle = "Invalid Unity web file.";
 
-// The plain line (ending in a line break) that follows kInvalidBundle in the log:
-// what the unpacked bundle in `dumps` holds (its objects by class, its main object)
-// and what a painting bundle holds instead. `main_object` is "0" when it names none.
+// The plain line (ending in a line break) that follows kInvalidBundle in the log, as
+// the failure's detail: what the unpacked bundle in `dumps` holds (its objects by
+// class, its main object) and what a painting bundle holds instead. `main_object` is
+// "0" when it names none.
 std::string DescribeInvalidBundle(const std::string& dumps, const std::string& main_object);
 
 // Empties `folder` (every entry removed as a whole tree), or creates it.
@@ -46,12 +52,12 @@ struct OpenedBundle {
 // `dumps_folder` and then `other_folder`, creates the folder of the bundle's object
 // dumps below the first, unpacks the bundle there in TextAsset mode with `log` as
 // log sink and reads its bundle info object. The bundle is read with `reader`.
-// Nothing when the reader gave up (it wrote why).
-std::optional<OpenedBundle> OpenBundle(const bundle::Reader& reader,
-                                       const std::string& bundle_path,
-                                       const std::string& cache_root,
-                                       const std::string& dumps_folder,
-                                       const std::string& other_folder, base::LogSink& log);
+// Gives up as the reader does (the bundle cannot be read).
+base::Result<OpenedBundle> OpenBundle(const bundle::Reader& reader,
+                                      const std::string& bundle_path,
+                                      const std::string& cache_root,
+                                      const std::string& dumps_folder,
+                                      const std::string& other_folder, base::LogSink& log);
 
 // The PathID of the first object among the main object's component references whose
 // class line names RectTransform. Throws base::DataError when there is none.

@@ -2,6 +2,9 @@
 // sprite's texture decoded and, where the game packed the picture, its mesh
 // restored. Both tabs take pictures this way: the painting tab its layers, the face
 // tab its main painting.
+//
+// Thread safety: the functions keep no state and may run on several threads at once,
+// each unpacking into a folder of its own.
 #pragma once
 
 #include <optional>

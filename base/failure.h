@@ -49,6 +49,7 @@ struct Failure {
   // Lines that follow the message in a log, each ending in a line break: what the
   // file holds instead, what to do. "" for none.
   std::string detail;
+  bool operator==(const Failure&) const = default;
 };
 
 template <class T>

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "base/atomic_replace.h"
+#include "base/data_error.h"
 #include "base/file_io.h"
 #include "base/parallel_for.h"
 #include "base/path_text.h"
@@ -19,6 +20,7 @@
 #include "face/core/face_bundle.h"
 #include "image/image.h"
 #include "unity/archive.h"
+#include "unity/error.h"
 
 namespace batch {
 
@@ -338,30 +340,43 @@ ItemResult ExportPainting(const bundle::Reader& reader, const ExportItem& item,
   ItemResult r;
   const auto cancelled = [&] {
     r.state = ItemResult::State::kCancelled;
-    r.problem = {Fault::kCancelled, "cancelled before it was written"};
+    r.problem = {base::Code::kCancelled, "cancelled before it was written"};
     r.written.clear();
     return r;
   };
-  if (cancel) return cancelled();
-  Problem problem;
-  std::optional<WholePicture> whole = MakeWholePicture(reader, item.bundle, cache_root, problem);
-  if (!whole) {
-    r.state = problem.fault == Fault::kNotAPainting ? ItemResult::State::kSkipped
-                                                    : ItemResult::State::kFailed;
-    r.problem = std::move(problem);
+  const auto failed = [&](base::Failure failure) {
+    // A bundle that is no painting (no bundle at all, a texture or a face bundle) is
+    // passed over.
+    const bool no_painting =
+        failure.code == base::Code::kNotABundle || failure.code == base::Code::kWrongBundle;
+    r.state = no_painting ? ItemResult::State::kSkipped : ItemResult::State::kFailed;
+    r.problem = std::move(failure);
     return r;
-  }
-  r.inputs = Inputs(item, *whole);
-  std::optional<std::vector<SplicedFace>> faces;
-  if (!item.face_bundle.empty() && whole->face) {
-    faces = SpliceFaces(reader, *whole, item.face_bundle, options.corrections, r.skipped_faces,
-                        problem);
-    if (!faces) {
-      r.state = ItemResult::State::kFailed;
-      r.problem = std::move(problem);
-      return r;
+  };
+  if (cancel) return cancelled();
+  // The boundary of the painting's steps: a fault in the data read fails this painting
+  // alone, named as the step that met it names it.
+  std::string step;  // what the message starts with
+  base::Result<WholePicture> whole = base::Fail(base::Code::kCancelled, "");
+  base::Result<std::vector<SplicedFace>> faces = std::vector<SplicedFace>{};
+  const bool with_faces = !item.face_bundle.empty();
+  try {
+    whole = MakeWholePicture(reader, item.bundle, cache_root);
+    if (!whole) return failed(std::move(whole.error()));
+    if (with_faces && whole->face) {
+      step = base::PathToUtf8(P(item.face_bundle).filename()) + ": ";
+      faces = SpliceFaces(reader, *whole, item.face_bundle, options.corrections, r.skipped_faces);
+      if (!faces) return failed(std::move(faces.error()));
     }
+  } catch (const base::DataError& e) {
+    return failed({base::Code::kBadData, step + e.what()});
+  } catch (const img::ImageError& e) {
+    return failed({base::Code::kBadData, step + e.what()});
+  } catch (const unity::FormatError& e) {
+    return failed({base::Code::kBadData, step + e.what()});
   }
+  const bool spliced = with_faces && whole->face;
+  r.inputs = Inputs(item, *whole);
   // The faces hold the main painting in their own orientation: the canvas they were
   // composed on is not needed for the writing.
   whole->canvas = {};
@@ -369,7 +384,7 @@ ItemResult ExportPainting(const bundle::Reader& reader, const ExportItem& item,
 
   const std::string whole_file = JoinFile(item.folder, WholePictureFileName(item.stem, whole->merged));
   r.written.push_back(whole_file);
-  if (faces) {
+  if (spliced) {
     for (const SplicedFace& f : *faces) {
       r.written.push_back(JoinFile(item.folder, face::FaceFileName(item.stem, f.name)));
     }
@@ -380,14 +395,14 @@ ItemResult ExportPainting(const bundle::Reader& reader, const ExportItem& item,
     fs::create_directories(P(item.folder));
     img::SavePng(whole->picture, P(whole_file));
     whole->picture = {};
-    if (faces) {
+    if (spliced) {
       for (size_t i = 0; i < faces->size(); ++i) {
         img::SavePng((*faces)[i].composition.Render(), P(r.written[i + 1]));
       }
     }
   } catch (const std::exception& e) {
     r.state = ItemResult::State::kFailed;
-    r.problem = {Fault::kWriteFailed, e.what()};
+    r.problem = {base::Code::kNotWritten, e.what()};
   }
   return r;
 }
@@ -418,7 +433,7 @@ std::vector<ItemResult> RunExport(const bundle::Reader& reader, const ExportPlan
       }
     } catch (const std::exception& e) {
       r.state = ItemResult::State::kFailed;
-      r.problem = {Fault::kNoPicture, e.what()};
+      r.problem = {base::Code::kBadData, e.what()};
     }
     std::lock_guard<std::mutex> lock(tell);
     results[i] = r;

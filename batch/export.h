@@ -91,7 +91,10 @@ struct ItemResult {
   State state = State::kDone;
   std::vector<std::string> written;  // the pictures written (or, for a dry run, to write)
   std::vector<std::string> inputs;   // the files its pictures come from
-  Problem problem;                   // why not, for kSkipped, kFailed and kCancelled
+  // Why not, for kSkipped, kFailed and kCancelled: a painting that is no painting
+  // bundle (kNotABundle, kWrongBundle) is skipped; a fault in its data read is
+  // kBadData.
+  base::Failure problem{base::Code::kBadData, ""};
   size_t faces = 0;                  // faces spliced
   std::vector<std::string> skipped_faces;  // faces that cannot be decoded: "<face>: <why>"
 };

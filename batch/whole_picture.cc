@@ -7,7 +7,7 @@
 #include "base/file_io.h"
 #include "base/log_sink.h"
 #include "base/path_text.h"
-#include "bundle/kept_log.h"
+#include "base/text.h"
 #include "face/core/face_bundle.h"
 #include "face/core/face_compose.h"
 #include "face/core/main_painting.h"
@@ -18,23 +18,12 @@
 #include "painting/core/bundle_layers.h"
 #include "painting/core/layer_set.h"
 #include "painting/core/naming.h"
-#include "unity/error.h"
 
 namespace batch {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-class IgnoreNodes final : public face::FaceAnalysisObserver {
- public:
-  void BuildingNodes() override {}
-};
-
-class IgnoreLoads final : public painting::BundleLoadObserver {
- public:
-  void LayerLoaded(size_t, const std::string&) override {}
-};
 
 std::string FileName(const std::string& path) {
   return base::PathToUtf8(base::PathFromUtf8(path).filename());
@@ -62,54 +51,49 @@ class Analysed final : public painting::AnalysisObserver {
 
 // The main node (and face node) of the painting the analysis unpacked, read from its
 // dumps; the faces' and the main painting's caches go below cache_root/faces.
-// Nothing when the bundle has none.
-std::optional<face::FaceAnalysis> MainNode(assets::OpenedBundle bundle,
-                                           const std::string& cache_root, base::LogSink& log) {
+// Gives up when the bundle has none.
+base::Result<face::FaceAnalysis> MainNode(assets::OpenedBundle bundle,
+                                          const std::string& cache_root, base::LogSink& log) {
   bundle.cache.other_root = cache_root + "/faces";
   fs::create_directories(base::PathFromUtf8(bundle.cache.other_root));
-  IgnoreNodes ignore;
-  return face::MainNodeOf(std::move(bundle), log, ignore);
+  return face::MainNodeOf(std::move(bundle), log);
 }
 
 // The merged picture of a painting with layers, every layer from its texture bundle.
-std::optional<WholePicture> MergedPicture(painting::PaintingAnalysis analysis,
-                                          const Analysed& analysed,
-                                          const std::string& bundle_path,
-                                          const std::string& cache_root, Problem& problem) {
+base::Result<WholePicture> MergedPicture(painting::PaintingAnalysis analysis,
+                                         const Analysed& analysed,
+                                         const std::string& bundle_path,
+                                         const std::string& cache_root) {
   WholePicture whole;
   {
-    bundle::KeptLog log;
     painting::LayerSet layers(std::move(analysis));
-    IgnoreLoads loads;
-    painting::LoadLayersFromBundles(layers, /*replace_loaded=*/false, log, loads);
-    if (!layers.complete()) {
-      problem = {Fault::kNoPicture, log.Reason()};
-      return std::nullopt;
-    }
-    whole.picture = *layers.Compose();
+    const base::Result<void> loaded = painting::LoadEveryLayerFromBundles(layers);
+    if (!loaded) return tl::unexpected(loaded.error());
+    base::Result<img::Image> picture = layers.Compose();
+    if (!picture) return tl::unexpected(std::move(picture.error()));
+    whole.picture = std::move(*picture);
   }  // the layers' pictures go before the canvas is made
   whole.bundle_name = FileName(bundle_path);
   whole.merged = true;
   whole.sources = analysed.found;
-  bundle::KeptLog face_log;
-  std::optional<face::FaceAnalysis> node = MainNode(*analysed.bundle, cache_root, face_log);
+  base::UselessReflector face_log;
+  base::Result<face::FaceAnalysis> node = MainNode(*analysed.bundle, cache_root, face_log);
   if (node && node->face) {
     whole.canvas = face::MainPaintingCanvas(img::FromImage(img::Image(whole.picture)), *node->main);
-    whole.face = std::move(node);
+    whole.face = std::move(*node);
   }
   return whole;
 }
 
 // The main painting of a painting without layers, on the main node's canvas.
-std::optional<WholePicture> MainPicture(const bundle::Reader& reader,
-                                        const assets::OpenedBundle& unpacked,
-                                        const std::string& bundle_path,
-                                        const std::string& cache_root, Problem& problem) {
-  bundle::KeptLog log;
-  std::optional<face::FaceAnalysis> node = MainNode(unpacked, cache_root, log);
+base::Result<WholePicture> MainPicture(const bundle::Reader& reader,
+                                       const assets::OpenedBundle& unpacked,
+                                       const std::string& bundle_path,
+                                       const std::string& cache_root) {
+  base::UselessReflector log;
+  base::Result<face::FaceAnalysis> node = MainNode(unpacked, cache_root, log);
   if (!node) {
-    problem = {Fault::kNotAPainting, "not a painting bundle: " + log.Reason()};
-    return std::nullopt;
+    return base::Fail(node.error().code, "not a painting bundle: " + node.error().message);
   }
   // The texture bundles first: one that is missing is the reason to tell.
   const std::vector<assets::Dependency> textures =
@@ -124,124 +108,84 @@ std::optional<WholePicture> MainPicture(const bundle::Reader& reader,
     }
   }
   if (!missing.empty()) {
-    problem = {Fault::kMissingTextures, "texture bundles missing: " + missing};
-    return std::nullopt;
+    return base::Fail(base::Code::kMissingDependencies, "texture bundles missing: " + missing);
   }
-  std::optional<img::Image> picture = face::MainPaintingFromTextures(
+  base::Result<img::Image> picture = face::MainPaintingFromTextures(
       reader, textures, *node->main, node->cache.other_root, log);
-  if (!picture) {
-    problem = {Fault::kNoPicture, log.Reason()};
-    return std::nullopt;
-  }
+  if (!picture) return tl::unexpected(std::move(picture.error()));
   whole.bundle_name = FileName(bundle_path);
   whole.canvas = face::MainPaintingCanvas(img::FromImage(std::move(*picture)), *node->main);
   whole.picture = img::FlipTopBottom(whole.canvas);
-  if (node->face) whole.face = std::move(node);
+  if (node->face) whole.face = std::move(*node);
   return whole;
 }
 
 }  // namespace
 
-const char* FaultName(Fault fault) {
-  switch (fault) {
-    case Fault::kNotAPainting:
-      return "not a painting";
-    case Fault::kMissingTextures:
-      return "missing texture bundles";
-    case Fault::kNoPicture:
-      return "texture not readable";
-    case Fault::kNoFaces:
-      return "no faces";
-    case Fault::kWriteFailed:
-      return "not written";
-    case Fault::kCancelled:
-      return "cancelled";
-  }
-  return "unknown";
-}
-
 std::string WholePictureFileName(const std::string& stem, bool merged) {
   return merged ? painting::GroupFileName("", stem) : face::MainPaintingFileName("", stem);
 }
 
-std::optional<WholePicture> MakeWholePicture(const bundle::Reader& reader,
-                                             const std::string& bundle_path,
-                                             const std::string& cache_root, Problem& problem) {
-  try {
-    bundle::KeptLog log;
-    Analysed analysed;
-    std::optional<painting::PaintingAnalysis> analysis = painting::AnalysePainting(
-        reader, bundle_path, log, ".", analysed, cache_root + "/painting");
-    if (analysis) {
-      return MergedPicture(std::move(*analysis), analysed, bundle_path, cache_root, problem);
-    }
-    if (!analysed.missing().empty()) {
-      problem = {Fault::kMissingTextures, "texture bundles missing: " + analysed.missing()};
-      return std::nullopt;
-    }
-    if (log.Holds(painting::kNothingToMerge) && analysed.bundle) {
-      return MainPicture(reader, *analysed.bundle, bundle_path, cache_root, problem);
-    }
-    // After "Invalid Unity web file." the log says what the bundle holds instead (a
-    // texture bundle, a face bundle): that line is the reason to tell.
-    problem = {Fault::kNotAPainting,
-               "not a painting bundle: " +
-                   (log.Holds(assets::kInvalidBundle) ? log.LastLine() : log.Reason())};
-    return std::nullopt;
-  } catch (const base::DataError& e) {
-    problem = {Fault::kNoPicture, e.what()};
-  } catch (const img::ImageError& e) {
-    problem = {Fault::kNoPicture, e.what()};
-  } catch (const unity::FormatError& e) {
-    problem = {Fault::kNoPicture, e.what()};
+base::Result<WholePicture> MakeWholePicture(const bundle::Reader& reader,
+                                            const std::string& bundle_path,
+                                            const std::string& cache_root) {
+  base::UselessReflector log;
+  Analysed analysed;
+  base::Result<painting::PaintingAnalysis> analysis = painting::AnalysePainting(
+      reader, bundle_path, log, ".", analysed, cache_root + "/painting");
+  if (analysis) return MergedPicture(std::move(*analysis), analysed, bundle_path, cache_root);
+  const base::Failure& failure = analysis.error();
+  switch (failure.code) {
+    case base::Code::kMissingDependencies:
+      return base::Fail(failure.code, "texture bundles missing: " + analysed.missing());
+    case base::Code::kNothingToMerge:
+      if (analysed.bundle) return MainPicture(reader, *analysed.bundle, bundle_path, cache_root);
+      break;
+    case base::Code::kWrongBundle:
+      // What the bundle holds instead (a texture bundle, a face bundle) is the
+      // reason to tell.
+      return base::Fail(failure.code,
+                        "not a painting bundle: " + std::string(base::TrimBlanks(failure.detail)));
+    default:
+      break;
   }
-  return std::nullopt;
+  return base::Fail(failure.code, "not a painting bundle: " + failure.message);
 }
 
-std::optional<std::vector<SplicedFace>> SpliceFaces(const bundle::Reader& reader,
-                                                    const WholePicture& whole,
-                                                    const std::string& face_bundle,
-                                                    const face::Corrections& corrections,
-                                                    std::vector<std::string>& skipped,
-                                                    Problem& problem) {
+base::Result<std::vector<SplicedFace>> SpliceFaces(const bundle::Reader& reader,
+                                                   const WholePicture& whole,
+                                                   const std::string& face_bundle,
+                                                   const face::Corrections& corrections,
+                                                   std::vector<std::string>& skipped) {
   if (!whole.face || !whole.face->face) {
-    problem = {Fault::kNoFaces, whole.bundle_name + " has no \"face\" node"};
-    return std::nullopt;
+    return base::Fail(base::Code::kNoFaces, whole.bundle_name + " has no \"face\" node");
   }
-  try {
-    const face::FaceAnalysis& a = *whole.face;
-    const face::Point at = face::FacePastePoint(*a.main, *a.face, corrections);
-    const face::FaceBundleRequest request{face_bundle, a.cache.other_root, a.cache.ab_basename,
-                                          face::FaceNodeScale(*a.face)};
-    bundle::KeptLog log;
-    face::KeepFaces keep;
-    if (!face::BuildFaces(reader, request, log, keep) || keep.faces().empty()) {
-      problem = {Fault::kNoFaces, FileName(face_bundle) + ": " + log.Reason()};
-      return std::nullopt;
-    }
-    std::vector<face::Composition> compositions = face::ComposeFaces(whole.canvas, keep.faces(), at);
-    std::vector<SplicedFace> out;
-    for (size_t i = 0; i < compositions.size() && i < keep.names().size(); ++i) {
-      if (!keep.skipped()[i].empty()) {  // a face that cannot be decoded
-        skipped.push_back(keep.names()[i] + ": " + keep.skipped()[i]);
-        continue;
-      }
-      out.push_back({keep.names()[i], std::move(compositions[i])});
-    }
-    if (out.empty()) {
-      problem = {Fault::kNoFaces, FileName(face_bundle) + ": no face can be decoded: face " +
-                                      keep.names().front() + ": " + keep.skipped().front()};
-      return std::nullopt;
-    }
-    return out;
-  } catch (const base::DataError& e) {
-    problem = {Fault::kNoFaces, FileName(face_bundle) + ": " + e.what()};
-  } catch (const img::ImageError& e) {
-    problem = {Fault::kNoFaces, FileName(face_bundle) + ": " + e.what()};
-  } catch (const unity::FormatError& e) {
-    problem = {Fault::kNoFaces, FileName(face_bundle) + ": " + e.what()};
+  const face::FaceAnalysis& a = *whole.face;
+  const face::Point at = face::FacePastePoint(*a.main, *a.face, corrections);
+  const face::FaceBundleRequest request{face_bundle, a.cache.other_root, a.cache.ab_basename,
+                                        face::FaceNodeScale(*a.face)};
+  base::UselessReflector log;
+  face::KeepFaces keep;
+  const base::Result<face::FaceImport> import = face::BuildFaces(reader, request, log, keep);
+  if (!import) {
+    return base::Fail(base::Code::kNoFaces,
+                      FileName(face_bundle) + ": " + import.error().message);
   }
-  return std::nullopt;
+  std::vector<face::Composition> compositions = face::ComposeFaces(whole.canvas, keep.faces(), at);
+  std::vector<SplicedFace> out;
+  for (size_t i = 0; i < compositions.size() && i < keep.names().size(); ++i) {
+    if (!keep.skipped()[i].empty()) {  // a face that cannot be decoded
+      skipped.push_back(keep.names()[i] + ": " + keep.skipped()[i]);
+      continue;
+    }
+    out.push_back({keep.names()[i], std::move(compositions[i])});
+  }
+  if (out.empty()) {
+    return base::Fail(base::Code::kNoFaces,
+                      FileName(face_bundle) + ": no face can be decoded: face " +
+                          keep.names().front() + ": " + keep.skipped().front());
+  }
+  return out;
 }
 
 }  // namespace batch

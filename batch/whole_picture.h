@@ -19,31 +19,12 @@
 #include <vector>
 
 #include "bundle/reader.h"
+#include "base/failure.h"
 #include "face/core/face_analysis.h"
 #include "face/core/face_compose.h"
 #include "image/image.h"
 
 namespace batch {
-
-// Why a picture could not be made, for the caller to act on.
-enum class Fault {
-  kNotAPainting,      // no painting bundle: no bundle at all, a texture or a face bundle
-  kMissingTextures,   // a texture bundle the painting needs was not found
-  kNoPicture,         // a texture that cannot be read: no sprite, a refused or unknown
-                      // format, a texture or mesh that does not hold
-  kNoFaces,           // the face bundle gave no face
-  kWriteFailed,       // a picture could not be written
-  kCancelled,         // the run was cancelled before this painting was finished
-};
-
-// A fault and the user's message: one line, naming what is wrong.
-struct Problem {
-  Fault fault = Fault::kNotAPainting;
-  std::string message;
-};
-
-// The words for a fault in a summary ("missing texture bundles", ...).
-const char* FaultName(Fault fault);
 
 // A painting's whole picture and what splicing its faces needs.
 struct WholePicture {
@@ -66,11 +47,16 @@ std::string WholePictureFileName(const std::string& stem, bool merged);
 
 // Makes the whole picture of the painting bundle at `bundle_path` (UTF-8), with the
 // cache folders of its analyses below `cache_root` (a folder of the caller's own,
-// emptied and refilled), its bundles read with `reader`. On failure `problem` says why and nothing is returned.
-// Throws only for faults of the program (not of the bundle).
-std::optional<WholePicture> MakeWholePicture(const bundle::Reader& reader,
-                                             const std::string& bundle_path,
-                                             const std::string& cache_root, Problem& problem);
+// emptied and refilled), its bundles read with `reader`. Gives up with
+//   kNotABundle or kWrongBundle (no painting bundle: no bundle at all, a texture or
+//     a face bundle), "not a painting bundle: " and why;
+//   kMissingDependencies, "texture bundles missing: " and their names;
+//   kNoPicture, a layer's texture or the main painting that cannot be read, and why.
+// Throws base::DataError and its kin (img::ImageError, unity::FormatError) for a
+// fault in the data read.
+base::Result<WholePicture> MakeWholePicture(const bundle::Reader& reader,
+                                            const std::string& bundle_path,
+                                            const std::string& cache_root);
 
 // One face spliced onto a whole picture, kept as the face's rectangle over the shared
 // picture (Render() gives the picture to save, upright RGBA).
@@ -83,13 +69,12 @@ struct SplicedFace {
 // have a face node) with `corrections`, in the order of the face bundle; the face
 // bundle is read with `reader`, its dumps go to the cache of the painting's face
 // analysis. A face that cannot be decoded is left out and named in `skipped`
-// ("<face>: <why>"). On failure (no face at all) `problem` says why and nothing is
-// returned.
-std::optional<std::vector<SplicedFace>> SpliceFaces(const bundle::Reader& reader,
-                                                    const WholePicture& whole,
-                                                    const std::string& face_bundle,
-                                                    const face::Corrections& corrections,
-                                                    std::vector<std::string>& skipped,
-                                                    Problem& problem);
+// ("<face>: <why>"). Gives up with kNoFaces when no face at all can be made
+// ("<face bundle's file name>: " and why). Throws as MakeWholePicture does.
+base::Result<std::vector<SplicedFace>> SpliceFaces(const bundle::Reader& reader,
+                                                   const WholePicture& whole,
+                                                   const std::string& face_bundle,
+                                                   const face::Corrections& corrections,
+                                                   std::vector<std::string>& skipped);
 
 }  // namespace batch

@@ -21,8 +21,8 @@
 // resource file); a folder walk takes them in the order the file system lists
 // them, which is the archive's own wherever the bundle holds one of each.
 //
-// Both readers hold no state: one reader may serve any number of threads at
-// once, as long as each call has cache folders of its own.
+// Thread safety: both readers hold no state; one reader may serve any number of
+// threads at once, as long as each call has cache folders and a log of its own.
 #pragma once
 
 #include <optional>

@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/join_path.h"
 #include "base/parallel_for.h"
 #include "batch/whole_picture.h"
 #include "base/path_text.h"
 #include "cli/discover.h"
-#include "cli/kept_log.h"
 #include "cli/pool.h"
 #include "cli/progress.h"
 #include "cli/scratch.h"
@@ -31,11 +31,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class IgnoreNodes final : public face::FaceAnalysisObserver {
- public:
-  void BuildingNodes() override {}
-};
-
 std::string Join(const std::vector<std::string>& names) {
   std::string text;
   for (const std::string& n : names) text += (text.empty() ? "" : ", ") + n;
@@ -44,10 +39,10 @@ std::string Join(const std::vector<std::string>& names) {
 
 // The positions of the faces asked for, in the order asked (each once); every face
 // when none is asked for. A number is matched in its plain form ("07" is face 7).
-// Nothing when one is not a face of `names`, after writing why to `problem`.
-std::optional<std::vector<size_t>> ChosenFaces(const std::vector<std::string>& asked,
-                                               const std::vector<std::string>& names,
-                                               const std::string& bundle, std::string& problem) {
+// Gives up (kNotFound) when one is not a face of `names`.
+base::Result<std::vector<size_t>> ChosenFaces(const std::vector<std::string>& asked,
+                                              const std::vector<std::string>& names,
+                                              const std::string& bundle) {
   std::vector<size_t> chosen;
   if (asked.empty()) {
     for (size_t i = 0; i < names.size(); ++i) chosen.push_back(i);
@@ -58,8 +53,8 @@ std::optional<std::vector<size_t>> ChosenFaces(const std::vector<std::string>& a
     const auto it =
         plain ? std::find(names.begin(), names.end(), plain->front().plain) : names.end();
     if (it == names.end()) {
-      problem = "no face " + a + " in " + bundle + "; its faces: " + Join(names);
-      return std::nullopt;
+      return base::Fail(base::Code::kNotFound,
+                        "no face " + a + " in " + bundle + "; its faces: " + Join(names));
     }
     const size_t i = static_cast<size_t>(it - names.begin());
     if (std::find(chosen.begin(), chosen.end(), i) == chosen.end()) chosen.push_back(i);
@@ -72,16 +67,15 @@ std::optional<std::vector<size_t>> ChosenFaces(const std::vector<std::string>& a
 int RunFaces(const FacesRequest& request, const bundle::Reader& reader, std::ostream& out,
              std::ostream& err, bool bar, int columns) {
   ScratchFolder scratch;
-  KeptLog log;
-  IgnoreNodes ignore;
-  std::optional<face::FaceAnalysis> analysis =
-      face::AnalyseFace(reader, request.bundle, log, ignore, scratch.Sub("paintigface"));
+  base::UselessReflector log;
+  base::Result<face::FaceAnalysis> analysis =
+      face::AnalyseFace(reader, request.bundle, log, scratch.Sub("paintigface"));
   const auto stop = [&](const std::string& reason) {
     err << "vren-cli: " << base::EscapedText(request.bundle) << ": "
         << base::EscapedText(WithoutScratchPaths(reason)) << '\n';
     return 1;
   };
-  if (!analysis) return stop(log.Reason());
+  if (!analysis) return stop(analysis.error().message);
   if (analysis->grouped && !request.main_from_bundles) {
     out << "note: " << request.bundle
         << " has layers; --main should be its merged picture (vren-cli merge)\n";
@@ -95,10 +89,14 @@ int RunFaces(const FacesRequest& request, const bundle::Reader& reader, std::ost
     if (request.main_from_bundles) {
       // As the window's one-click main painting: from the texture bundles, merged
       // first for a painting with layers.
-      batch::Problem problem;
-      std::optional<batch::WholePicture> whole =
-          batch::MakeWholePicture(reader, request.bundle, scratch.Sub("whole"), problem);
-      if (!whole) throw std::runtime_error("the main painting: " + problem.message);
+      base::Result<batch::WholePicture> whole = [&] {
+        try {
+          return batch::MakeWholePicture(reader, request.bundle, scratch.Sub("whole"));
+        } catch (const std::exception& e) {
+          throw std::runtime_error(std::string("the main painting: ") + e.what());
+        }
+      }();
+      if (!whole) throw std::runtime_error("the main painting: " + whole.error().message);
       return std::move(whole->canvas);
     }
     return face::MainPaintingCanvas(img::LoadPicture(base::PathFromUtf8(request.main)),
@@ -123,9 +121,11 @@ int RunFaces(const FacesRequest& request, const bundle::Reader& reader, std::ost
       face::KeepFaces keep;
       const face::FaceBundleRequest faces_request{request.face_bundle, analysis->cache.other_root,
                                                   analysis->cache.ab_basename, scale};
-      if (!face::BuildFaces(reader, faces_request, log, keep)) {
+      if (const base::Result<face::FaceImport> import =
+              face::BuildFaces(reader, faces_request, log, keep);
+          !import) {
         main_first();
-        return stop(request.face_bundle + ": " + log.Reason());
+        return stop(request.face_bundle + ": " + import.error().message);
       }
       names = std::move(keep.names());
       faces = std::move(keep.faces());
@@ -138,10 +138,9 @@ int RunFaces(const FacesRequest& request, const bundle::Reader& reader, std::ost
 
   const img::Image canvas = canvas_ready.get();
 
-  std::string problem;
-  const std::optional<std::vector<size_t>> chosen_or =
-      ChosenFaces(request.faces, names, request.face_bundle, problem);
-  if (!chosen_or) return stop(problem);
+  const base::Result<std::vector<size_t>> chosen_or =
+      ChosenFaces(request.faces, names, request.face_bundle);
+  if (!chosen_or) return stop(chosen_or.error().message);
   const std::vector<size_t>& chosen = *chosen_or;
   // A face that was skipped is not written; the others are composed and written.
   std::vector<img::Picture> chosen_faces;
@@ -157,8 +156,9 @@ int RunFaces(const FacesRequest& request, const bundle::Reader& reader, std::ost
     if (reason.empty()) chosen_faces.push_back(std::move(faces[i]));
     chosen_names.push_back(names[i]);
     reasons.push_back(reason);
-    files.push_back(chosen.size() == 1 ? face::ExpFileName(folder, ab_basename)
-                                       : face::ExpFileName(folder, ab_basename, names[i]));
+    files.push_back(chosen.size() == 1
+                        ? face::ExpFileName(folder, ab_basename)
+                        : base::JoinPath(folder, face::FaceFileName(ab_basename, names[i])));
   }
   const std::vector<face::Composition> compositions = face::ComposeFaces(canvas, chosen_faces, at);
   if (!request.output.empty()) fs::create_directories(base::PathFromUtf8(request.output));

@@ -14,7 +14,6 @@
 #include "base/path_text.h"
 #include "bundle/dump.h"
 #include "bundle/texture2d.h"
-#include "cli/kept_log.h"
 #include "cli/scratch.h"
 #include "face/core/face_analysis.h"
 #include "face/core/face_bundle.h"
@@ -35,11 +34,6 @@ class KeepDependencies final : public painting::AnalysisObserver {
     dependencies = d;
   }
   std::vector<painting::Dependency> dependencies;
-};
-
-class IgnoreNodes final : public face::FaceAnalysisObserver {
- public:
-  void BuildingNodes() override {}
 };
 
 class IgnoreFaces final : public face::FaceImportObserver {
@@ -66,13 +60,14 @@ Json Numbers(const layout::Vec& v, size_t count) {
 
 Json PaintingInfo(const bundle::Reader& reader, const std::string& bundle,
                   const ScratchFolder& scratch, bool& is_painting) {
-  KeptLog log;
+  base::UselessReflector log;
   KeepDependencies dependencies;
-  const std::optional<painting::PaintingAnalysis> a =
+  const base::Result<painting::PaintingAnalysis> a =
       painting::AnalysePainting(reader, bundle, log, ".", dependencies, scratch.Sub("painting"));
   // A painting has a main node with layers (whose texture bundles were checked) or
   // without.
-  is_painting = a || !dependencies.dependencies.empty() || log.Holds(painting::kNothingToMerge);
+  is_painting = a || !dependencies.dependencies.empty() ||
+                a.error().code == base::Code::kNothingToMerge;
   Json j;
   j["texture_bundles"] = Json::array();
   for (const painting::Dependency& d : dependencies.dependencies) {
@@ -83,7 +78,11 @@ Json PaintingInfo(const bundle::Reader& reader, const std::string& bundle,
     j["texture_bundles"].push_back(std::move(dependency));
   }
   if (!a) {
-    j["error"] = log.Reason();
+    // As the tab's log says it.
+    const base::Failure& failure = a.error();
+    j["error"] = failure.code == base::Code::kMissingDependencies
+                     ? "DependenciesNotFound: " + failure.message
+                     : failure.message;
     return j;
   }
   j["layers"] = Json::array();
@@ -106,10 +105,9 @@ Json PaintingInfo(const bundle::Reader& reader, const std::string& bundle,
 
 std::optional<Json> FaceInfo(const bundle::Reader& reader, const std::string& bundle,
                              const ScratchFolder& scratch) {
-  KeptLog log;
-  IgnoreNodes ignore;
-  const std::optional<face::FaceAnalysis> a =
-      face::AnalyseFace(reader, bundle, log, ignore, scratch.Sub("paintigface"));
+  base::UselessReflector log;
+  const base::Result<face::FaceAnalysis> a =
+      face::AnalyseFace(reader, bundle, log, scratch.Sub("paintigface"));
   if (!a) return std::nullopt;
   const face::Point p = face::FacePastePoint(*a->main, *a->face, {});
   return Json{{"main_size", Numbers(a->main->Size.get(), 2)},
@@ -119,18 +117,15 @@ std::optional<Json> FaceInfo(const bundle::Reader& reader, const std::string& bu
               {"needs_merge", a->grouped}};
 }
 
-std::optional<Json> FaceBundleInfo(const bundle::Reader& reader, const std::string& bundle,
-                                   const ScratchFolder& scratch, std::string& reason) {
-  KeptLog log;
+base::Result<Json> FaceBundleInfo(const bundle::Reader& reader, const std::string& bundle,
+                                  const ScratchFolder& scratch) {
+  base::UselessReflector log;
   IgnoreFaces ignore;
   const std::string texture2d = scratch.Sub("Texture2D");
-  const std::optional<face::OpenedFaceBundle> opened = face::OpenFaceBundle(
+  const base::Result<face::OpenedFaceBundle> opened = face::OpenFaceBundle(
       reader, {bundle, texture2d, base::PathToUtf8(base::PathFromUtf8(bundle).filename()), {}},
       log, ignore);
-  if (!opened) {
-    reason = log.Reason();
-    return std::nullopt;
-  }
+  if (!opened) return tl::unexpected(opened.error());
   Json faces = Json::array();
   for (const face::FaceSource& s : opened->faces) {
     const bundle::TextureFields t =
@@ -171,11 +166,11 @@ Json BundleInfo(const bundle::Reader& reader, const std::string& bundle) {
     if (std::optional<Json> face = FaceInfo(reader, bundle, scratch)) info["face"] = std::move(*face);
     return info;
   }
-  std::string reason;
-  if (std::optional<Json> faces = FaceBundleInfo(reader, bundle, scratch, reason)) {
+  if (base::Result<Json> faces = FaceBundleInfo(reader, bundle, scratch)) {
     info["face_bundle"] = std::move(*faces);
   } else {
-    info["error"] = "neither a painting nor a face bundle: " + painting.value("error", reason);
+    info["error"] =
+        "neither a painting nor a face bundle: " + painting.value("error", faces.error().message);
   }
   return info;
 }

@@ -6,11 +6,9 @@
 
 #include "base/path_text.h"
 #include "cli/discover.h"
-#include "cli/kept_log.h"
 #include "cli/progress.h"
 #include "cli/scratch.h"
 #include "image/image.h"
-#include "assets/painting_bundle.h"
 #include "painting/core/analysis.h"
 #include "painting/core/bundle_layers.h"
 #include "painting/core/layer_set.h"
@@ -23,18 +21,13 @@ namespace fs = std::filesystem;
 namespace {
 
 // The layers loaded from the texture bundles need no telling: the job keeps them.
-class IgnoreLoads final : public painting::BundleLoadObserver {
- public:
-  void LayerLoaded(size_t, const std::string&) override {}
-};
-
 }  // namespace
 
 Outcome MergeBundle(const bundle::Reader& reader, const MergeJob& job) {
   ScratchFolder scratch;
-  KeptLog log;
+  base::UselessReflector log;
   painting::MissingDependencies missing;
-  std::optional<painting::PaintingAnalysis> analysis =
+  base::Result<painting::PaintingAnalysis> analysis =
       painting::AnalysePainting(reader, job.bundle, log, job.output, missing,
                                 scratch.Sub("painting"));
   if (!analysis) {
@@ -43,19 +36,24 @@ Outcome MergeBundle(const bundle::Reader& reader, const MergeJob& job) {
       return job.from_folder ? Outcome::Skipped(std::move(reason))
                              : Outcome::Failed(std::move(reason));
     };
-    if (!missing.missing().empty())
-      return skip_or_fail("texture bundles missing: " + missing.missing());
-    if (log.Holds(painting::kNothingToMerge)) return skip_or_fail("no layers to merge");
-    if (log.Holds(assets::kInvalidBundle)) return skip_or_fail("not a painting bundle");
-    return Outcome::Failed(log.Reason());
+    switch (analysis.error().code) {
+      case base::Code::kMissingDependencies:
+        return skip_or_fail("texture bundles missing: " + missing.missing());
+      case base::Code::kNothingToMerge:
+        return skip_or_fail("no layers to merge");
+      case base::Code::kWrongBundle:
+        return skip_or_fail("not a painting bundle");
+      default:
+        return Outcome::Failed(analysis.error().message);
+    }
   }
 
   const std::string output = analysis->file_name;
   painting::LayerSet layers(std::move(*analysis));
   if (job.from_bundles) {
-    IgnoreLoads loads;
-    painting::LoadLayersFromBundles(layers, /*replace_loaded=*/false, log, loads);
-    if (!layers.complete()) return Outcome::Failed(log.Reason());
+    if (const base::Result<void> loaded = painting::LoadEveryLayerFromBundles(layers); !loaded) {
+      return Outcome::Failed(loaded.error().message);
+    }
     img::SavePng(*layers.Compose(), base::PathFromUtf8(output));
     return Outcome::Done(output);
   }

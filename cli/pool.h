@@ -1,4 +1,7 @@
 // Running a list of jobs on a number of worker threads.
+//
+// Thread safety: RunJobs may be called from any thread and tells its observer one
+// call at a time; UseWorkers is not (see there).
 #pragma once
 
 #include <cstddef>

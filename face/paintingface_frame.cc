@@ -3,42 +3,36 @@
 #include <wx/sizer.h>
 
 #include "base/data_error.h"
-#include "preview/open_folder.h"
-#include "preview/placeholder.h"
-#include "preview/preview_canvas.h"
+#include "ui/file_drop.h"
 #include "ui/spin_text.h"
 #include "ui/tab_layout.h"
-#include "ui/file_drop.h"
-#include "ui/handler_guard.h"
 
 namespace face {
 
 PaintingfaceFrame::PaintingfaceFrame(wxWindow* parent, const ui::TabEnv& env)
-    : wxPanel(parent),
-      PaintingConfigs(env.PaintingConfigs),
-      PaintingfaceConfigs(env.PaintingfaceConfigs),
-      InitImg(env.InitImg),
-      InitImgPre(env.InitImgPre),
-      chooser_(env.chooser),
-      launcher_(env.launcher),
-      reader_(env.reader),
-      merged_(env.merged),
-      imported_(env.imported),
-      feedback_(this, env.chooser) {
-  // The texts are set by ApplyTexts, in the window's language (boxes and pages get
-  // theirs at once: GTK sizes a box or tab by its first title).
-  Sub_TaskFile = new wxStaticBox(this, wxID_ANY, ui::U8(ui::Say(ui::Text::kBoxFaceFiles)));
-  LoadFileButton = new wxButton(Sub_TaskFile, wxID_ANY, wxEmptyString);
-  TaskTitle = new wxStaticText(Sub_TaskFile, wxID_ANY, wxEmptyString);
-  TaskLabel = new wxStaticText(Sub_TaskFile, wxID_ANY, wxEmptyString);
+    : ui::TabFrame(parent, env,
+                   {ui::Text::kBoxFaceFiles, ui::Text::kBoxFaces, ui::Text::kPictureHintFace}) {
+  CreateTaskControls();
+  CreateFaceControls();
+  CreatePreviewAndButtons();
+  SaveAllButton = new wxButton(Sub_Painting, wxID_ANY, wxEmptyString);
+  SaveAllButton->Disable();
+  ApplyTexts();
+  LayOutBoxes();
+  BindHandlers();
+}
+
+void PaintingfaceFrame::CreateTaskControls() {
+  CreateTaskBox();
   StatusTitle = new wxStaticText(Sub_TaskFile, wxID_ANY, wxEmptyString);
   StatusLabel = new wxStaticText(Sub_TaskFile, wxID_ANY, wxEmptyString);
   PaintingFromBundleButton = new wxButton(Sub_TaskFile, wxID_ANY, wxEmptyString);
   PaintingFromBundleButton->Disable();
-  FileNoteBook = new wxNotebook(Sub_TaskFile, wxID_ANY, wxDefaultPosition, wxSize(357, 178));
-  ProcessInfo = new wxTextCtrl(FileNoteBook, wxID_ANY, wxEmptyString, wxDefaultPosition,
-                               wxDefaultSize, wxTE_READONLY | wxTE_MULTILINE);
-  ProcessInfoLog = ui::TextCtrlLog(ProcessInfo);
+  CreateLogBook();
+  AddLogPages(CreateCorrectionPage(), ui::Text::kCorrectionPage);
+}
+
+wxWindow* PaintingfaceFrame::CreateCorrectionPage() {
   auto* SpinPanel = new wxPanel(FileNoteBook);
   CorrectCheckBox = new wxCheckBox(SpinPanel, wxID_ANY, wxEmptyString);
   CorrectCheckBox->SetValue(PaintingfaceConfigs.IsCorrection.value_or(false));
@@ -61,28 +55,26 @@ PaintingfaceFrame::PaintingfaceFrame(wxWindow* parent, const ui::TabEnv& env)
   auto* BracketL = new wxStaticText(SpinPanel, wxID_ANY, "(");
   auto* Comma = new wxStaticText(SpinPanel, wxID_ANY, ",");
   auto* BracketR = new wxStaticText(SpinPanel, wxID_ANY, ")");
-  {
-    // The row of the extra correction reads: 额外补正: ( X , Y )
-    auto* checks = new wxBoxSizer(wxHORIZONTAL);
-    checks->Add(CorrectCheckBox, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 16);
-    checks->Add(GroupCorrectCB, 0, wxALIGN_CENTER_VERTICAL);
-    auto* extra = new wxBoxSizer(wxHORIZONTAL);
-    extra->Add(ExtraCorrectCB, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-    extra->Add(BracketL, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2);
-    extra->Add(ExtraSpinX, 0, wxALIGN_CENTER_VERTICAL);
-    extra->Add(Comma, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 4);
-    extra->Add(ExtraSpinY, 0, wxALIGN_CENTER_VERTICAL);
-    extra->Add(BracketR, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 2);
-    auto* rows = new wxBoxSizer(wxVERTICAL);
-    rows->Add(checks, 0, wxLEFT | wxRIGHT | wxTOP, 12);
-    rows->Add(extra, 0, wxALL, 12);
-    ui::SetPageRows(SpinPanel, rows);
-  }
-  FileNoteBook->SetMinSize(wxSize(-1, ui::kTabNotebookMinHeight));
-  FileNoteBook->AddPage(ProcessInfo, ui::U8(ui::Say(ui::Text::kLogPage)));
-  FileNoteBook->AddPage(SpinPanel, ui::U8(ui::Say(ui::Text::kCorrectionPage)));
+  // The row of the extra correction reads: 额外补正: ( X , Y )
+  auto* checks = new wxBoxSizer(wxHORIZONTAL);
+  checks->Add(CorrectCheckBox, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 16);
+  checks->Add(GroupCorrectCB, 0, wxALIGN_CENTER_VERTICAL);
+  auto* extra = new wxBoxSizer(wxHORIZONTAL);
+  extra->Add(ExtraCorrectCB, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+  extra->Add(BracketL, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2);
+  extra->Add(ExtraSpinX, 0, wxALIGN_CENTER_VERTICAL);
+  extra->Add(Comma, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 4);
+  extra->Add(ExtraSpinY, 0, wxALIGN_CENTER_VERTICAL);
+  extra->Add(BracketR, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 2);
+  auto* rows = new wxBoxSizer(wxVERTICAL);
+  rows->Add(checks, 0, wxLEFT | wxRIGHT | wxTOP, 12);
+  rows->Add(extra, 0, wxALL, 12);
+  ui::SetPageRows(SpinPanel, rows);
+  return SpinPanel;
+}
 
-  Sub_Painting = new wxStaticBox(this, wxID_ANY, ui::U8(ui::Say(ui::Text::kBoxFaces)));
+void PaintingfaceFrame::CreateFaceControls() {
+  CreateLowerBox();
   LoadPaintingButton = new wxButton(Sub_Painting, wxID_ANY, wxEmptyString);
   LoadFaceFileButton = new wxButton(Sub_Painting, wxID_ANY, wxEmptyString);
   LoadFace2DButton = new wxButton(Sub_Painting, wxID_ANY, wxEmptyString);
@@ -98,89 +90,64 @@ PaintingfaceFrame::PaintingfaceFrame(wxWindow* parent, const ui::TabEnv& env)
   LoadFace2DButton->Disable();
   LoadFaceFileButton->Disable();
   Sub_Painting->Disable();
+}
 
-  PreviewBook = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxSize(872, 570));
-  PreviewPanel = new wxPanel(PreviewBook);
-  PreviewPanel->SetBackgroundColour(wxColour("#FFFFFF"));
-  PreviewView = std::make_unique<preview::PreviewCanvas>(PreviewPanel);
-  PreviewView->OnViewChanged([this] { ui::ShowZoom(PreviewBook, *PreviewView); });
-  PreviewBook->AddPage(PreviewPanel, ui::U8(ui::Say(ui::Text::kPreviewPageZoom, {"100"})));
-  PreviewImage = InitImgPre;
-  PreviewPanel->Refresh();
-
-  SaveButton = new wxButton(this, wxID_ANY, wxEmptyString);
-  SaveButton->Disable();
-  OpenFolderButton = new wxButton(this, wxID_ANY, wxEmptyString);
-  SaveAllButton = new wxButton(Sub_Painting, wxID_ANY, wxEmptyString);
-  SaveAllButton->Disable();
-  ApplyTexts();
-
+void PaintingfaceFrame::LayOutBoxes() {
   wxStaticBoxSizer* upper = ui::BoxSizer(Sub_TaskFile);
-  {
-    auto* labels = new wxFlexGridSizer(2, wxSize(8, 4));
-    for (wxWindow* label : {TaskTitle, TaskLabel, StatusTitle, StatusLabel}) labels->Add(label);
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(LoadFileButton, 0, wxALIGN_CENTER_VERTICAL);
-    row->Add(labels, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 8);
-    row->AddStretchSpacer();
-    row->Add(PaintingFromBundleButton, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 8);
-    upper->Add(row, 0, wxEXPAND | wxALL, 8);
-  }
+  auto* labels = new wxFlexGridSizer(2, wxSize(8, 4));
+  for (wxWindow* label : {TaskTitle, TaskLabel, StatusTitle, StatusLabel}) labels->Add(label);
+  auto* task = new wxBoxSizer(wxHORIZONTAL);
+  task->Add(LoadFileButton, 0, wxALIGN_CENTER_VERTICAL);
+  task->Add(labels, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 8);
+  task->AddStretchSpacer();
+  task->Add(PaintingFromBundleButton, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 8);
+  upper->Add(task, 0, wxEXPAND | wxALL, 8);
   upper->Add(FileNoteBook, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
-  wxStaticBoxSizer* lower = ui::BoxSizer(Sub_Painting);
-  {
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    for (wxButton* button : {LoadPaintingButton, LoadFaceFileButton, LoadFace2DButton}) {
-      row->Add(button, 1, wxEXPAND | (button == LoadPaintingButton ? 0 : wxLEFT), 8);
-    }
-    lower->Add(row, 0, wxEXPAND | wxALL, 8);
-    auto* save_all = new wxBoxSizer(wxHORIZONTAL);
-    save_all->AddStretchSpacer();
-    save_all->Add(SaveAllButton, 0);
-    lower->Add(save_all, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
-  }
-  lower->Add(InfoNotebook, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
-  ui::LayOutTab(this, upper, lower, SaveButton, OpenFolderButton, PreviewBook,
-                preview::kPreviewWidth, preview::kPreviewHeight);
 
+  wxStaticBoxSizer* lower = ui::BoxSizer(Sub_Painting);
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  for (wxButton* button : {LoadPaintingButton, LoadFaceFileButton, LoadFace2DButton}) {
+    buttons->Add(button, 1, wxEXPAND | (button == LoadPaintingButton ? 0 : wxLEFT), 8);
+  }
+  lower->Add(buttons, 0, wxEXPAND | wxALL, 8);
+  auto* save_all = new wxBoxSizer(wxHORIZONTAL);
+  save_all->AddStretchSpacer();
+  save_all->Add(SaveAllButton, 0);
+  lower->Add(save_all, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+  lower->Add(InfoNotebook, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+  LayOut(upper, lower);
+}
+
+void PaintingfaceFrame::BindHandlers() {
+  using ui::Text;
   auto face_log = [this]() -> base::LogSink& { return FaceLog(); };
-  auto analysis_log = [this]() -> base::LogSink& { return AnalysisLog(); };
   auto correction = [this, face_log](wxCommandEvent& e) {
-    ui::RunReported("ApplyCorrection", feedback_, face_log, ui::Text::kFailCorrection, false,
+    ui::RunReported("ApplyCorrection", feedback_, face_log, Text::kFailCorrection, false,
                     [&] { ApplyCorrection(e); });
   };
-  PreviewPanel->Bind(wxEVT_ERASE_BACKGROUND, [this](wxEraseEvent& e) {
-    ui::RunHandler("DoNothing", [&] { DoNothing(e); });
-  });
-  PreviewPanel->Bind(wxEVT_PAINT, [this](wxPaintEvent& e) {
-    ui::RunHandler("RefreshPreview", [&] { RefreshPreview(e); });
-  });
-  ui::BindReported(LoadFileButton, wxEVT_BUTTON, "LoadFile", feedback_, analysis_log,
-                   ui::Text::kFailImport, true, [this](wxCommandEvent& e) { LoadFile(e); });
+  BindCommonHandlers();
   CorrectCheckBox->Bind(wxEVT_CHECKBOX, correction);
   GroupCorrectCB->Bind(wxEVT_CHECKBOX, correction);
   ExtraCorrectCB->Bind(wxEVT_CHECKBOX, correction);
-  ui::BindReported(LoadPaintingButton, wxEVT_BUTTON, "LoadPainting", feedback_, face_log,
-                   ui::Text::kFailMainPainting, true,
-                   [this](wxCommandEvent& e) { LoadPainting(e); });
-  ui::BindReported(PaintingFromBundleButton, wxEVT_BUTTON, "LoadPaintingFromBundle", feedback_,
-                   face_log, ui::Text::kFailMainPainting, true,
-                   [this](wxCommandEvent& e) { LoadPaintingFromBundle(e); });
-  ui::BindReported(LoadFaceFileButton, wxEVT_BUTTON, "LoadPaintingface_File", feedback_, face_log,
-                   ui::Text::kFailFaceBundle, true,
-                   [this](wxCommandEvent& e) { LoadPaintingface_File(e); });
-  ui::BindReported(LoadFace2DButton, wxEVT_BUTTON, "LoadPaintingface_2D", feedback_, face_log,
-                   ui::Text::kFailFaceImage, true,
-                   [this](wxCommandEvent& e) { LoadPaintingface_2D(e); });
-  ui::BindReported(FaceListBox, wxEVT_LISTBOX, "SwitchPreview", feedback_, face_log,
-                   ui::Text::kFailShowFace, false, [this](wxCommandEvent&) { SwitchPreview(); });
-  ui::BindReported(SaveButton, wxEVT_BUTTON, "SaveTo", feedback_, face_log, ui::Text::kFailSave, true,
-                   [this](wxCommandEvent& e) { SaveTo(e); });
-  ui::BindReported(SaveAllButton, wxEVT_BUTTON, "SaveAllFaces", feedback_, face_log,
-                   ui::Text::kFailSave, true, [this](wxCommandEvent& e) { SaveAllFaces(e); });
-  ui::BindReported(OpenFolderButton, wxEVT_BUTTON, "OpenFolder", feedback_, analysis_log,
-                   ui::Text::kFailFileManager, false,
-                   [this](wxCommandEvent& e) { OpenFolder(e); });
+  // The handlers of the lower box report to the face log.
+  const auto bind = [this, face_log](wxWindow* source, const wxEventTypeTag<wxCommandEvent>& type,
+                                     const char* name, Text failed, bool box, auto body) {
+    ui::BindReported(source, type, name, feedback_, face_log, failed, box, body);
+  };
+  bind(LoadPaintingButton, wxEVT_BUTTON, "LoadPainting", Text::kFailMainPainting, true,
+       [this](wxCommandEvent& e) { LoadPainting(e); });
+  bind(PaintingFromBundleButton, wxEVT_BUTTON, "LoadPaintingFromBundle", Text::kFailMainPainting,
+       true, [this](wxCommandEvent& e) { LoadPaintingFromBundle(e); });
+  bind(LoadFaceFileButton, wxEVT_BUTTON, "LoadPaintingface_File", Text::kFailFaceBundle, true,
+       [this](wxCommandEvent& e) { LoadPaintingface_File(e); });
+  bind(LoadFace2DButton, wxEVT_BUTTON, "LoadPaintingface_2D", Text::kFailFaceImage, true,
+       [this](wxCommandEvent& e) { LoadPaintingface_2D(e); });
+  bind(FaceListBox, wxEVT_LISTBOX, "SwitchPreview", Text::kFailShowFace, false,
+       [this](wxCommandEvent&) { SwitchPreview(); });
+  bind(SaveButton, wxEVT_BUTTON, "SaveTo", Text::kFailSave, true,
+       [this](wxCommandEvent& e) { SaveTo(e); });
+  bind(SaveAllButton, wxEVT_BUTTON, "SaveAllFaces", Text::kFailSave, true,
+       [this](wxCommandEvent& e) { SaveAllFaces(e); });
   // Value changes and Enter of the spin controls travel up to the panel. A number
   // typed outside a spin control's range is brought into it first, when Enter is
   // pressed or the control loses the focus.
@@ -195,18 +162,18 @@ PaintingfaceFrame::PaintingfaceFrame(wxWindow* parent, const ui::TabEnv& env)
     });
   }
   Bind(wxEVT_SPINCTRL, [this, face_log](wxSpinEvent& e) {
-    ui::RunReported("ApplyCorrection", feedback_, face_log, ui::Text::kFailCorrection, false,
+    ui::RunReported("ApplyCorrection", feedback_, face_log, Text::kFailCorrection, false,
                     [&] { ApplyCorrection(e); });
   });
 
   // Dropped files: bundles are imported; a picture on the preview is the main
   // painting; a folder goes to the main window's batch export.
-  auto drop = [this, analysis_log](bool on_preview) {
+  auto drop = [this](bool on_preview) {
     return new ui::FileDrop(on_preview ? static_cast<wxWindow*>(PreviewPanel) : this,
-                            [this, analysis_log, on_preview](const std::vector<wxString>& files) {
-      ui::RunReported("DropFiles", feedback_, analysis_log, ui::Text::kFailDrop, true,
-                      [&] { DropFiles(files, on_preview); });
-    });
+                            [this, on_preview](const std::vector<wxString>& files) {
+                              Guarded("DropFiles", ui::Text::kFailDrop, true,
+                                      [&] { DropFiles(files, on_preview); });
+                            });
   };
   SetDropTarget(drop(false));
   PreviewPanel->SetDropTarget(drop(true));
@@ -217,64 +184,39 @@ base::LogSink& PaintingfaceFrame::FaceLog() {
   return FaceProcessInfoLog;
 }
 
-base::LogSink& PaintingfaceFrame::AnalysisLog() {
-  FileNoteBook->SetSelection(0);
-  return ProcessInfoLog;
+face::FaceJob& PaintingfaceFrame::CurrentJob() {
+  if (!Job) throw base::DataError("no face node has been analysed");
+  return *Job;
 }
 
-int PaintingfaceFrame::DropFiles(const std::vector<wxString>& files, bool on_preview) {
-  for (const wxString& f : files) {
-    if (!ui::IsPictureFile(f)) return ImportBundle(f);  // the first bundle among them
+void PaintingfaceFrame::DropFiles(const std::vector<wxString>& files, bool on_preview) {
+  if (const std::optional<wxString> bundle = ui::FirstBundle(files)) {
+    ImportBundle(*bundle);
+    return;
   }
-  if (files.empty()) return 0;
+  if (files.empty()) return;
   if (!on_preview) {
     throw base::DataError(ui::English(ui::Text::kDropMainOnPreview));
   }
   if (!Sub_Painting->IsEnabled()) {
     throw base::DataError(ui::English(ui::Text::kDropBundleFirst));
   }
-  return LoadMainPainting(files.front());
+  LoadMainPainting(files.front());
 }
 
-int PaintingfaceFrame::LoadFile(wxCommandEvent&) {
-  const std::optional<wxString> path = chooser_.ChooseFile(
-      this, ui::U8(ui::Say(ui::Text::kDialogImport)), ui::FolderArg(PaintingfaceConfigs.filesPath),
-      wxEmptyString);
-  if (!path) return 0;
-  return ImportBundle(*path);
+bool PaintingfaceFrame::UnsavedFaces() const {
+  return SaveButton->IsEnabled() && !(Job && Job->saved());
 }
-
-int PaintingfaceFrame::ImportBundle(const wxString& path) {
-  // The file is looked at before the user is asked to drop anything for it.
-  PaintingfaceConfigs.Update(ui::FolderOf(path));
-  if (!ui::BundleFileAccepted(feedback_, AnalysisLog(), path, ui::Text::kPictureHintFace)) {
-    return -1;
-  }
-  if (!MayDropWork(ui::FileNameOf(path))) return 0;
-  InfoNotebook->SetSelection(0);
-  const int result =
-      ui::RunTask(TaskLabel, ui::FileNameOf(path), [&] { return Paintingface(ui::ToU8(path)); });
-  if (result == 0 && imported_) imported_(ui::ToU8(path));
-  return result;
-}
-
-int PaintingfaceFrame::OpenFolder(wxCommandEvent&) {
-  ui::OpenFolderOrTell(launcher_, feedback_, AnalysisLog(), FileName,
-                       PaintingConfigs.paintingPath);
-  return 0;
-}
-
-bool PaintingfaceFrame::UnsavedFaces() const { return SaveButton->IsEnabled() && !saved_; }
 
 bool PaintingfaceFrame::MayDropWork(const std::optional<std::string>& importing) {
   if (!UnsavedFaces()) return true;
-  return feedback_.Ask(importing
-                           ? ui::Say(ui::Text::kAskImportUnsavedFaces, {ABBasename, *importing})
-                           : ui::Say(ui::Text::kAskCloseUnsavedFaces, {ABBasename}));
+  const std::string& bundle = Job->ab_basename();
+  return feedback_.Ask(importing ? ui::Say(ui::Text::kAskImportUnsavedFaces, {bundle, *importing})
+                                 : ui::Say(ui::Text::kAskCloseUnsavedFaces, {bundle}));
 }
 
 std::optional<img::Image> PaintingfaceFrame::CurrentPicture() const {
-  if (!CheckList.empty() && CheckList[0]) return PaintingWithFace;
+  if (HasMainPainting()) return PaintingWithFace;
   return std::nullopt;
 }
 
@@ -327,12 +269,5 @@ void PaintingfaceFrame::ApplyTexts() {
   ui::RefitPage(ExtraSpinX->GetParent(), this);
   Layout();
 }
-
-int PaintingfaceFrame::RefreshPreview(wxPaintEvent&) {
-  PreviewView->Paint(PreviewImage);
-  return 0;
-}
-
-int PaintingfaceFrame::DoNothing(wxEraseEvent&) { return 0; }
 
 }  // namespace face

@@ -115,9 +115,11 @@ bool BundleFileAccepted(Feedback& feedback, base::LogSink& log, const wxString& 
   return true;
 }
 
-Text WrongBundleText(const std::string& log, const std::string& file_name) {
-  if (log.find("it looks like a face bundle") != std::string::npos) return Text::kWrongFaceBundle;
-  if (log.find("it looks like a texture bundle") != std::string::npos ||
+Text WrongBundleText(const std::string& detail, const std::string& file_name) {
+  if (detail.find("it looks like a face bundle") != std::string::npos) {
+    return Text::kWrongFaceBundle;
+  }
+  if (detail.find("it looks like a texture bundle") != std::string::npos ||
       file_name.find("_tex") != std::string::npos) {
     return Text::kWrongTexture;
   }

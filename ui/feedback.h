@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/failure.h"
 #include "base/log_sink.h"
 #include "image/image.h"
 #include "preview/open_folder.h"
@@ -68,22 +69,29 @@ void BindReported(wxWindow* source, const wxEventTypeTag<Event>& type, const cha
   });
 }
 
-// Runs a tab's import, `analysis()` (0 when it succeeded), with `task` showing the
-// file's name; when the analysis fails or throws, `task` shows again what it showed
-// before (the current job's file, or 空闲中, idle), as the current job stays.
-template <class Analysis>
-int RunTask(wxStaticText* task, const std::string& file_name, Analysis&& analysis) {
+// Runs a tab's import, `analysis()` (a base::Result<void>), with `task` showing the
+// file's name. When the analysis gives up, why is written to `log` where the
+// analysis' own lines end (base::ReportFailure), then `told(failure)` adds what the
+// tab says about it; then, as when the analysis throws, `task` shows again what it
+// showed before (the current job's file, or 空闲中, idle), as the current job stays.
+// Returns the analysis' result.
+template <class Analysis, class Told>
+base::Result<void> RunTask(wxStaticText* task, const std::string& file_name, base::LogSink& log,
+                           Analysis&& analysis, Told&& told) {
   const wxString before = task->GetLabel();
   task->SetLabel(wxString::FromUTF8(file_name));
-  int result = -1;
   try {
-    result = std::forward<Analysis>(analysis)();
+    base::Result<void> result = std::forward<Analysis>(analysis)();
+    if (!result) {
+      base::ReportFailure(log, result.error());
+      std::forward<Told>(told)(result.error());
+      task->SetLabel(before);
+    }
+    return result;
   } catch (...) {
     task->SetLabel(before);
     throw;
   }
-  if (result != 0) task->SetLabel(before);
-  return result;
 }
 
 // Sets `task` (a tab's 当前任务 label) to 空闲中 in the current language when it shows
@@ -97,10 +105,11 @@ void RelabelIdle(wxStaticText* task);
 bool BundleFileAccepted(Feedback& feedback, base::LogSink& log, const wxString& path,
                         Text picture_hint);
 
-// What a file is that an analysis refused as no painting bundle ("Invalid Unity web
-// file" in `log`), for ExplainWrongBundle: a face bundle or a texture bundle when the
-// analysis' lines say so (or the name holds "_tex"), else a bundle of another kind.
-Text WrongBundleText(const std::string& log, const std::string& file_name);
+// What a file is that an analysis refused as no painting bundle (base::Code::
+// kWrongBundle), for ExplainWrongBundle: a face bundle or a texture bundle when the
+// failure's detail (what the bundle holds) says so (or the name holds "_tex"), else
+// a bundle of another kind.
+Text WrongBundleText(const std::string& detail, const std::string& file_name);
 
 // Says in plain words what a file is that an analysis refused (`key` with the file's
 // name): a box in the current language and, when `log` is given, the same in

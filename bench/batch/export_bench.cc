@@ -53,7 +53,6 @@
 #include "bench/support/child_run.h"
 #include "bench/support/same_pixels.h"
 #include "bundle/dump.h"
-#include "bundle/kept_log.h"
 #include "bundle/reader.h"
 #include "face/core/face_analysis.h"
 #include "face/core/face_bundle.h"
@@ -98,11 +97,6 @@ struct Timer {
   }
 };
 
-class IgnoreNodes final : public face::FaceAnalysisObserver {
- public:
-  void BuildingNodes() override {}
-};
-
 void SaveUpright(const img::Image& picture, const fs::path& file) { img::SavePng(picture, file); }
 
 Json Pair(const base::Decimal& a, const base::Decimal& b) { return {a.ToString(), b.ToString()}; }
@@ -113,9 +107,9 @@ Json Pair(const base::Decimal& a, const base::Decimal& b) { return {a.ToString()
 void StepsOfPainting(const bundle::Reader& reader, const batch::ExportItem& item,
                      const std::string& cache_root, Timer& time, Json& counts,
                      const fs::path& extract, Json& jobs) {
-  bundle::KeptLog log;
+  base::UselessReflector log;
   painting::MissingDependencies missing;
-  std::optional<painting::PaintingAnalysis> analysis = time("unpack", [&] {
+  base::Result<painting::PaintingAnalysis> analysis = time("unpack", [&] {
     return painting::AnalysePainting(reader, item.bundle, log, ".", missing,
                                      cache_root + "/painting");
   });
@@ -131,8 +125,7 @@ void StepsOfPainting(const bundle::Reader& reader, const batch::ExportItem& item
 
   img::Image picture;  // the whole picture, upright
   img::Image canvas;   // the main painting on its node's canvas, bottom-up
-  IgnoreNodes ignore;
-  std::optional<face::FaceAnalysis> node;
+  base::Result<face::FaceAnalysis> node = base::Fail(base::Code::kNoFaceNode, "not analysed");
   if (analysis) {
     painting::LayerSet layers(std::move(*analysis));
     const painting::PaintingAnalysis& a = layers.analysis();
@@ -158,10 +151,9 @@ void StepsOfPainting(const bundle::Reader& reader, const batch::ExportItem& item
       });
     }
     picture = *time("compose", [&] { return layers.Compose(); });
-    bundle::KeptLog face_log;
+    base::UselessReflector face_log;
     node = time("unpack", [&] {
-      return face::AnalyseMainNode(reader, item.bundle, face_log, ignore,
-                                   cache_root + "/paintigface");
+      return face::AnalyseMainNode(reader, item.bundle, face_log, cache_root + "/paintigface");
     });
     if (node && node->face) {
       canvas = time("splice", [&] {
@@ -169,11 +161,13 @@ void StepsOfPainting(const bundle::Reader& reader, const batch::ExportItem& item
       });
     }
   } else {
-    if (!log.Holds(painting::kNothingToMerge)) throw std::runtime_error(name + ": " + log.Reason());
+    if (analysis.error().code != base::Code::kNothingToMerge) {
+      throw std::runtime_error(name + ": " + analysis.error().message);
+    }
     node = time("unpack", [&] {
-      return face::AnalyseMainNode(reader, item.bundle, log, ignore, cache_root + "/paintigface");
+      return face::AnalyseMainNode(reader, item.bundle, log, cache_root + "/paintigface");
     });
-    if (!node) throw std::runtime_error(name + ": " + log.Reason());
+    if (!node) throw std::runtime_error(name + ": " + node.error().message);
     // As face::MainPaintingFromTextures, its unpacking and its decoding apart.
     const std::string& sprite = node->main->SpriteKey.get();
     std::optional<img::Image> main;
@@ -242,8 +236,8 @@ void StepsOfPainting(const bundle::Reader& reader, const batch::ExportItem& item
   const face::FaceBundleRequest request{item.face_bundle, a.cache.other_root, a.cache.ab_basename,
                                         scale};
   face::KeepFaces names;
-  bundle::KeptLog face_log;
-  const std::optional<face::OpenedFaceBundle> opened =
+  base::UselessReflector face_log;
+  const base::Result<face::OpenedFaceBundle> opened =
       time("unpack", [&] { return face::OpenFaceBundle(reader, request, face_log, names); });
   if (!opened || opened->cutting || !opened->resource) {
     throw std::runtime_error(name + ": a face bundle of another kind than generated");

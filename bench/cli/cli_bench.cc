@@ -267,7 +267,7 @@ void BM_WindowMerge(benchmark::State& state) {
       }
       const std::string file = analysis->file_name;
       painting::LayerSet layers(std::move(*analysis));
-      std::optional<img::Image> merged;
+      base::Result<img::Image> merged = img::Image{};
       for (size_t i = 0; i < layers.size(); ++i) {
         layers.Load(img::LoadRgba(f.images / (layers.current_name() + ".png")));
         merged = layers.Compose();

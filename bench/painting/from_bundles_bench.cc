@@ -120,7 +120,7 @@ int64_t StatusBytes(const char* field) {
 int64_t ImportFromBundles(const Painting& painting) {
   base::UselessReflector log;
   NoObserver observer;
-  std::optional<painting::PaintingAnalysis> a =
+  base::Result<painting::PaintingAnalysis> a =
       painting::AnalysePainting(bundle::ToolReader(), (painting.dir / "bench").string(), log,
                                 painting.dir.string(), observer,
                                 (painting.dir / "cache").string());
@@ -135,8 +135,8 @@ int64_t ImportFromBundles(const Painting& painting) {
     }
     const painting::LayerSet& set;
   } pages(layers);
-  if (painting::LoadLayersFromBundles(layers, false, log, pages) != kLayers) return -1;
-  const std::optional<img::Image> merged = layers.Compose();
+  if (painting::LoadLayersFromBundles(layers, false, log, pages).loaded != kLayers) return -1;
+  const base::Result<img::Image> merged = layers.Compose();
   benchmark::DoNotOptimize(preview::FitPreview(*merged));
   int64_t bytes = static_cast<int64_t>(merged->px.size());
   for (size_t i = 0; i < layers.size(); ++i)

@@ -26,28 +26,24 @@ int Pixels(int64_t v) {
 
 }  // namespace
 
-std::optional<FaceAnalysis> AnalyseMainNode(const bundle::Reader& reader,
-                                            const std::string& bundle_path, base::LogSink& log,
-                                            FaceAnalysisObserver& observer,
-                                            const std::string& cache_root) {
-  std::optional<assets::OpenedBundle> bundle =
+base::Result<FaceAnalysis> AnalyseMainNode(const bundle::Reader& reader,
+                                           const std::string& bundle_path, base::LogSink& log,
+                                           const std::string& cache_root) {
+  base::Result<assets::OpenedBundle> bundle =
       assets::OpenBundle(reader, bundle_path, cache_root, "TextAsset", "Texture2D", log);
-  if (!bundle) return std::nullopt;
-  return MainNodeOf(std::move(*bundle), log, observer);
+  if (!bundle) return tl::unexpected(std::move(bundle.error()));
+  return MainNodeOf(std::move(*bundle), log);
 }
 
-std::optional<FaceAnalysis> MainNodeOf(assets::OpenedBundle bundle, base::LogSink& log,
-                                       FaceAnalysisObserver& observer) {
+base::Result<FaceAnalysis> MainNodeOf(assets::OpenedBundle bundle, base::LogSink& log) {
   FaceAnalysis a;
   a.cache = std::move(bundle.cache);
   const std::string& dumps = a.cache.dumps;
   if (bundle.main_object == "0") {
-    log.AppendText(assets::kInvalidBundle);
-    log.AppendText(assets::DescribeInvalidBundle(dumps, bundle.main_object));
-    return std::nullopt;
+    return base::Fail(base::Code::kWrongBundle, assets::kInvalidBundle,
+                      assets::DescribeInvalidBundle(dumps, bundle.main_object));
   }
   log.AppendText("Building RectTransform Object...\n");
-  observer.BuildingNodes();
 
   const std::string main_id =
       assets::FirstRectTransform(dumps, bundle::ReadObjectDump(dumps, bundle.main_object));
@@ -75,22 +71,21 @@ std::optional<FaceAnalysis> MainNodeOf(assets::OpenedBundle bundle, base::LogSin
   return a;
 }
 
-std::optional<FaceAnalysis> AnalyseFace(const bundle::Reader& reader,
-                                        const std::string& bundle_path, base::LogSink& log,
-                                        FaceAnalysisObserver& observer,
-                                        const std::string& cache_root) {
-  std::optional<FaceAnalysis> a = AnalyseMainNode(reader, bundle_path, log, observer, cache_root);
+base::Result<FaceAnalysis> AnalyseFace(const bundle::Reader& reader,
+                                       const std::string& bundle_path, base::LogSink& log,
+                                       const std::string& cache_root) {
+  base::Result<FaceAnalysis> a = AnalyseMainNode(reader, bundle_path, log, cache_root);
   if (!a || a->face) return a;
   std::string children;
   for (const std::string& name : a->child_names) {
     children += (children.empty() ? "\"" : ", \"") + name + "\"";
   }
-  log.AppendText("\nERROR: Useless Unity web file.\n");
-  log.AppendText("Its main node \"" + a->main->name.get() + "\" has " +
-                 (children.empty() ? std::string("no child nodes") : "the child nodes " + children) +
-                 " but none named \"face\": this tab needs a painting with a \"face\" node" +
-                 (a->grouped ? " (paintings of layers are merged in the tab 立绘合并).\n" : ".\n"));
-  return std::nullopt;
+  return base::Fail(
+      base::Code::kNoFaceNode, kNoFaceNode,
+      "Its main node \"" + a->main->name.get() + "\" has " +
+          (children.empty() ? std::string("no child nodes") : "the child nodes " + children) +
+          " but none named \"face\": this tab needs a painting with a \"face\" node" +
+          (a->grouped ? " (paintings of layers are merged in the tab 立绘合并).\n" : ".\n"));
 }
 
 Point FacePastePoint(const RectTransform& main, const RectTransform& face,
@@ -109,12 +104,6 @@ std::string MainPaintingFileName(std::string_view painting_path, std::string_vie
 
 std::string ExpFileName(std::string_view painting_path, std::string_view ab_basename) {
   return base::JoinPath(painting_path, std::string(ab_basename) + "_exp.png");
-}
-
-std::string ExpFileName(std::string_view painting_path, std::string_view ab_basename,
-                        std::string_view face_name) {
-  return base::JoinPath(painting_path,
-                        std::string(ab_basename) + "_exp_" + std::string(face_name) + ".png");
 }
 
 img::Image MainPaintingCanvas(const img::Picture& picture, const RectTransform& main) {

@@ -1,5 +1,8 @@
 // The analysis of a painting bundle for its face node, the face paste point with
 // its corrections, and the filters of the tab's load dialogs. No toolkit code.
+//
+// Thread safety: the analyses may run on several threads at once, each call with its
+// own cache_root and log; the rest are values.
 #pragma once
 
 #include <memory>
@@ -8,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/failure.h"
 #include "base/log_sink.h"
 #include "bundle/reader.h"
 #include "face/core/face_compose.h"
@@ -35,40 +39,35 @@ struct FaceAnalysis {
   std::vector<std::string> child_names;
 };
 
-// Told about the analysis's progress where the tab shows it.
-class FaceAnalysisObserver {
- public:
-  virtual ~FaceAnalysisObserver() = default;
-  // The analysis starts building nodes: the tab's earlier nodes and faces are dropped.
-  virtual void BuildingNodes() = 0;
-};
+// Why the face analysis gives up on a painting whose main node has no child named
+// "face" (base::Code::kNoFaceNode).
+inline constexpr const char* kNoFaceNode = "Useless Unity web file.";
 
 // The first half of AnalyseFace: the main node and, when it has one, its child
-// "face" (else `face` stays empty), with the same cache, log lines and errors,
-// except that a painting without a "face" node is no failure.
-std::optional<FaceAnalysis> AnalyseMainNode(const bundle::Reader& reader,
-                                            const std::string& bundle_path, base::LogSink& log,
-                                            FaceAnalysisObserver& observer,
-                                            const std::string& cache_root = kFaceCache);
+// "face" (else `face` stays empty), with the same cache, log lines, failures and
+// errors, except that a painting without a "face" node is no failure.
+base::Result<FaceAnalysis> AnalyseMainNode(const bundle::Reader& reader,
+                                           const std::string& bundle_path, base::LogSink& log,
+                                           const std::string& cache_root = kFaceCache);
 
 // The second half of AnalyseMainNode, on a bundle that is already unpacked (its
 // object dumps in bundle.cache.dumps): the same log lines, results and errors.
-std::optional<FaceAnalysis> MainNodeOf(assets::OpenedBundle bundle, base::LogSink& log,
-                                       FaceAnalysisObserver& observer);
+base::Result<FaceAnalysis> MainNodeOf(assets::OpenedBundle bundle, base::LogSink& log);
 
 // Analyses the painting bundle at bundle_path (UTF-8). Empties TextAsset and
 // Texture2D below cache_root (creating what is missing), unpacks the bundle with
 // `reader` into TextAsset/<file name> with `log` as log sink, and finds the main
-// node and its last child named exactly "face". Nothing when it gave up, after writing why to
-// `log`: the unpacker's own message; "\nERROR: Invalid Unity web file.\n" (no main
-// object); "\nERROR: Useless Unity web file.\n" (no child named "face").
+// node and its last child named exactly "face". Gives up, writing nothing of it to
+// `log` (the caller reports it, base::ReportFailure), with: the reader's failure
+// (kNotABundle); kWrongBundle and assets::kInvalidBundle, with what the bundle holds
+// as its detail (no main object); kNoFaceNode and kNoFaceNode's text, with the main
+// node's children as its detail (no child named "face").
 // Throws base::DataError (or a filesystem error) where the analysis cannot go
 // on: no RectTransform among the main object's components, a missing dump, a node
 // without a field that it needs.
-std::optional<FaceAnalysis> AnalyseFace(const bundle::Reader& reader,
-                                        const std::string& bundle_path, base::LogSink& log,
-                                        FaceAnalysisObserver& observer,
-                                        const std::string& cache_root = kFaceCache);
+base::Result<FaceAnalysis> AnalyseFace(const bundle::Reader& reader,
+                                       const std::string& bundle_path, base::LogSink& log,
+                                       const std::string& cache_root = kFaceCache);
 
 // The correction controls as they stand.
 struct Corrections {
@@ -97,16 +96,16 @@ img::Image MainPaintingCanvas(const img::Picture& picture, const layout::RectTra
 std::string MainPaintingFileName(std::string_view painting_path, std::string_view ab_basename);
 
 // Where the spliced picture is saved: the painting folder and the bundle's file name
-// followed by "_exp.png", joined by base::JoinPath.
+// followed by "_exp.png", joined by base::JoinPath. This is the name of "保存" and of
+// vren-cli when one face is chosen.
 std::string ExpFileName(std::string_view painting_path, std::string_view ab_basename);
-// Where the picture with one face among several is saved: the bundle's file name,
-// "_exp_", the face's name and ".png".
-std::string ExpFileName(std::string_view painting_path, std::string_view ab_basename,
-                        std::string_view face_name);
 
-// The file name of one face's composition when every face is saved:
-// "<bundle>_exp_<face>.png", the face's name without an image ending (".png",
-// ".jpg", ...), and with "/" and "\\" in it turned into "_".
+// The file name of one face's composition when several faces are saved at once (the
+// window's "全部保存", vren-cli with more than one face, the batch export), one rule
+// for all of them: "<bundle>_exp_<face>.png", the face's name without an image
+// ending (".png", ".jpg", ...), and with "/" and "\\" in it turned into "_"; so a
+// face picture "smile.png" of the bundle "hero" is saved as "hero_exp_smile.png",
+// and the face 3 of a face bundle as "hero_exp_3.png".
 std::string FaceFileName(std::string_view ab_basename, std::string_view face_name);
 
 // The part of a bundle file name before its second "_" ("a_b_c_d" -> "a_b"); a name

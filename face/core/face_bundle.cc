@@ -106,9 +106,9 @@ img::Picture ScaledFaceFromPicture(const img::Picture& picture, const FaceScale&
                          ScaledLength(picture.height, scale.y));
 }
 
-std::optional<OpenedFaceBundle> OpenFaceBundle(const bundle::Reader& reader,
-                                               const FaceBundleRequest& request,
-                                               base::LogSink& log, FaceImportObserver& observer) {
+base::Result<OpenedFaceBundle> OpenFaceBundle(const bundle::Reader& reader,
+                                              const FaceBundleRequest& request,
+                                              base::LogSink& log, FaceImportObserver& observer) {
   log.Clear();
   const fs::path texture2d = base::PathFromUtf8(request.texture2d_path);
   if (fs::exists(texture2d)) {
@@ -126,9 +126,9 @@ std::optional<OpenedFaceBundle> OpenFaceBundle(const bundle::Reader& reader,
   const base::Result<bundle::Unpacked> unpacked =
       reader.ExtractTextureBundle(request.bundle_path, cache, log);
   if (!unpacked) {
+    // Told here: the import's own failure follows it.
     base::ReportFailure(log, unpacked.error());
-    log.AppendText("\nERROR: Invalid paintingface AssetBundle.\n");
-    return std::nullopt;
+    return base::Fail(base::Code::kNotABundle, kInvalidFaceBundle);
   }
   opened.resource = unpacked->resource;
   observer.FaceNames({});
@@ -141,10 +141,7 @@ std::optional<OpenedFaceBundle> OpenFaceBundle(const bundle::Reader& reader,
   observer.FaceNames(scan.names);
   const std::optional<std::vector<NumberedName>> sorted =
       scan.names.empty() ? std::nullopt : SortFaceNames(scan.names);
-  if (!sorted) {
-    log.AppendText("\nERROR: Invalid paintingface file.\n");
-    return std::nullopt;
-  }
+  if (!sorted) return base::Fail(base::Code::kNoFaces, kInvalidFaceFile);
   opened.cutting = IsCutting(scan);
   std::vector<std::string> names;
   for (const NumberedName& n : *sorted) names.push_back(n.plain);
@@ -154,11 +151,11 @@ std::optional<OpenedFaceBundle> OpenFaceBundle(const bundle::Reader& reader,
   return opened;
 }
 
-std::optional<FaceImport> BuildFaces(const bundle::Reader& reader,
-                                     const FaceBundleRequest& request, base::LogSink& log,
-                                     FaceImportObserver& observer) {
-  const std::optional<OpenedFaceBundle> opened = OpenFaceBundle(reader, request, log, observer);
-  if (!opened) return std::nullopt;
+base::Result<FaceImport> BuildFaces(const bundle::Reader& reader,
+                                    const FaceBundleRequest& request, base::LogSink& log,
+                                    FaceImportObserver& observer) {
+  const base::Result<OpenedFaceBundle> opened = OpenFaceBundle(reader, request, log, observer);
+  if (!opened) return tl::unexpected(opened.error());
   const std::string& cache = opened->folder;
   const std::vector<FaceSource>& sources = opened->faces;
   // The faces together, on their sizes before any of them is made: past the

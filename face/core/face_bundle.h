@@ -2,6 +2,9 @@
 // texture by its format (from the resource file or the dump's "data" lines),
 // scaling by the face node's scale, and cutting faces out of shared textures. No
 // toolkit code.
+//
+// Thread safety: the functions may run on several threads at once, each call with its
+// own texture2d_path, log and observer.
 #pragma once
 
 #include <istream>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "base/decimal.h"
+#include "base/failure.h"
 #include "base/log_sink.h"
 #include "bundle/reader.h"
 #include "bundle/texture2d.h"
@@ -101,14 +105,20 @@ struct OpenedFaceBundle {
   bool cutting = false;           // the faces are cut from shared textures
 };
 
+// Why a face bundle import gives up: the bundle cannot be unpacked
+// (base::Code::kNotABundle), or it has no sprite name or one that is no whole number
+// (base::Code::kNoFaces).
+inline constexpr const char* kInvalidFaceBundle = "Invalid paintingface AssetBundle.";
+inline constexpr const char* kInvalidFaceFile = "Invalid paintingface file.";
+
 // The first half of BuildFaces: clears `log`, empties texture2d_path, unpacks the
 // bundle and scans its sprites, telling `observer` the dump folder and the names,
-// and `log` its progress, as BuildFaces does. Nothing when it gave up, after writing
-// why to `log` (the texts of BuildFaces). Throws as BuildFaces does for a name
-// without texture, a missing dump or a field that does not read.
-std::optional<OpenedFaceBundle> OpenFaceBundle(const bundle::Reader& reader,
-                                               const FaceBundleRequest& request,
-                                               base::LogSink& log, FaceImportObserver& observer);
+// and `log` its progress, as BuildFaces does; gives up as BuildFaces does. Throws as
+// BuildFaces does for a name without texture, a missing dump or a field that does
+// not read.
+base::Result<OpenedFaceBundle> OpenFaceBundle(const bundle::Reader& reader,
+                                              const FaceBundleRequest& request,
+                                              base::LogSink& log, FaceImportObserver& observer);
 
 // What a successful import tells besides its faces.
 struct FaceImport {
@@ -117,12 +127,15 @@ struct FaceImport {
 };
 
 // Imports the face bundle: clears `log`, empties texture2d_path, unpacks the bundle
-// with `reader` into its dump folder in Texture2D mode and, when that gives up, in TextAsset mode,
-// scans its sprites and builds one face per sprite, in ascending order of the
-// numbers. Nothing when it gave up, after writing to `log` one of
-//   "\nERROR: Invalid paintingface AssetBundle.\n" (both unpack attempts gave up),
-//   "\nERROR: Invalid paintingface file.\n" (no sprite name, or a name that is no
-//   whole number).
+// with `reader` into its dump folder as a texture bundle (with its resource file
+// where it has one: bundle::ExtractTextureBundle), scans its sprites and builds one
+// face per sprite, in ascending order of the numbers. Gives up, for the caller to
+// report (base::ReportFailure), with
+//   kNotABundle and kInvalidFaceBundle when the bundle cannot be unpacked, after
+//   writing the unpacker's failure to `log` ("\nERROR: Can't read or not a Unity
+//   web file.\n"), as the line before the caller's;
+//   kNoFaces and kInvalidFaceFile when it has no sprite name, or a name that is no
+//   whole number.
 // A face whose pixels cannot be made does not stop the others: it is skipped (see
 // SkippedFace), told to `observer` in its place, listed in the result and logged as
 // "ERROR: Face <name> skipped: <reason>". A texture shared by several faces is
@@ -133,9 +146,9 @@ struct FaceImport {
 // rethrown. Throws base::DataError for a name without texture, a dump of the scan
 // that is missing or a field of it that does not read, and a resource file that
 // cannot be opened.
-std::optional<FaceImport> BuildFaces(const bundle::Reader& reader,
-                                     const FaceBundleRequest& request, base::LogSink& log,
-                                     FaceImportObserver& observer);
+base::Result<FaceImport> BuildFaces(const bundle::Reader& reader,
+                                    const FaceBundleRequest& request, base::LogSink& log,
+                                    FaceImportObserver& observer);
 
 // Keeps the faces of an import with their names, as the tab lists them; a face that
 // was skipped keeps its place, with an empty picture and its reason.

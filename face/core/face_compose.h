@@ -5,6 +5,8 @@
 // from the left and y from the bottom. Compositions are flipped back before they
 // are returned, ready to be shown or saved. Results equal those of the Python
 // imaging library for the same steps (see image/image.h).
+//
+// Thread safety: no state; calls may run on several threads at once.
 #pragma once
 
 #include <cstdint>

@@ -10,22 +10,22 @@ namespace face {
 
 namespace fs = std::filesystem;
 
-std::optional<img::Image> MainPaintingFromTextures(const bundle::Reader& reader,
-                                                   const std::string& bundle_path,
-                                                   const std::string& dumps,
-                                                   const layout::RectTransform& main,
-                                                   const std::string& texture_cache,
-                                                   base::LogSink& log) {
+base::Result<img::Image> MainPaintingFromTextures(const bundle::Reader& reader,
+                                                  const std::string& bundle_path,
+                                                  const std::string& dumps,
+                                                  const layout::RectTransform& main,
+                                                  const std::string& texture_cache,
+                                                  base::LogSink& log) {
   const bundle::Lines info = bundle::ReadObjectDump(dumps, "1");
   return MainPaintingFromTextures(reader, assets::TextureDependencies(bundle_path, info, log),
                                   main, texture_cache, log);
 }
 
-std::optional<img::Image> MainPaintingFromTextures(const bundle::Reader& reader,
-                                                   const std::vector<assets::Dependency>& textures,
-                                                   const layout::RectTransform& main,
-                                                   const std::string& texture_cache,
-                                                   base::LogSink& log) {
+base::Result<img::Image> MainPaintingFromTextures(const bundle::Reader& reader,
+                                                  const std::vector<assets::Dependency>& textures,
+                                                  const layout::RectTransform& main,
+                                                  const std::string& texture_cache,
+                                                  base::LogSink& log) {
   const std::string& sprite = main.SpriteKey.get();
   for (const assets::Dependency& d : textures) {
     if (!d.present()) {
@@ -48,8 +48,7 @@ std::optional<img::Image> MainPaintingFromTextures(const bundle::Reader& reader,
                    (got.from_mesh ? ", restored from its mesh" : ""));
     return got.picture;
   }
-  log.AppendLine("ERROR: No texture bundle holds the main painting.");
-  return std::nullopt;
+  return base::Fail(base::Code::kNoPicture, kNoMainTexture);
 }
 
 }  // namespace face

@@ -1,6 +1,8 @@
 // Faces from a face bundle's object dumps: the sprite scan (names, textures,
 // boxes), the sorting of the numbered names, texture bytes to an image (raw RGBA or
 // ETC), and faces cut out of a shared texture. No toolkit code.
+//
+// Thread safety: no state; calls may run on several threads at once.
 #pragma once
 
 #include <cstdint>

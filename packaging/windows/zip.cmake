@@ -21,16 +21,9 @@ foreach(d painting images faces paintingface)
   file(COPY ${DEMO}/${d} DESTINATION ${STAGE}/demo)
 endforeach()
 
-# The settings: each dialog opens in its demo folder, relative to the working folder.
-file(READ ${TEMPLATE} settings)
-foreach(pair "importFilesPath:demo\\\\painting" "importPaintingPath:demo\\\\images"
-             "importFace2DPath:demo\\\\faces" "importFaceFilePath:demo\\\\paintingface")
-  string(REPLACE ":" ";" pair "${pair}")
-  list(GET pair 0 key)
-  list(GET pair 1 folder)
-  string(REGEX REPLACE "(\n *${key}:)[^\n]*" "\\1 ${folder}" settings "${settings}")
-endforeach()
-write_crlf(${STAGE}/VRENConfigs.yml "${settings}")
+# The settings (written by demo_settings.cmake, Windows line ends already): each
+# dialog opens in its demo folder, relative to the working folder.
+file(COPY ${SETTINGS} DESTINATION ${STAGE})
 
 file(READ ${README} readme)
 write_crlf(${STAGE}/README-windows.txt "${readme}")

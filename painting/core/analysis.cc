@@ -63,16 +63,14 @@ struct TextureBundle {
   std::string path;
 };
 
-// The PathID of the base node: the main object must be a GameObject. Nothing, after
-// the log line, when the bundle names no main object or one of another class.
-std::optional<std::string> BaseNodeId(const std::string& dumps, const std::string& main_object,
-                                      base::LogSink& log) {
+// The PathID of the base node: the main object must be a GameObject. Gives up when
+// the bundle names no main object or one of another class.
+base::Result<std::string> BaseNodeId(const std::string& dumps, const std::string& main_object) {
   const bundle::Lines main_dump =
       main_object == "0" ? bundle::Lines{} : bundle::ReadObjectDump(dumps, main_object);
   if (!bundle::IsClass(main_dump, "GameObject")) {
-    log.AppendText(assets::kInvalidBundle);
-    log.AppendText(assets::DescribeInvalidBundle(dumps, main_object));
-    return std::nullopt;
+    return base::Fail(base::Code::kWrongBundle, assets::kInvalidBundle,
+                      assets::DescribeInvalidBundle(dumps, main_object));
   }
   return assets::FirstRectTransform(dumps, main_dump);
 }
@@ -88,9 +86,9 @@ Node BuildBaseNode(const std::string& dumps, const std::string& id, base::LogSin
 }
 
 // The layers node: the first child of the base node named "layers", else the first
-// named "paint" (then its one layer is the node itself). Nothing, after the log line,
-// when there is neither.
-std::optional<Layout> FindLayersNode(const std::string& dumps, Node base, base::LogSink& log) {
+// named "paint" (then its one layer is the node itself). Gives up when there is
+// neither.
+base::Result<Layout> FindLayersNode(const std::string& dumps, Node base) {
   std::unique_ptr<RectTransform> layers_node, paint_node;
   for (const std::string& id : base.node->ChildrenPathID) {
     auto child = std::make_unique<RectTransform>(dumps, id);
@@ -104,11 +102,7 @@ std::optional<Layout> FindLayersNode(const std::string& dumps, Node base, base::
   Layout l;
   l.layers_case = layers_node != nullptr;
   if (!l.layers_case) layers_node = std::move(paint_node);
-  if (!layers_node) {
-    log.AppendText(kNothingToMerge);
-    log.AppendText(std::string("\n") + kNoLayersHint);
-    return std::nullopt;
-  }
+  if (!layers_node) return base::Fail(base::Code::kNothingToMerge, kNothingToMerge, kNoLayersHint);
   layers_node->Continue();
   l.nodes.push_back(std::move(base));
   l.nodes.push_back({layers_node->name.get() + "_1", std::move(layers_node)});
@@ -116,11 +110,10 @@ std::optional<Layout> FindLayersNode(const std::string& dumps, Node base, base::
 }
 
 // Every texture bundle must be found (beside the painting bundle, or for a CAB name
-// where assets::DependencyFolders says): the observer sees which are. Nothing, after
-// the log line naming the missing ones, when one is missing.
-std::optional<std::vector<TextureBundle>> CheckDependencies(
-    const std::vector<assets::Dependency>& textures, AnalysisObserver& observer,
-    base::LogSink& log) {
+// where assets::DependencyFolders says): the observer sees which are. Gives up,
+// naming the missing ones, when one is missing.
+base::Result<std::vector<TextureBundle>> CheckDependencies(
+    const std::vector<assets::Dependency>& textures, AnalysisObserver& observer) {
   std::vector<Dependency> dependencies;
   std::vector<TextureBundle> found;
   std::string lost;
@@ -134,10 +127,8 @@ std::optional<std::vector<TextureBundle>> CheckDependencies(
   }
   observer.DependenciesChecked(dependencies);
   if (!lost.empty()) {
-    std::string line = "\nDependenciesNotFound: " + lost;
-    std::erase_if(line, [](char c) { return c == '[' || c == ']' || c == '\''; });
-    log.AppendText(line);
-    return std::nullopt;
+    std::erase_if(lost, [](char c) { return c == '[' || c == ']' || c == '\''; });
+    return base::Fail(base::Code::kMissingDependencies, std::move(lost));
   }
   return found;
 }
@@ -279,28 +270,28 @@ void PlaceLayers(const Layout& l, const std::vector<Point>& points, PaintingAnal
 
 }  // namespace
 
-std::optional<PaintingAnalysis> AnalysePainting(const bundle::Reader& reader,
-                                                const std::string& bundle_path,
-                                                base::LogSink& log,
-                                                const std::string& painting_path,
-                                                AnalysisObserver& observer,
-                                                const std::string& cache_root) {
-  std::optional<assets::OpenedBundle> bundle =
+base::Result<PaintingAnalysis> AnalysePainting(const bundle::Reader& reader,
+                                               const std::string& bundle_path,
+                                               base::LogSink& log,
+                                               const std::string& painting_path,
+                                               AnalysisObserver& observer,
+                                               const std::string& cache_root) {
+  base::Result<assets::OpenedBundle> bundle =
       assets::OpenBundle(reader, bundle_path, cache_root, "Main", "Dependencies", log);
-  if (!bundle) return std::nullopt;
+  if (!bundle) return tl::unexpected(std::move(bundle.error()));
   observer.Unpacked(*bundle);
   PaintingAnalysis a;
   a.cache = std::move(bundle->cache);
   const std::string& dumps = a.cache.dumps;
   const std::vector<assets::Dependency> texture_names =
       assets::TextureDependencies(bundle_path, bundle->info, log);
-  const std::optional<std::string> base_id = BaseNodeId(dumps, bundle->main_object, log);
-  if (!base_id) return std::nullopt;
-  std::optional<Layout> layout = FindLayersNode(dumps, BuildBaseNode(dumps, *base_id, log), log);
-  if (!layout) return std::nullopt;
-  const std::optional<std::vector<TextureBundle>> textures =
-      CheckDependencies(texture_names, observer, log);
-  if (!textures) return std::nullopt;
+  const base::Result<std::string> base_id = BaseNodeId(dumps, bundle->main_object);
+  if (!base_id) return tl::unexpected(base_id.error());
+  base::Result<Layout> layout = FindLayersNode(dumps, BuildBaseNode(dumps, *base_id, log));
+  if (!layout) return tl::unexpected(std::move(layout.error()));
+  const base::Result<std::vector<TextureBundle>> textures =
+      CheckDependencies(texture_names, observer);
+  if (!textures) return tl::unexpected(textures.error());
   ListLayers(dumps, *layout);
   SizeLayers(*layout, a);
   IdentifyTextures(reader, *textures, *layout, a, log);

@@ -1,5 +1,8 @@
 // The analysis of a painting bundle: its layers, their geometry and paste points,
 // and the margins that the merged picture needs around the base layer.
+//
+// Thread safety: AnalysePainting may run on several threads at once, each call with
+// its own cache_root, log and observer; the rest are values.
 #pragma once
 
 #include <array>
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "base/decimal.h"
+#include "base/failure.h"
 #include "base/log_sink.h"
 #include "bundle/reader.h"
 #include "assets/painting_bundle.h"
@@ -89,10 +93,11 @@ class MissingDependencies final : public AnalysisObserver {
   std::string missing_;
 };
 
-// What the log says when the main node has no "layers" or "paint" node: nothing to
-// merge.
-inline constexpr const char* kNothingToMerge = "\nERROR: No needed or unable to analyze.";
-// The line after it: where such a painting's whole picture comes from.
+// Why the analysis gives up when the main node has no "layers" or "paint" node:
+// nothing to merge (base::Code::kNothingToMerge).
+inline constexpr const char* kNothingToMerge = "No needed or unable to analyze.";
+// The line after it, the failure's detail: where such a painting's whole picture
+// comes from.
 inline constexpr const char* kNoLayersHint =
     "This painting has no layers to merge: its whole picture is its main node's sprite. "
     "The tab 差分接头 takes it with 一键导入主立绘 (and saves it alone with 文件 > 保存主立绘); "
@@ -103,16 +108,23 @@ inline constexpr const char* kPaintingCache = "./cache/painting";
 
 // Analyses the painting bundle at bundle_path. Empties and refills the cache
 // folders below cache_root, unpacks the bundle with `reader` and `log` as log sink
-// and each texture bundle with `reader` silently, and writes its progress and its expected failures to
-// `log`. painting_path is the folder the merged picture is saved in. Nothing when
-// it gave up, after writing why to `log`. Throws base::DataError (or a filesystem
-// error) where the analysis cannot go on; what was already written to the log and
-// told to the observer stays.
-std::optional<PaintingAnalysis> AnalysePainting(const bundle::Reader& reader,
-                                                const std::string& bundle_path,
-                                                base::LogSink& log,
-                                                const std::string& painting_path,
-                                                AnalysisObserver& observer,
-                                                const std::string& cache_root = kPaintingCache);
+// and each texture bundle with `reader` silently, and writes its progress to `log`.
+// painting_path is the folder the merged picture is saved in. Gives up, writing
+// nothing of it to `log` (the caller reports it, base::ReportFailure), with:
+//   the reader's failure (kNotABundle) when the bundle cannot be read;
+//   kWrongBundle, kInvalidBundle and DescribeInvalidBundle's line as its detail,
+//     when it names no main object or one that is no GameObject;
+//   kNothingToMerge, with kNoLayersHint as its detail, without a "layers" or
+//     "paint" node;
+//   kMissingDependencies, the missing texture bundles named (Dependency::Described)
+//     and joined by ", ", without "[", "]" and "'".
+// Throws base::DataError (or a filesystem error) where the analysis cannot go on;
+// what was already written to the log and told to the observer stays.
+base::Result<PaintingAnalysis> AnalysePainting(const bundle::Reader& reader,
+                                               const std::string& bundle_path,
+                                               base::LogSink& log,
+                                               const std::string& painting_path,
+                                               AnalysisObserver& observer,
+                                               const std::string& cache_root = kPaintingCache);
 
 }  // namespace painting

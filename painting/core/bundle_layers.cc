@@ -16,6 +16,31 @@ std::string Size(const img::Image& p) {
   return std::to_string(p.width) + "x" + std::to_string(p.height);
 }
 
+// A layer's reading and normalising, `step`, as a result: a fault in the data read
+// (its dumps, texture, mesh or files) is why the layer cannot be read. Faults of
+// the program pass.
+template <class Step>
+base::Result<void> LayerStep(Step&& step) {
+  const auto failed = [](const std::exception& e) {
+    return base::Fail(base::Code::kNoPicture, e.what());
+  };
+  try {
+    std::forward<Step>(step)();
+  } catch (const base::DataError& e) {
+    return failed(e);
+  } catch (const img::ImageError& e) {
+    return failed(e);
+  } catch (const std::filesystem::filesystem_error& e) {
+    return failed(e);
+  }
+  return {};
+}
+
+class IgnoreLoads final : public BundleLoadObserver {
+ public:
+  void LayerLoaded(size_t, const std::string&) override {}
+};
+
 }  // namespace
 
 std::vector<size_t> LoadedLayersWithBundles(const LayerSet& layers) {
@@ -28,16 +53,16 @@ std::vector<size_t> LoadedLayersWithBundles(const LayerSet& layers) {
   return loaded;
 }
 
-size_t LoadLayersFromBundles(LayerSet& layers, bool replace_loaded, base::LogSink& log,
-                             BundleLoadObserver& observer) {
+BundleLoads LoadLayersFromBundles(LayerSet& layers, bool replace_loaded, base::LogSink& log,
+                                  BundleLoadObserver& observer) {
   const PaintingAnalysis& a = layers.analysis();
-  size_t count = 0;
+  BundleLoads loads;
   for (size_t i = 0; i < layers.size(); ++i) {
     const auto t = a.textures.find(a.rect_names[i]);
     if (t == a.textures.end() || (layers.image(i) && !replace_loaded)) continue;
     const std::string& name = a.display_names[i];
     std::string read, other_size;
-    try {
+    const base::Result<void> step = LayerStep([&] {
       assets::TexturePicture got =
           assets::ReadTexturePicture(t->second.dumps, t->second.sprite_id, t->second.resource);
       read = Size(got.picture) + (got.from_mesh ? ", restored from its mesh" : "");
@@ -49,17 +74,16 @@ size_t LoadLayersFromBundles(LayerSet& layers, bool replace_loaded, base::LogSin
       }
       layers.Select(i);
       layers.Load(std::move(got.picture));  // not copied: it may be as large as the budget
-    } catch (const std::exception& e) {
-      // Only what reading and normalising throw: the layer stays for a load by hand.
-      if (!dynamic_cast<const base::DataError*>(&e) && !dynamic_cast<const img::ImageError*>(&e) &&
-          !dynamic_cast<const std::filesystem::filesystem_error*>(&e)) {
-        throw;
-      }
-      log.AppendLine("ERROR: cannot read " + name + " from " + t->second.bundle_name + ": " +
-                     e.what() + "; load its picture by hand.");
+    });
+    if (!step) {
+      // The layer stays for a load by hand.
+      loads.unread = base::Failure{base::Code::kNoPicture,
+                                   "cannot read " + name + " from " + t->second.bundle_name + ": " +
+                                       step.error().message + "; load its picture by hand."};
+      log.AppendLine("ERROR: " + loads.unread->message);
       continue;
     }
-    ++count;
+    ++loads.loaded;
     observer.LayerLoaded(i, read);
     if (!other_size.empty()) log.AppendLine(other_size);
   }
@@ -71,7 +95,21 @@ size_t LoadLayersFromBundles(LayerSet& layers, bool replace_loaded, base::LogSin
     }
   }
   if (layers.size() > 0) layers.Select(current);
-  return count;
+  return loads;
+}
+
+base::Result<void> LoadEveryLayerFromBundles(LayerSet& layers) {
+  base::UselessReflector quiet;
+  IgnoreLoads ignore;
+  const BundleLoads loads = LoadLayersFromBundles(layers, /*replace_loaded=*/false, quiet, ignore);
+  if (loads.unread) return tl::unexpected(*loads.unread);
+  for (size_t i = 0; i < layers.size(); ++i) {
+    if (!layers.image(i)) {
+      return base::Fail(base::Code::kNoPicture, "no texture bundle holds the picture of the layer \"" +
+                                                    layers.analysis().display_names[i] + "\"");
+    }
+  }
+  return {};
 }
 
 }  // namespace painting

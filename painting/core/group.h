@@ -1,4 +1,7 @@
 // Composition of the merged picture from normalised layer images.
+//
+// Thread safety: no state; calls may run on several threads at once, each into its
+// own picture.
 #pragma once
 
 #include <span>

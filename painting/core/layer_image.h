@@ -1,4 +1,6 @@
 // Normalising one layer image to its layer's geometry.
+//
+// Thread safety: no state; calls may run on several threads at once.
 #pragma once
 
 #include <array>

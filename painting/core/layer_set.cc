@@ -23,11 +23,13 @@ bool ComposeLayers(const std::vector<std::string>& keys, const std::map<std::str
   return true;
 }
 
-std::optional<img::Image> ComposeLayers(const std::vector<std::string>& keys,
-                                        const std::map<std::string, Point>& points,
-                                        const std::vector<std::optional<img::Image>>& images) {
+base::Result<img::Image> ComposeLayers(const std::vector<std::string>& keys,
+                                       const std::map<std::string, Point>& points,
+                                       const std::vector<std::optional<img::Image>>& images) {
   img::Image merged;
-  if (!ComposeLayers(keys, points, images, merged)) return std::nullopt;
+  if (!ComposeLayers(keys, points, images, merged)) {
+    return base::Fail(base::Code::kNoPicture, kNoBaseLayer);
+  }
   return merged;
 }
 

@@ -1,4 +1,7 @@
 // The layers of one analysed painting and the images loaded for them so far.
+//
+// Thread safety: ComposeLayers may run on several threads at once; a LayerSet belongs
+// to one thread at a time (sets of their own may be used on several threads at once).
 #pragma once
 
 #include <cstddef>
@@ -9,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
 #include "image/image.h"
 #include "painting/core/analysis.h"
 
@@ -16,11 +20,13 @@ namespace painting {
 
 // The merged picture from the layers' normalised images (one slot per layer key, in
 // layer order): the base layer's image with the following layers laid over it at
-// their paste points, up to the first layer without an image. Nothing while the
-// base layer has no image. The images are not changed.
-std::optional<img::Image> ComposeLayers(const std::vector<std::string>& keys,
-                                        const std::map<std::string, Point>& points,
-                                        const std::vector<std::optional<img::Image>>& images);
+// their paste points, up to the first layer without an image. Gives up
+// (base::Code::kNoPicture, kNoBaseLayer) while the base layer has no image. The
+// images are not changed.
+inline constexpr const char* kNoBaseLayer = "the base layer has no picture";
+base::Result<img::Image> ComposeLayers(const std::vector<std::string>& keys,
+                                       const std::map<std::string, Point>& points,
+                                       const std::vector<std::optional<img::Image>>& images);
 // The same into `merged` (its memory reused when the size stays); false, and `merged`
 // untouched, while the base layer has no image.
 bool ComposeLayers(const std::vector<std::string>& keys, const std::map<std::string, Point>& points,
@@ -62,7 +68,7 @@ class LayerSet {
   bool complete() const;
 
   // The merged picture, built anew from the stored images (ComposeLayers).
-  std::optional<img::Image> Compose() const {
+  base::Result<img::Image> Compose() const {
     return ComposeLayers(analysis_.rect_names, analysis_.points, images_);
   }
   // The same into `merged`, reusing its memory when the merged picture keeps its size

@@ -1,6 +1,8 @@
 // Texts that the painting tab derives from names: the layer image dialog's filter,
 // the output path of the merged picture, the display name of a texture bundle, the
 // layer a picture file is named after.
+//
+// Thread safety: values only; calls may run on several threads at once.
 #pragma once
 
 #include <cstddef>

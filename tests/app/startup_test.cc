@@ -28,6 +28,8 @@ std::string Slurp(const fs::path& p) {
   return s.str();
 }
 
+// Not on Windows: drives programs through the POSIX shell, which Windows has not.
+#ifndef _WIN32
 struct ProgramRun {
   int status;
   std::string err;
@@ -43,7 +45,6 @@ ProgramRun RunProgram(const fs::path& dir) {
 }
 
 TEST(StartupFailure, EndsWithAMessageAndNoWindow) {
-  SKIP_WITHOUT_POSIX_SHELL();
   const struct {
     const char* what;
     const char* settings;  // nullptr: no file
@@ -71,7 +72,6 @@ TEST(StartupFailure, EndsWithAMessageAndNoWindow) {
 }
 
 TEST(StartupFailure, NoSettingsFileSaysHowToStartAndLeavesNoCache) {
-  SKIP_WITHOUT_POSIX_SHELL();
   testsupport::TempDir dir;
   const ProgramRun run = RunProgram(dir.path());
   EXPECT_EQ(run.status, 1);
@@ -84,6 +84,7 @@ TEST(StartupFailure, NoSettingsFileSaysHowToStartAndLeavesNoCache) {
       << run.err;
   EXPECT_FALSE(fs::exists(dir.path() / "cache"));
 }
+#endif
 
 // A program started outside a working folder, and its About box, send the user on
 // in the system's own words: on Windows to the folder of vren.exe with its settings
@@ -149,8 +150,9 @@ TEST(StartOutside, TellsWhereToStartInTheSystemsWords) {
 #endif
 }
 
+// Not on Windows: drives programs through the POSIX shell, which Windows has not.
+#ifndef _WIN32
 TEST(CommandLine, HelpVersionAndUnknownArguments) {
-  SKIP_WITHOUT_POSIX_SHELL();
   const struct {
     const char* args;
     int status;
@@ -175,6 +177,7 @@ TEST(CommandLine, HelpVersionAndUnknownArguments) {
     EXPECT_FALSE(fs::exists(dir.path() / "cache"));
   }
 }
+#endif
 
 TEST(StartupFailure, MissingFontEndsBeforeTheCacheIsMade) {
   testsupport::TempDir dir;
@@ -234,12 +237,11 @@ TEST(CloseSteps, WritesSettingsEvenWhenTheCacheCannotBeListed) {
   EXPECT_NE(Slurp(dir.path() / "VRENConfigs.yml").find("importFilesPath: null"), std::string::npos);
 }
 
+// Not on Windows: Windows has no mark that keeps a file from being removed.
+#ifndef _WIN32
 // A file in the cache that cannot be removed (marked immutable, which binds root as
 // well) stays with its folder; the rest of the cache goes.
 TEST(CloseSteps, WhatCannotBeRemovedStaysAndTheRestGoes) {
-#ifdef _WIN32
-  GTEST_SKIP() << "Windows has no mark that keeps a file from being removed";
-#else
   testsupport::TempDir dir;
   const fs::path locked = dir.path() / "cache" / "painting" / "locked";
   fs::create_directories(locked);
@@ -254,14 +256,15 @@ TEST(CloseSteps, WhatCannotBeRemovedStaysAndTheRestGoes) {
   EXPECT_TRUE(fs::exists(locked / "readonly.txt"));
   EXPECT_FALSE(fs::exists(dir.path() / "cache" / "paintigface"));
   fs::permissions(locked, fs::perms::owner_all);
-#endif
 }
+#endif
 
+// Not on Windows: makes symbolic links, which Wine cannot and Windows only with a privilege.
+#ifndef _WIN32
 // A cache that is a link to someone else's folder: the program refuses it at start
 // and at close, and removes nothing there. Inside a real cache, only the tabs' own
 // folders go; a link there (to someone else's folder) is not followed.
 TEST(CloseSteps, LinkedCacheIsRefusedAndLinksInsideAreNotFollowed) {
-  SKIP_WITHOUT_SYMLINKS();
   testsupport::TempDir dir;
   const fs::path elsewhere = dir.path() / "elsewhere";
   fs::create_directories(elsewhere / "painting" / "theirs");
@@ -290,5 +293,6 @@ TEST(CloseSteps, LinkedCacheIsRefusedAndLinksInsideAreNotFollowed) {
   EXPECT_FALSE(fs::exists(dir.path() / "cache" / "paintigface"));
   EXPECT_TRUE(fs::is_directory(dir.path() / "cache" / "user folder"));
 }
+#endif
 
 }  // namespace

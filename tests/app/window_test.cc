@@ -290,10 +290,11 @@ TEST(MainWindow, TheWindowFileChoosesTheTabsReader) {
   EXPECT_EQ(chosen, &readers.builtin);
 }
 
+// Not on Windows: the stand-in WebExtract is a shell script.
+#ifndef _WIN32
 // The choice reaches the tabs: a WebExtract in the working folder that reads
 // nothing fails the tools' import; the built-in reader does not run it.
 TEST(MainWindow, BothTabsImportWithTheChosenReader) {
-  SKIP_WITHOUT_POSIX_SHELL();  // the stand-in WebExtract is a shell script
   testsupport::TempDir dir;
   const fs::path work = fs::canonical(dir.path());
   demo::WriteDemo(work / "demo");
@@ -331,6 +332,7 @@ TEST(MainWindow, BothTabsImportWithTheChosenReader) {
   EXPECT_EQ(&app::TabReader(readers, work, err), &readers.builtin);
   fs::current_path(old_cwd);
 }
+#endif
 
 TEST(PaintingTab, ControlsBeforeAnyImport) {
   Window w(kSettings);

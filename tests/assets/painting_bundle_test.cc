@@ -11,11 +11,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Not on Windows: makes symbolic links, which Wine cannot and Windows only with a privilege.
+#ifndef _WIN32
 // A tab's cache folder that is a link (the cache root, its parent or one of the two
 // sub-folders the tab empties) is refused before anything is emptied, so the files
 // the link points to stay.
 TEST(OpenBundle, LinkedCacheFoldersAreRefused) {
-  SKIP_WITHOUT_SYMLINKS();
   for (const char* linked :
        {"cache", "cache/painting", "cache/painting/Main", "cache/painting/Dependencies"}) {
     SCOPED_TRACE(linked);
@@ -34,5 +35,6 @@ TEST(OpenBundle, LinkedCacheFoldersAreRefused) {
     EXPECT_TRUE(fs::exists(theirs / "sub" / "file"));
   }
 }
+#endif
 
 }  // namespace

@@ -84,14 +84,13 @@ TEST(AtomicReplace, FailedRenameThrowsAndLeavesNoTemporaryFile) {
   EXPECT_EQ(Names(dir.path()), std::set<std::string>{"out.txt"});
 }
 
+// Not on Windows: making links on Windows needs a privilege the tests do not have.
+#ifndef _WIN32
 // A link planted where a picture goes (to a file of the user's, to a file in
 // another folder, to nowhere, a chain of links): the link itself is replaced by the
 // new file and nothing it points to is written or created. Asked to, the
 // replacement follows the link instead, as the settings file does.
 TEST(AtomicReplace, ALinkIsReplacedItselfUnlessToldToFollow) {
-#ifdef _WIN32
-  GTEST_SKIP() << "making links on Windows needs a privilege the tests do not have";
-#else
   testsupport::TempDir dir;
   fs::create_directory(dir.path() / "home");
   fs::create_directory(dir.path() / "out");
@@ -128,7 +127,7 @@ TEST(AtomicReplace, ALinkIsReplacedItselfUnlessToldToFollow) {
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(settings)));
   EXPECT_EQ(Read(bashrc), "painting: {}\n");
   EXPECT_EQ(fs::status(bashrc).permissions(), fs::perms(0600));
-#endif
 }
+#endif
 
 }  // namespace

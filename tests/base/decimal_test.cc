@@ -80,6 +80,8 @@ TEST(Decimal, WholePixels) {
   EXPECT_THROW(Decimal::Parse("-1e19").Truncate(), base::DataError);
 }
 
+// Not on Windows: compares with Linux reference programs, which a Windows program cannot start.
+#ifndef _WIN32
 // A random number text: sign, up to 34 digits with a point somewhere (or none),
 // sometimes an exponent; kept small enough for whole-number conversions when asked.
 std::string RandomNumber(std::mt19937_64& rng, bool small) {
@@ -104,7 +106,6 @@ std::string RandomNumber(std::mt19937_64& rng, bool small) {
 }
 
 TEST(Decimal, AgreesWithPythonDecimalOnRandomCases) {
-  SKIP_WITHOUT_LINUX_REFERENCE();
   testsupport::TempDir dir;
   std::mt19937_64 rng(20240611);
   std::vector<std::pair<std::string, std::string>> pairs;
@@ -163,5 +164,6 @@ TEST(Decimal, AgreesWithPythonDecimalOnRandomCases) {
   EXPECT_EQ(i, pairs.size());
   EXPECT_EQ(mismatches, 0u);
 }
+#endif
 
 }  // namespace

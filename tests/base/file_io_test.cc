@@ -106,13 +106,12 @@ TEST(FileIo, ErrorsNameTheFileAndKeepTheCode) {
   EXPECT_EQ(Text(base::ReadFile(file)), "old");
 }
 
+// Not on Windows: Windows has no named pipes among the files of a folder, nor /dev/zero.
+#ifndef _WIN32
 // Only regular files are read, also through a link: a named pipe without a writer,
 // an endless device and a folder are refused at once by their name and kind, by
 // every reader and by the check made before a file goes to another program.
 TEST(FileIo, RefusesWhatIsNoRegularFile) {
-#ifdef _WIN32
-  GTEST_SKIP() << "Windows has no named pipes among the files of a folder, nor /dev/zero";
-#else
   testsupport::TempDir dir;
   const fs::path fifo = dir.path() / "pipe";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -149,14 +148,13 @@ TEST(FileIo, RefusesWhatIsNoRegularFile) {
   EXPECT_EQ(base::ReadFirstLine(dir.path() / "to file"), "line\n");
   EXPECT_NO_THROW(base::RequireRegularFile(dir.path() / "to file"));
   EXPECT_THROW(base::RequireRegularFile(dir.path() / "missing"), base::IoError);
-#endif
 }
+#endif
 
+// Not on Windows: Windows has no device like /dev/full.
+#ifndef _WIN32
 // A device that takes nothing: the failure comes back as ENOSPC, not a hang.
 TEST(FileIo, WriteAllReportsAFullDevice) {
-#ifdef _WIN32
-  GTEST_SKIP() << "Windows has no device like /dev/full";
-#else
   const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
   if (fd < 0) GTEST_SKIP() << "/dev/full is absent";
   const std::vector<uint8_t> bytes(100, 1);
@@ -164,7 +162,7 @@ TEST(FileIo, WriteAllReportsAFullDevice) {
   const std::vector<std::string_view> pieces = {"a", "b"};
   EXPECT_EQ(base::WriteAll(fd, pieces), ENOSPC);
   ::close(fd);
-#endif
 }
+#endif
 
 }  // namespace

@@ -18,10 +18,9 @@ namespace {
 #define VREN_TEST_ASAN 1
 #endif
 
+// Not on Windows nor under ASan: large blocks come from the C library's allocator there.
+#if !defined(_WIN32) && !defined(VREN_TEST_ASAN)
 TEST(LargeBuffer, ABlockGivenBackServesTheNextRequestOfItsSize) {
-#if defined(_WIN32) || defined(VREN_TEST_ASAN)
-  GTEST_SKIP() << "large blocks come from the C library's allocator here";
-#else
   const size_t n = size_t{6} << 20;
   const uint8_t* first = nullptr;
   {
@@ -36,16 +35,12 @@ TEST(LargeBuffer, ABlockGivenBackServesTheNextRequestOfItsSize) {
   EXPECT_NE(larger.data(), first);
   larger.data()[4 * n - 1] = 2;
   EXPECT_EQ(reinterpret_cast<uintptr_t>(larger.data()) % base::kHugePage, 0u);
-#endif
 }
 
 // A picture recomposed after a round of small pictures (faces composed one by one)
 // finds its pages kept: a small request that found no kept block of its size gave
 // back only what the footprint required, not the large block.
 TEST(LargeBuffer, SmallRequestsKeepTheLargeBlockTheNextLargeRequestWants) {
-#if defined(_WIN32) || defined(VREN_TEST_ASAN)
-  GTEST_SKIP() << "large blocks come from the C library's allocator here";
-#else
   const size_t big = size_t{16} << 20, small = size_t{1} << 20;
   const uint8_t* first = nullptr;
   {
@@ -62,8 +57,8 @@ TEST(LargeBuffer, SmallRequestsKeepTheLargeBlockTheNextLargeRequestWants) {
     base::LargeBuffer picture(big);
     EXPECT_EQ(picture.data(), first);
   }
-#endif
 }
+#endif
 
 // Under 2 MiB a kept block serves a request up to half again smaller (the pictures
 // and texts of one small painting and the next differ that much); from 2 MiB on, a

@@ -50,13 +50,12 @@ TEST(PathText, EscapedTextShowsControlsAndBrokenBytes) {
 
 namespace {
 
+// Not on Windows: Windows names are UTF-16.
+#ifndef _WIN32
 // A folder whose name is not UTF-8 (Latin-1 here, as an old archive may hold):
 // its path as text is UTF-8, shows the odd bytes escaped, and names the same
 // files when handed back, also joined with more names.
 TEST(PathText, NamesThatAreNotUtf8KeepTheirBytes) {
-#ifdef _WIN32
-  GTEST_SKIP() << "Windows names are UTF-16";
-#else
   testsupport::TempDir dir;
   const std::filesystem::path folder = dir.path() / std::string("Gem\xe4lde \xff");
   std::filesystem::create_directory(folder);
@@ -72,7 +71,7 @@ TEST(PathText, NamesThatAreNotUtf8KeepTheirBytes) {
   for (const std::string name : {"立绘/a b", "caf\xe9"}) {
     EXPECT_EQ(base::PathFromUtf8(name).native(), name);
   }
-#endif
 }
+#endif
 
 }  // namespace

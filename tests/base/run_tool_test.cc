@@ -56,6 +56,9 @@ TEST(RunTool, FindsTheToolInTheWorkingFolderFirst) {
   EXPECT_EQ(absent, "NoSuchToolHere");
 }
 
+// Not on Windows: runs POSIX shell scripts and signals; on Windows the print_args tests cover
+// RunTool.
+#ifndef _WIN32
 std::vector<std::string> Lines(const std::string& script, int* status = nullptr) {
   std::vector<std::string> lines;
   const int rc = base::RunTool("/bin/sh", {"-c", script},
@@ -65,9 +68,6 @@ std::vector<std::string> Lines(const std::string& script, int* status = nullptr)
 }
 
 TEST(RunTool, HandsOnStandardOutputLineByLine) {
-#ifdef _WIN32
-  GTEST_SKIP() << "runs POSIX shell scripts and signals; on Windows the print_args tests cover RunTool";
-#endif
   using L = std::vector<std::string>;
   struct Case {
     const char* script;
@@ -92,9 +92,6 @@ TEST(RunTool, HandsOnStandardOutputLineByLine) {
 }
 
 TEST(RunTool, ArgumentsStatusAndToolsThatCannotStart) {
-#ifdef _WIN32
-  GTEST_SKIP() << "runs POSIX shell scripts and signals; on Windows the print_args tests cover RunTool";
-#endif
   std::vector<std::string> got;
   const std::string odd = "it's a \"path\" with; $HOME `id` *";
   EXPECT_EQ(base::RunTool("printf", {"%s", odd}, [&](std::string_view l) { got.emplace_back(l); }),
@@ -112,6 +109,7 @@ TEST(RunTool, ArgumentsStatusAndToolsThatCannotStart) {
   EXPECT_EQ(base::RunTool("/no/such/tool", {}, [&](std::string_view) { called = true; }), -1);
   EXPECT_FALSE(called);
 }
+#endif
 
 // Waits (at most ten seconds) for the file a started child writes, and reads its lines.
 std::vector<std::string> LinesOnceWritten(const std::filesystem::path& file) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 
 #include "base/log_sink.h"
@@ -18,6 +19,8 @@
 #include "painting/core/analysis.h"
 #include "painting/core/layer_set.h"
 #include "tests/support/test_support.h"
+#include "unity/writer/archive.h"
+#include "unity/writer/painting_bundles.h"
 
 namespace {
 
@@ -173,6 +176,57 @@ TEST_F(ExportTest, ADryRunListsAndWritesNothing) {
   EXPECT_EQ(fs::path(cedar.written[3]), out() / "painting" / "cedar_exp_3.png");
 }
 
+// A painting's export gives up with the code it acts on: whatever is no painting
+// bundle is passed over, a painting that lacks something or whose data does not
+// hold fails.
+TEST_F(ExportTest, EachFailureHasItsCode) {
+  // elder's main painting in a texture that cannot be decoded (crunched DXT1).
+  {
+    unity::writer::TextureBundle t = unity::writer::SingleSpriteBundle(
+        "painting/elder_tex", unity::writer::PathIdFor("elder_tex/sprite"), 8, 8);
+    t.textures[0].format = static_cast<unity::writer::TextureFormat>(28);
+    unity::writer::WriteBundle(unity::writer::DescribeTextureBundle(t).desc,
+                               game() / "painting" / "elder_tex");
+  }
+  // aurora's staff layer likewise.
+  {
+    unity::writer::TextureBundle t = unity::writer::SingleSpriteBundle(
+        "painting/aurora_staff_tex", unity::writer::PathIdFor("aurora_staff_tex/sprite"), 8, 8);
+    t.textures[0].format = static_cast<unity::writer::TextureFormat>(28);
+    unity::writer::WriteBundle(unity::writer::DescribeTextureBundle(t).desc,
+                               game() / "painting" / "aurora_staff_tex");
+  }
+  fs::remove(game() / "painting" / "bramble_leaves_tex");
+  struct Case {
+    fs::path input;
+    State state;
+    base::Code code;  // for a state other than kDone
+  };
+  const Case cases[] = {
+      {game() / "painting" / "dahlia", State::kDone, {}},  // layers merged
+      {game() / "painting" / "cedar", State::kDone, {}},   // no layers: its sprite
+      {game() / "images" / "aurora.png", State::kSkipped, base::Code::kNotABundle},
+      {game() / "painting", State::kSkipped, base::Code::kNotABundle},  // a folder
+      {game() / "painting" / "aurora_tex", State::kSkipped, base::Code::kWrongBundle},
+      {game() / "paintingface" / "cedar", State::kSkipped, base::Code::kWrongBundle},
+      {game() / "painting" / "bramble", State::kFailed, base::Code::kMissingDependencies},
+      {game() / "painting" / "aurora", State::kFailed, base::Code::kNoPicture},  // a layer
+      {game() / "painting" / "elder", State::kFailed, base::Code::kBadData},  // the main one
+  };
+  const std::atomic<bool> cancel{false};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input.string());
+    const batch::ExportItem item{c.input.string(), "", out().string(), "x"};
+    const batch::ItemResult r = batch::ExportPainting(readers_.builtin, item, options_,
+                                                      (dir_.path() / "cache").string(),
+                                                      /*dry_run=*/true, cancel);
+    EXPECT_EQ(r.state, c.state) << r.problem.message;
+    if (c.state == State::kDone) continue;
+    EXPECT_EQ(r.problem.code, c.code) << r.problem.message;
+    EXPECT_FALSE(r.problem.message.empty());
+  }
+}
+
 // A painting whose texture bundle is missing fails with the reason, a file that is
 // no bundle is passed over, and the other paintings are done.
 TEST_F(ExportTest, FailuresKeepTheRest) {
@@ -182,7 +236,7 @@ TEST_F(ExportTest, FailuresKeepTheRest) {
   ASSERT_EQ(plan_.items.size(), 5u);
   const batch::ItemResult& aurora = Of(results, "aurora");
   EXPECT_EQ(aurora.state, State::kFailed);
-  EXPECT_EQ(aurora.problem.fault, batch::Fault::kMissingTextures);
+  EXPECT_EQ(aurora.problem.code, base::Code::kMissingDependencies);
   EXPECT_NE(aurora.problem.message.find("aurora_halo_tex"), std::string::npos)
       << aurora.problem.message;
   EXPECT_EQ(Of(results, "bramble").state, State::kDone);
@@ -200,7 +254,7 @@ TEST_F(ExportTest, FailuresKeepTheRest) {
   const std::vector<batch::ItemResult> tex = Run({(game() / "painting" / "bramble_tex").string()});
   ASSERT_EQ(tex.size(), 1u);
   EXPECT_EQ(tex[0].state, State::kSkipped);
-  EXPECT_EQ(tex[0].problem.fault, batch::Fault::kNotAPainting);
+  EXPECT_EQ(tex[0].problem.code, base::Code::kWrongBundle);
   const batch::ExportPlan nothing = batch::PlanExport({(dir_.path() / "none").string()}, options_);
   EXPECT_TRUE(nothing.items.empty());
   ASSERT_EQ(nothing.problems.size(), 1u);

@@ -453,12 +453,11 @@ TEST(BuiltinReader, TakesTheLastSerializedFileOfTheArchive) {
   EXPECT_EQ(Names(dir.path() / "cache"), std::vector<std::string>{"9.txt"});
 }
 
+// Not on Windows: named pipes and /dev/zero are POSIX.
+#ifndef _WIN32
 // A named pipe or a device is not opened: reading one would wait for a writer for
 // ever, or read /dev/zero until memory runs out.
 TEST(BuiltinReader, OpensNoPipeAndNoDevice) {
-#ifdef _WIN32
-  GTEST_SKIP() << "named pipes and /dev/zero are POSIX";
-#else
   testsupport::TempDir dir;
   const fs::path pipe = dir.path() / "pipe";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
@@ -473,8 +472,8 @@ TEST(BuiltinReader, OpensNoPipeAndNoDevice) {
     EXPECT_EQ(r.error().message, bundle::kUnreadableBundle);
     EXPECT_EQ(log.text, "Unpacking AssetBundle...\n");
   }
-#endif
 }
+#endif
 
 TEST(ReaderChoice, ByName) {
   EXPECT_EQ(bundle::ReaderChoiceFromName("builtin"), bundle::ReaderChoice::kBuiltin);

@@ -41,12 +41,6 @@ std::map<std::string, std::string> Files(const fs::path& dir) {
   return out;
 }
 
-std::string ShellQuote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
 const char kDump[] =
     "External References\n"
     "path(1): \"archive:/CAB-1/CAB-1\" GUID: 0 Type: 0\n"
@@ -57,6 +51,15 @@ const char kDump[] =
     "\tm_Pivot (0.5 0.5) (Vector2f)\n"
     "\n";
 
+// Not on Windows: the stand-in tools are shell scripts; on Windows the unpacker is
+// tested with the real tools (layout, painting and face tests).
+#ifndef _WIN32
+std::string ShellQuote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
 // Runs in a fresh working folder holding stand-in tools:
 //   WebExtract copies the folder "src" to "<bundle>_data", as ours names it, (or to
 //   `unpacked`) and prints its "creating folder" line, recording its argument;
@@ -64,10 +67,6 @@ const char kDump[] =
 class Unpack : public ::testing::Test {
  public:
   void SetUp() override {
-#ifdef _WIN32
-    GTEST_SKIP() << "the stand-in tools are shell scripts; on Windows the unpacker is "
-                    "tested with the real tools (layout, painting and face tests)";
-#endif
     old_cwd_ = fs::current_path();
     fs::current_path(dir_.path());
     fs::create_directory("cache");
@@ -268,14 +267,12 @@ TEST_F(Unpack, EndlessToolOutputKeepsMemoryBounded) {
        "echo \"  creating folder '$1_data'\"\n");
   Spit("src/CAB-1", "s");
   Spit("dump.txt", kDump);
-#ifndef _WIN32
   rusage before{}, after{};
   ::getrusage(RUSAGE_SELF, &before);
   EXPECT_EQ(Gave(Run(bundle::kTextAsset)), "");
   ::getrusage(RUSAGE_SELF, &after);
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 32 * 1024) << "kB more at the peak";
   EXPECT_FALSE(fs::exists("x.bundle_data"));
-#endif
 }
 
 // Paths reach the tools unchanged, as one argument, whatever they hold.
@@ -476,7 +473,6 @@ TEST_F(Unpack, UnpackingsOfOneBundleTakeTurns) {
 // WebExtract being started: a named pipe would keep it waiting for ever, a link to
 // /dev/zero would be read without end.
 TEST_F(Unpack, OnlyRegularFilesAreUnpacked) {
-#ifndef _WIN32  // the stand-in tools need a POSIX shell (the fixture skips on Windows)
   StandardTools();
   ASSERT_EQ(::mkfifo("pipe", 0600), 0);
   fs::create_symlink("/dev/zero", "zero_tex");
@@ -487,7 +483,6 @@ TEST_F(Unpack, OnlyRegularFilesAreUnpacked) {
     EXPECT_EQ(sink_.text, "Unpacking AssetBundle...\n");
     EXPECT_FALSE(fs::exists("webextract.arg"));
   }
-#endif
 }
 
 TEST_F(Unpack, FailuresThatEndTheHandler) {
@@ -564,6 +559,7 @@ TEST_F(Unpack, FailuresThatEndTheHandler) {
   EXPECT_FALSE(fs::exists("escaped.txt"));
   EXPECT_FALSE(fs::exists("cache/-1.txt"));  // refused before anything was written
 }
+#endif
 
 // The split, on its own: which object dumps come out of a text dump.
 TEST(Split, ObjectDumps) {

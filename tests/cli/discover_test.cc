@@ -11,7 +11,6 @@
 #include <unistd.h>
 #endif
 
-#include "cli/kept_log.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -66,13 +65,12 @@ TEST(Discover, NamedFilesCountOnceAndWhatCannotBeAJobSaysWhy) {
   EXPECT_EQ(found[3].problem, "no painting bundle in this folder");
 }
 
+// Not on Windows: Windows has no named pipes among the files of a folder, nor /dev/zero.
+#ifndef _WIN32
 // What a folder holds that cannot be read is listed, with why, to fail in the
 // summary rather than be left out of the count; named, it fails the same way and
 // nothing waits on a pipe.
 TEST(Discover, WhatCannotBeReadIsListedWithWhy) {
-#ifdef _WIN32
-  GTEST_SKIP() << "Windows has no named pipes among the files of a folder, nor /dev/zero";
-#else
   testsupport::TempDir dir;
   const fs::path f = dir.path() / "painting";
   fs::create_directories(f);
@@ -98,32 +96,7 @@ TEST(Discover, WhatCannotBeReadIsListedWithWhy) {
   want.push_back({"pipe", "cannot read '" + (f / "pipe").string() + "': a named pipe, not a regular file"});
   EXPECT_EQ(got, want);
   fs::permissions(f / "locked", fs::perms::owner_all);
+}
 #endif
-}
-
-TEST(KeptLog, ReasonIsTheLastErrorLine) {
-  struct Case {
-    std::string log, reason;
-  };
-  const std::vector<Case> cases = {
-      {"Unpacking AssetBundle...\n\nERROR: Can't read or not a Unity web file.\n",
-       "Can't read or not a Unity web file."},
-      {"Building RectTransform Object...\n\nERROR: No needed or unable to analyze.",
-       "No needed or unable to analyze."},
-      {"Unpacking AssetBundle...\n\nDependenciesNotFound: a_tex, b_tex",
-       "DependenciesNotFound: a_tex, b_tex"},
-      {"", ""},
-  };
-  for (const Case& c : cases) {
-    cli::KeptLog log;
-    log.AppendText(c.log);
-    EXPECT_EQ(log.Reason(), c.reason);
-  }
-  cli::KeptLog log;
-  log.AppendText("\nERROR: Invalid Unity web file.\n");
-  EXPECT_TRUE(log.Holds("\nERROR: Invalid Unity web file.\n"));
-  EXPECT_FALSE(log.Holds("\nERROR: Useless Unity web file.\n"));
-  EXPECT_FALSE(log.Holds("\n"));
-}
 
 }  // namespace

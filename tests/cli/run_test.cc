@@ -1,12 +1,10 @@
 // vren-cli run as a user runs it, on a copy of the demo data: folders, workers, a
-// broken bundle among good ones, usage errors, exit statuses.
+// broken bundle among good ones, usage errors, exit statuses. Started through the
+// POSIX shell, so not built for Windows.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-
-#ifndef _WIN32
 #include <sched.h>
-#endif
 
 #include <chrono>
 #include <cstdio>
@@ -22,12 +20,10 @@
 #include "unity/writer/archive.h"
 #include "unity/writer/painting_bundles.h"
 
-#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#endif
 
 namespace {
 
@@ -49,7 +45,6 @@ std::set<std::string> Names(const fs::path& folder) {
 class CliRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    SKIP_WITHOUT_POSIX_SHELL();
     if (!fs::exists(fs::path(VREN_DEMO_DIR) / "painting")) GTEST_SKIP() << "demo data not built";
     work_ = dir_.path() / "work";
     temp_ = dir_.path() / "tmp";
@@ -85,11 +80,7 @@ class CliRun : public ::testing::Test {
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
     const int status = ::pclose(pipe);
-#ifdef _WIN32
-    r.status = status;
-#else
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
     return r;
   }
 
@@ -527,7 +518,6 @@ TEST_F(CliRun, FacesPastWhatOneJobHoldsAreRefusedBeforeTheyAreMade) {
   EXPECT_TRUE(fs::is_empty(temp_)) << "cache folders left behind";
 }
 
-#ifndef _WIN32
 // Interrupted while a tool works (reading with the tools; here binary2text, a
 // stand-in that waits), vren-cli removes its cache folder and the bundle's unpacked
 // folder, and ends by the signal.
@@ -566,15 +556,11 @@ TEST_F(CliRun, AnInterruptLeavesNoFolderOfItsOwn) {
     EXPECT_EQ(Names(work_ / "painting"), painting_before);
   }
 }
-#endif
 
 // Files planted among the bundles: a link where the merged picture goes is replaced,
 // not followed; a bundle whose name holds terminal escapes and a line feed is
 // named with them escaped; a named pipe fails by its name, without a hang.
 TEST_F(CliRun, PlantedFilesAndNamesDoNoHarm) {
-#ifdef _WIN32
-  GTEST_SKIP() << "links and named pipes";
-#else
   const fs::path bashrc = dir_.path() / "bashrc";
   std::ofstream(bashrc) << "alias ls='ls -F'\n";
   fs::create_symlink(bashrc, work_ / "images" / "aurora_group.png");
@@ -615,10 +601,8 @@ TEST_F(CliRun, PlantedFilesAndNamesDoNoHarm) {
         << device.out;
   }
   EXPECT_TRUE(fs::is_empty(temp_)) << "cache folders left behind";
-#endif
 }
 
-#ifndef _WIN32
 // Started on one processor, vren-cli works on one bundle at a time by default (its
 // help says how many it would take), and still merges a folder.
 TEST_F(CliRun, OneProcessorMeansOneWorker) {
@@ -639,6 +623,5 @@ TEST_F(CliRun, OneProcessorMeansOneWorker) {
   EXPECT_EQ(merged.status, 0) << merged.out;
   EXPECT_TRUE(fs::exists(work_ / "merged" / "aurora_group.png")) << merged.out;
 }
-#endif
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <wx/utils.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -22,7 +23,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -42,6 +42,7 @@
 #include "tests/support/window_texts.h"
 #include "tests/support/wx_test_support.h"
 #include "texture/texture.h"
+#include "ui/settings.h"
 #include "ui/texts.h"
 
 namespace fs = std::filesystem;
@@ -221,35 +222,20 @@ class Walkthrough : public ::testing::TestWithParam<ui::Language> {
   // The name of the working folder the zip or the launcher fills.
   virtual fs::path WorkFolderName() const { return "run"; }
 
-  // What a first run does. On Linux the launcher copies the demo data and writes the
+  // What a first run does. On Linux the launcher copies the demo data and the demo's
   // settings file, then starts "vren", here a stand-in that notes where it was
   // started. Windows has no launcher: its working folder is what the zip unpacks, the
-  // demo data beside a settings file whose folders point into it, relative to the
-  // working folder (demo\painting), as the zip's settings hold them.
-  void PrepareWorkingFolder() {
+  // demo data beside the same settings file in its Windows form. `demo` is where the
+  // demo data comes from.
+  void PrepareWorkingFolder(const fs::path& demo = VREN_DEMO_DIR) {
 #ifdef _WIN32
     for (const char* sub :
          {demo::kPaintingDir, demo::kImagesDir, demo::kFacesDir, demo::kFaceBundleDir}) {
       fs::create_directories(demo_ / sub);
-      fs::copy(fs::path(VREN_DEMO_DIR) / sub, demo_ / sub,
+      fs::copy(demo / sub, demo_ / sub,
                fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     }
-    if (fs::exists(work_ / "VRENConfigs.yml")) return;
-    const std::map<std::string, const char*> folders = {{"importFilesPath", demo::kPaintingDir},
-                                                        {"importPaintingPath", demo::kImagesDir},
-                                                        {"importFace2DPath", demo::kFacesDir},
-                                                        { "importFaceFilePath",
-                                                          demo::kFaceBundleDir }};
-    std::istringstream tmpl(ReadFile(testsupport::SourceDir() / "app" / "VRENConfigs.yml"));
-    std::ofstream settings(work_ / "VRENConfigs.yml", std::ios::binary);
-    const std::regex key(R"(^(\s*)(\w+):.*)");
-    std::smatch m;
-    for (std::string line; std::getline(tmpl, line);) {
-      if (std::regex_match(line, m, key) && folders.contains(m[2].str())) {
-        line = m[1].str() + m[2].str() + ": demo\\" + folders.at(m[2].str());
-      }
-      settings << line << "\n";
-    }
+    fs::copy_file(VREN_DEMO_SETTINGS, work_ / "VRENConfigs.yml", fs::copy_options::skip_existing);
 #else
     const fs::path bin = dir_.path() / "bin";
     fs::create_directories(bin);
@@ -257,9 +243,8 @@ class Walkthrough : public ::testing::TestWithParam<ui::Language> {
     std::ofstream(stand_in) << "#!/bin/sh\npwd > started.txt\necho \"$PATH\" >> started.txt\n";
     fs::permissions(stand_in, fs::perms::owner_all);
     const std::string command = "DISPLAY=${DISPLAY:-:0} VREN_BIN='" + bin.string() +
-                                "' VREN_DEMO='" VREN_DEMO_DIR "' VREN_SETTINGS_TEMPLATE='" +
-                                (testsupport::SourceDir() / "app" / "VRENConfigs.yml").string() +
-                                "' '" +
+                                "' VREN_DEMO=" + QuotedForShell(demo) +
+                                " VREN_SETTINGS='" VREN_DEMO_SETTINGS "' '" +
                                 (testsupport::SourceDir() / "packaging" / "vren-launch").string() +
                                 "' " + QuotedForShell(work_);
     ASSERT_EQ(testsupport::RunShell(command), 0) << command;
@@ -380,27 +365,37 @@ class Walkthrough : public ::testing::TestWithParam<ui::Language> {
 };
 
 TEST_P(Walkthrough, FirstRunPreparesTheWorkingFolder) {
+  // Every dialog opens where the demo files are. The file holds the folders relative
+  // to the working folder, so that the folder can be moved (on Windows with
+  // backslashes and Windows line ends, as Notepad shows them).
+  const ui::PaintingSetting& p = *state_.PaintingConfigs;
+  const ui::PaintingfaceSetting& f = *state_.PaintingfaceConfigs;
+  const std::vector<std::pair<std::optional<std::string>, const char*>> folders = {
+      {p.filesPath, demo::kPaintingDir},     {p.paintingPath, demo::kImagesDir},
+      {f.filesPath, demo::kPaintingDir},     {f.face2DPath, demo::kFacesDir},
+      {f.faceFilePath, demo::kFaceBundleDir}};
+  for (const auto& [folder, sub] : folders) {
+    SCOPED_TRACE(sub);
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(*folder, (fs::path("demo") / sub).make_preferred().string());
+    EXPECT_EQ(ui::DialogFolder(folder), base::PathToUtf8(demo_ / sub));
+  }
+  EXPECT_EQ(p.wildCard, "{name}*.png");
+  EXPECT_TRUE(f.IsCorrection);
+  const std::string written = ReadFile(work_ / "VRENConfigs.yml");
 #ifdef _WIN32
-  GTEST_SKIP() << "checks the Linux launcher script (packaging/vren-launch); on Windows the "
-                  "working folder is the unpacked zip";
-#endif
+  EXPECT_EQ(std::count(written.begin(), written.end(), '\n'),
+            std::count(written.begin(), written.end(), '\r'));
+#else
+  EXPECT_EQ(written.find('\r'), std::string::npos) << written;
   // The stand-in was started in the working folder with the tools' folder first on
   // PATH.
   const std::string started = ReadFile(work_ / "started.txt");
   EXPECT_TRUE(started.starts_with(work_.string() + "\n" + (dir_.path() / "bin").string() + ":"))
       << started;
-  // Every dialog opens where the demo files are.
-  const ui::PaintingSetting& p = *state_.PaintingConfigs;
-  const ui::PaintingfaceSetting& f = *state_.PaintingfaceConfigs;
-  EXPECT_EQ(p.filesPath, (demo_ / "painting").string());
-  EXPECT_EQ(p.paintingPath, (demo_ / "images").string());
-  EXPECT_EQ(p.wildCard, "{name}*.png");
-  EXPECT_EQ(f.filesPath, (demo_ / "painting").string());
-  EXPECT_EQ(f.face2DPath, (demo_ / "faces").string());
-  EXPECT_EQ(f.faceFilePath, (demo_ / "paintingface").string());
-  EXPECT_TRUE(f.IsCorrection);
 
-  // A second start refreshes the demo files but keeps the user's settings and files.
+  // A second start refreshes the demo files but keeps the user's settings and files;
+  // a settings name that is a dangling link is not written through either.
   std::ofstream(work_ / "VRENConfigs.yml") << "painting: {}\npaintingface: {}\n";
   std::ofstream(demo_ / "images" / "mine.png") << "x";
   fs::remove(demo_ / "images" / "aurora.png");
@@ -408,6 +403,18 @@ TEST_P(Walkthrough, FirstRunPreparesTheWorkingFolder) {
   EXPECT_EQ(ReadFile(work_ / "VRENConfigs.yml"), "painting: {}\npaintingface: {}\n");
   EXPECT_TRUE(fs::exists(demo_ / "images" / "mine.png"));
   EXPECT_TRUE(fs::exists(demo_ / "images" / "aurora.png"));
+  fs::remove(work_ / "VRENConfigs.yml");
+  fs::create_symlink(dir_.path() / "elsewhere.yml", work_ / "VRENConfigs.yml");
+  PrepareWorkingFolder();
+  EXPECT_FALSE(fs::exists(dir_.path() / "elsewhere.yml"));
+  fs::remove(work_ / "VRENConfigs.yml");
+  PrepareWorkingFolder();
+  EXPECT_EQ(ReadFile(work_ / "VRENConfigs.yml"), written);
+  // Installed with the prefix ~/.local, the demo data is the default working
+  // folder's own.
+  PrepareWorkingFolder(demo_);
+  EXPECT_TRUE(fs::exists(demo_ / "images" / "aurora.png"));
+#endif
   Shot("0-start");
 }
 

@@ -165,7 +165,10 @@ class FaceTab : public ::testing::Test {
     img::SavePng(im, f);
     return f;
   }
-  std::pair<int, int> Point() const { return tab_->FacePastePoint; }
+  std::pair<int, int> Point() const {
+    const face::Point p = tab_->Job->paste_point();
+    return {p.x, p.y};
+  }
   // Writes bundles/<name>, a painting of `size` with a face node of `face` at `at`,
   // and imports it.
   fs::path ImportFacePainting(const std::string& name, uw::Vec2 size, uw::Vec2 at, uw::Vec2 face) {
@@ -232,7 +235,8 @@ TEST_F(FaceTab, ImportLoadFacesCorrectSwitchSaveAndReload) {
   EXPECT_FALSE(t.CorrectCheckBox->IsEnabled());
   EXPECT_FALSE(t.LoadFace2DButton->IsEnabled());
   EXPECT_EQ(Point(), std::make_pair(301, 501));  // the general correction is ticked
-  EXPECT_EQ(t.CheckList, (std::vector<bool>{false, false}));
+  EXPECT_FALSE(t.Job->has_main_painting());
+  EXPECT_FALSE(t.Job->faces_loaded());
   EXPECT_EQ(t.FileName, base::JoinPath("/pictures", "hero_x_y_exp.png"));
   EXPECT_EQ(Str(t.WildCard_FaceFile),
             "Required Files (hero_x*)|hero_x*|Required Files (hero_x_y*)|hero_x_y*|"
@@ -246,8 +250,8 @@ TEST_F(FaceTab, ImportLoadFacesCorrectSwitchSaveAndReload) {
   EXPECT_EQ(chooser_.asked.back().dir, "/pictures");
   EXPECT_EQ(chooser_.asked.back().wildcard,
             "Required Files (hero_x_y*.png)|hero_x_y*.png|All Paintings (*.png)|*.png");
-  ASSERT_EQ(t.MainPainting.width, 1000);
-  EXPECT_EQ(t.MainPainting.height, 1300);
+  ASSERT_EQ(t.Job->main_painting().width, 1000);
+  EXPECT_EQ(t.Job->main_painting().height, 1300);
   EXPECT_EQ(t.PaintingWithFace.At(0, 99), img::Rgba{});      // rows above the painting
   EXPECT_EQ(t.PaintingWithFace.At(0, 100), Px(255, 0, 0));   // its top-left corner
   EXPECT_EQ(t.PaintingWithFace.At(950, 1299), img::Rgba{});  // columns right of it
@@ -265,9 +269,9 @@ TEST_F(FaceTab, ImportLoadFacesCorrectSwitchSaveAndReload) {
   // One face image, 101 x 60, halved to 50 x 30 (50.5 rounds to 50).
   img::Image one = img::Create(101, 60, Px(0, 200, 0));
   Click(t.LoadFace2DButton, Png("hero_x_y_face.png", one));
-  ASSERT_EQ(t.FaceList.size(), 1u);
-  EXPECT_EQ(t.FaceList[0].width, 50);
-  EXPECT_EQ(t.FaceList[0].height, 30);
+  ASSERT_EQ(t.Job->faces().size(), 1u);
+  EXPECT_EQ(t.Job->faces()[0].width, 50);
+  EXPECT_EQ(t.Job->faces()[0].height, 30);
   EXPECT_EQ(Str(t.FaceListBox->GetString(0)), "hero_x_y_face.png");
   EXPECT_TRUE(t.SaveButton->IsEnabled());
   EXPECT_EQ(t.InfoNotebook->GetSelection(), 1);
@@ -301,10 +305,10 @@ TEST_F(FaceTab, ImportLoadFacesCorrectSwitchSaveAndReload) {
   EXPECT_EQ(t.FaceListBox->GetSelection(), 0);
   EXPECT_TRUE(
       Str(t.FaceProcessInfo->GetValue()).ends_with("Building Paintingface images...\n\nDone!\n"));
-  EXPECT_EQ(t.cacheTexture2DPath, "./cache/paintigface/Texture2D/hero_x_y");
-  ASSERT_EQ(t.FaceList.size(), 3u);
-  EXPECT_EQ(t.FaceList[0].width, 100);  // halved
-  EXPECT_EQ(t.FaceList[0].height, 60);
+  EXPECT_EQ(t.Job->dump_folder(), "./cache/paintigface/Texture2D/hero_x_y");
+  ASSERT_EQ(t.Job->faces().size(), 3u);
+  EXPECT_EQ(t.Job->faces()[0].width, 100);  // halved
+  EXPECT_EQ(t.Job->faces()[0].height, 60);
   EXPECT_EQ(t.InfoNotebook->GetSelection(), 1);
 
   // Corrections: the merge correction adds 1 more, the extra one (5, -3) while ticked.
@@ -325,7 +329,7 @@ TEST_F(FaceTab, ImportLoadFacesCorrectSwitchSaveAndReload) {
   // Switch to "10" and save it: the face's middle shows skin at (307 + 50, 499 + 30)
   // and its mouth has the colour of "10".
   Select(2);
-  EXPECT_EQ(t.PaintingWithFace, t.FaceNamePaintingDict.at("10").Render());
+  EXPECT_EQ(t.PaintingWithFace, t.Job->composition("10")->Render());
   Click(t.SaveButton, {});
   const img::Image saved = img::LoadRgba(out);
   EXPECT_EQ(saved, t.PaintingWithFace);
@@ -349,19 +353,19 @@ TEST_F(FaceTab, ImportLoadFacesCorrectSwitchSaveAndReload) {
   // Reloading a main painting larger than the node: its own size, ranges from the
   // point as it stands, every face composed again at the same point.
   Click(t.LoadPaintingButton, Png("bigger.png", MainPicture(1100, 1400)));
-  EXPECT_EQ(t.MainPainting.width, 1100);
-  EXPECT_EQ(t.MainPainting.height, 1400);
+  EXPECT_EQ(t.Job->main_painting().width, 1100);
+  EXPECT_EQ(t.Job->main_painting().height, 1400);
   EXPECT_EQ(t.ExtraSpinX->GetMin(), -307);
   EXPECT_EQ(t.ExtraSpinX->GetMax(), 1100 - 307);
   EXPECT_EQ(t.ExtraSpinY->GetMax(), 1400 - 499);
   EXPECT_EQ(Point(), std::make_pair(307, 499));
-  ASSERT_EQ(t.PaintingWithFaceList.size(), 3u);
+  ASSERT_EQ(t.Job->compositions().size(), 3u);
   EXPECT_EQ(t.PaintingWithFace.width, 1100);
   EXPECT_EQ(t.PaintingWithFace.At(307 + 50, 1399 - (499 + 15)), mouths[2]);
 
   // A new import resets the tab; the faces of the old painting are gone.
   Click(t.LoadFileButton, bundles / "hero_x_y");
-  EXPECT_TRUE(t.FaceList.empty());
+  EXPECT_TRUE(t.Job->faces().empty());
   EXPECT_EQ(t.FaceListBox->GetCount(), 0u);
   EXPECT_FALSE(t.SaveButton->IsEnabled());
   EXPECT_FALSE(t.LoadFaceFileButton->IsEnabled());
@@ -384,9 +388,9 @@ TEST_F(FaceTab, MainPaintingInOneClick) {
             std::string::npos)
       << Str(t.ProcessInfo->GetValue());
   EXPECT_TRUE(t.LoadFaceFileButton->IsEnabled());
-  const img::Image from_bundle = t.MainPainting;
+  const img::Image from_bundle = t.Job->main_painting();
   Click(t.LoadPaintingButton, demo / demo::kImagesDir / "cedar.png");
-  EXPECT_EQ(t.MainPainting, from_bundle);
+  EXPECT_EQ(t.Job->main_painting(), from_bundle);
 
   // A painting that needs merging: the painting tab's merged picture of this bundle.
   const fs::path bundles = dir_.path() / "bundles";
@@ -406,9 +410,9 @@ TEST_F(FaceTab, MainPaintingInOneClick) {
   merged_ = {"grouped", MainPicture(200, 100)};
   Click(t.PaintingFromBundleButton, {});
   EXPECT_TRUE(t.LoadFaceFileButton->IsEnabled());
-  const img::Image merged = t.MainPainting;
+  const img::Image merged = t.Job->main_painting();
   Click(t.LoadPaintingButton, Png("grouped.png", MainPicture(200, 100)));
-  EXPECT_EQ(t.MainPainting, merged);
+  EXPECT_EQ(t.Job->main_painting(), merged);
 
   // A main painting larger than paintings are is questioned first; declined, the
   // one before stays.
@@ -420,7 +424,7 @@ TEST_F(FaceTab, MainPaintingInOneClick) {
   EXPECT_EQ(chooser_.questions[0],
             "The picture of the main painting is 8193 x 100, which is larger than paintings are "
             "(8192 pixels a side, 256 MiB) and takes 4 MiB for each copy.\nUse it anyway?");
-  EXPECT_EQ(t.MainPainting, merged);
+  EXPECT_EQ(t.Job->main_painting(), merged);
 }
 
 // 保存主立绘: the main painting alone, as it lies on its canvas under the faces, beside
@@ -445,7 +449,7 @@ TEST_F(FaceTab, TheMainPaintingIsSavedAlone) {
   ASSERT_TRUE(t.HasMainPainting());
   t.RunSaveMainPainting();
   ASSERT_TRUE(fs::exists(pictures / "cedar.png"));
-  EXPECT_EQ(img::LoadRgba(pictures / "cedar.png"), img::FlipTopBottom(t.MainPainting));
+  EXPECT_EQ(img::LoadRgba(pictures / "cedar.png"), img::FlipTopBottom(t.Job->main_painting()));
   EXPECT_EQ(img::LoadRgba(pictures / "cedar.png"), img::LoadRgba(pictures / "cedar_main.png"));
 
   // Saving again asks; "no" keeps the file as it was.
@@ -466,7 +470,7 @@ TEST_F(FaceTab, CorrectionNumbersHaveRoomForTheirWholeRange) {
   ASSERT_TRUE(t.Sub_Painting->IsEnabled()) << Str(t.ProcessInfo->GetValue());
   const int first_width = t.ExtraSpinX->GetSize().x;
   Click(t.LoadPaintingButton, Png("wide.png", img::Create(16000, 20, Px(90, 120, 200))));
-  ASSERT_TRUE(t.CheckList[0]) << Str(t.FaceProcessInfo->GetValue());
+  ASSERT_TRUE(t.Job->has_main_painting()) << Str(t.FaceProcessInfo->GetValue());
   Settle();
   EXPECT_EQ(t.ExtraSpinX->GetMin(), -12001);
   EXPECT_GT(t.ExtraSpinX->GetSize().x, first_width);
@@ -496,12 +500,12 @@ TEST_F(FaceTab, MistakesAreQuestionedAndEveryFaceCanBeSaved) {
             "The picture small.png is 200 x 100, but the main node of hero_x_y expects 400 x 300.\n"
             "Use it anyway?");
   EXPECT_TRUE(Str(t.FaceProcessInfo->GetValue()).ends_with("\nNot loaded."));
-  EXPECT_FALSE(t.CheckList[0]);
+  EXPECT_FALSE(t.Job->has_main_painting());
   EXPECT_FALSE(t.LoadFace2DButton->IsEnabled());
   // Of the node's size, dropped on the preview: loaded without a question.
   testsupport::DropOn(t.PreviewPanel, {Png("hero.png", MainPicture(400, 300))});
   EXPECT_EQ(chooser_.questions.size(), 1u);
-  EXPECT_TRUE(t.CheckList[0]);
+  EXPECT_TRUE(t.Job->has_main_painting());
   // A picture dropped elsewhere on the tab is not taken for the main painting.
   testsupport::DropOn(tab_, {Png("hero.png", MainPicture(400, 300))});
   ASSERT_EQ(chooser_.told.size(), 1u);
@@ -510,7 +514,7 @@ TEST_F(FaceTab, MistakesAreQuestionedAndEveryFaceCanBeSaved) {
   // Two faces from a face bundle.
   face_test::WriteFaces(Faces(2), bundles / "hero_x");
   Click(t.LoadFaceFileButton, bundles / "hero_x");
-  ASSERT_EQ(t.FaceList.size(), 2u) << Str(t.FaceProcessInfo->GetValue());
+  ASSERT_EQ(t.Job->faces().size(), 2u) << Str(t.FaceProcessInfo->GetValue());
   EXPECT_TRUE(t.SaveAllButton->IsEnabled());
 
   // A face picture over the bundle's faces asks first; declined, the faces stay.
@@ -519,7 +523,7 @@ TEST_F(FaceTab, MistakesAreQuestionedAndEveryFaceCanBeSaved) {
   Click(t.LoadFace2DButton, blush);
   EXPECT_EQ(chooser_.questions.back(),
             "The 2 faces of the face bundle will be replaced by blush.png.\nReplace them?");
-  EXPECT_EQ(t.FaceList.size(), 2u);
+  EXPECT_EQ(t.Job->faces().size(), 2u);
   EXPECT_EQ(t.FaceListBox->GetCount(), 2u);
 
   // Every face saved beside the output, the selected one by "保存".
@@ -531,22 +535,30 @@ TEST_F(FaceTab, MistakesAreQuestionedAndEveryFaceCanBeSaved) {
                 "\nReplace them?");
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(img::LoadRgba(folder / ("hero_x_y_exp_" + std::to_string(i + 1) + ".png")),
-              t.PaintingWithFaceList[static_cast<size_t>(i)].Render());
+              t.Job->compositions()[static_cast<size_t>(i)].Render());
   }
   EXPECT_TRUE(Str(t.FaceProcessInfo->GetValue()).ends_with("\n2 of 2 faces saved."));
   Select(1);
   Click(t.SaveButton, {});
   EXPECT_TRUE(Str(t.FaceProcessInfo->GetValue())
                   .ends_with("\nSaved " + (folder / "hero_x_y_exp.png").string()));
-  EXPECT_EQ(img::LoadRgba(folder / "hero_x_y_exp.png"), t.FaceNamePaintingDict.at("2").Render());
+  EXPECT_EQ(img::LoadRgba(folder / "hero_x_y_exp.png"), t.Job->composition("2")->Render());
 
   // Agreed, the picture replaces the faces; the next picture is not questioned.
   const size_t asked = chooser_.questions.size();
   Click(t.LoadFace2DButton, blush);
   EXPECT_EQ(chooser_.questions.size(), asked + 1);
-  EXPECT_EQ(t.FaceList.size(), 1u);
+  EXPECT_EQ(t.Job->faces().size(), 1u);
   Click(t.LoadFace2DButton, blush);
   EXPECT_EQ(chooser_.questions.size(), asked + 1);
+
+  // The picture's face saved with the others' rule (face::FaceFileName, as vren-cli
+  // names it): its name without the picture's ending.
+  Click(t.SaveAllButton, {});
+  EXPECT_TRUE(Str(t.FaceProcessInfo->GetValue()).ends_with("\n1 of 1 faces saved."))
+      << Str(t.FaceProcessInfo->GetValue());
+  EXPECT_EQ(img::LoadRgba(folder / "hero_x_y_exp_blush.png"), t.Job->compositions()[0].Render());
+  EXPECT_FALSE(fs::exists(folder / "hero_x_y_exp_blush.png.png"));
 }
 
 // A face of the bundle that cannot be decoded (here a crunched texture) keeps its
@@ -556,7 +568,7 @@ TEST_F(FaceTab, AFaceThatCannotBeDecodedIsListedAndSkipped) {
   face::PaintingfaceFrame& t = *tab_;
   const fs::path bundles = ImportFacePainting("hero_x_y", {400, 300}, {100, 50}, {40, 30});
   Click(t.LoadPaintingButton, Png("hero.png", MainPicture(400, 300)));
-  ASSERT_TRUE(t.CheckList[0]) << Str(t.FaceProcessInfo->GetValue());
+  ASSERT_TRUE(t.Job->has_main_painting()) << Str(t.FaceProcessInfo->GetValue());
 
   uw::TextureBundle faces = Faces(3);
   faces.textures[1].format =
@@ -566,8 +578,8 @@ TEST_F(FaceTab, AFaceThatCannotBeDecodedIsListedAndSkipped) {
 
   const std::string log = Str(t.FaceProcessInfo->GetValue());
   ASSERT_EQ(t.FaceListBox->GetCount(), 3u) << log;
-  ASSERT_EQ(t.SkippedFaces.size(), 1u) << log;
-  const std::string reason = t.SkippedFaces.at("2");
+  ASSERT_EQ(t.Job->skipped_faces().size(), 1u) << log;
+  const std::string reason = t.Job->skipped_faces().at("2");
   EXPECT_NE(reason.find("ETC2_RGBA8Crunched"), std::string::npos) << reason;
   EXPECT_NE(log.find("ERROR: Face 2 skipped: " + reason + "\n"), std::string::npos) << log;
   for (unsigned i = 0; i < 3; ++i) {
@@ -578,7 +590,7 @@ TEST_F(FaceTab, AFaceThatCannotBeDecodedIsListedAndSkipped) {
 
   // Selected, it shows the main painting alone and says why; 保存 refuses it.
   Select(1);
-  EXPECT_EQ(t.PaintingWithFace, img::FlipTopBottom(t.MainPainting));
+  EXPECT_EQ(t.PaintingWithFace, img::FlipTopBottom(t.Job->main_painting()));
   EXPECT_TRUE(Str(t.FaceProcessInfo->GetValue()).ends_with("\nFace 2 was skipped: " + reason))
       << Str(t.FaceProcessInfo->GetValue());
   const fs::path folder = dir_.path() / "pictures";
@@ -587,13 +599,13 @@ TEST_F(FaceTab, AFaceThatCannotBeDecodedIsListedAndSkipped) {
   EXPECT_EQ(chooser_.told.back(), "Save failed: face 2 was skipped: " + reason);
   EXPECT_FALSE(fs::exists(folder / "hero_x_y_exp.png"));
   Select(2);
-  EXPECT_NE(t.PaintingWithFace, img::FlipTopBottom(t.MainPainting));
+  EXPECT_NE(t.PaintingWithFace, img::FlipTopBottom(t.Job->main_painting()));
 
   // 全部保存 writes the others and names the one it skipped.
   Click(t.SaveAllButton, {});
   for (const int n : {1, 3}) {
     EXPECT_EQ(img::LoadRgba(folder / ("hero_x_y_exp_" + std::to_string(n) + ".png")),
-              t.FaceNamePaintingDict.at(std::to_string(n)).Render());
+              t.Job->composition(std::to_string(n))->Render());
   }
   EXPECT_FALSE(fs::exists(folder / "hero_x_y_exp_2.png"));
   EXPECT_TRUE(Str(t.FaceProcessInfo->GetValue())
@@ -615,6 +627,9 @@ TEST_F(FaceTab, FailuresShowInTheLogs) {
                              "needs a painting with a \"face\" node (paintings of layers are "
                              "merged in the tab 立绘合并).\n"))
       << Str(t.ProcessInfo->GetValue());
+  // Written once, by the import that gave up.
+  const std::string log = Str(t.ProcessInfo->GetValue());
+  EXPECT_EQ(log.find("ERROR:"), log.rfind("ERROR:")) << log;
   EXPECT_EQ(Str(t.StatusLabel->GetLabel()), "N/A");
   EXPECT_EQ(Str(t.TaskLabel->GetLabel()), "Idle");
   EXPECT_FALSE(t.Sub_Painting->IsEnabled());
@@ -644,14 +659,14 @@ TEST_F(FaceTab, FailuresShowInTheLogs) {
   EXPECT_TRUE(
       Str(t.FaceProcessInfo->GetValue()).starts_with("ERROR: Main painting cannot be used: "))
       << Str(t.FaceProcessInfo->GetValue());
-  EXPECT_EQ(t.MainPainting.width, 200);  // unchanged
+  EXPECT_EQ(t.Job->main_painting().width, 200);  // unchanged
   t.FaceProcessInfo->Clear();
   Click(t.LoadFace2DButton, huge);
   EXPECT_TRUE(
       Str(t.FaceProcessInfo->GetValue()).starts_with("ERROR: Face image cannot be used: "))
       << Str(t.FaceProcessInfo->GetValue());
-  EXPECT_TRUE(t.FaceList.empty());
-  EXPECT_FALSE(t.CheckList[1]);
+  EXPECT_TRUE(t.Job->faces().empty());
+  EXPECT_FALSE(t.Job->faces_loaded());
 
   // A face bundle that is none: the second attempt's lines and the error.
   const fs::path junk = bundles / "junk";
@@ -708,7 +723,7 @@ TEST_F(FaceTab, ThePreviewShowsWhatSaveWrites) {
   ASSERT_TRUE(t.Sub_Painting->IsEnabled()) << Str(t.ProcessInfo->GetValue());
   Click(t.LoadPaintingButton, Png("hero.png", MainPicture(400, 300)));
   Click(t.LoadFaceFileButton, bundles / "hero_x");
-  ASSERT_EQ(t.FaceList.size(), 2u) << Str(t.FaceProcessInfo->GetValue());
+  ASSERT_EQ(t.Job->faces().size(), 2u) << Str(t.FaceProcessInfo->GetValue());
   expect_preview_is_saved("the face bundle");
   Select(1);
   expect_preview_is_saved("another face");
@@ -768,7 +783,7 @@ TEST_F(FaceTab, NothingIsLostWithoutAQuestion) {
   EXPECT_EQ(chooser_.questions[0],
             "The picture tall.png is 80 x 300, but the face node of hero_x_y expects 96 x 96.\n"
             "Use it anyway?");
-  EXPECT_TRUE(t.FaceList.empty());
+  EXPECT_TRUE(t.Job->faces().empty());
   EXPECT_FALSE(t.SaveButton->IsEnabled());
   const fs::path face = Png("face.png", img::Create(96, 96, Px(0, 0, 200)));
   Click(t.LoadFace2DButton, face);  // the node's size: no question
@@ -806,9 +821,9 @@ TEST_F(FaceTab, NothingIsLostWithoutAQuestion) {
     EXPECT_TRUE(chooser_.told[0].find(c.told) != std::string::npos) << chooser_.told[0];
     EXPECT_EQ(Str(t.TaskLabel->GetLabel()), "hero_x_y");
     EXPECT_TRUE(t.SaveButton->IsEnabled());
-    EXPECT_EQ(t.FaceList.size(), 1u);
+    EXPECT_EQ(t.Job->faces().size(), 1u);
     EXPECT_EQ(t.PaintingWithFace, composed);
-    EXPECT_TRUE(t.CheckList[0] && t.CheckList[1]);
+    EXPECT_TRUE(t.Job->has_main_painting() && t.Job->faces_loaded());
     EXPECT_EQ(Str(t.StatusLabel->GetLabel()), "No");
   }
 

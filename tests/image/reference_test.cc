@@ -108,7 +108,6 @@ std::vector<fs::path> MakeInputs(const fs::path& shared, const fs::path& dir) {
 }
 
 TEST(ImageReference, ResizeMatchesInEveryMode) {
-  SKIP_WITHOUT_LINUX_REFERENCE();
   REQUIRE_SHARED_DIR(shared);
   testsupport::TempDir tmp;
   const fs::path in_dir = tmp.path() / "in";
@@ -168,7 +167,6 @@ TEST(ImageReference, ResizeMatchesInEveryMode) {
 }
 
 TEST(ImageReference, OverMatches) {
-  SKIP_WITHOUT_LINUX_REFERENCE();
   REQUIRE_SHARED_DIR(shared);
   testsupport::TempDir tmp;
   std::vector<std::vector<std::string>> args;
@@ -193,7 +191,6 @@ TEST(ImageReference, OverMatches) {
 }
 
 TEST(ImageReference, LoadMatchesEveryColourTypeAndDepth) {
-  SKIP_WITHOUT_LINUX_REFERENCE();
   REQUIRE_SHARED_DIR(shared);
   testsupport::TempDir tmp;
   struct Kind {
@@ -249,7 +246,6 @@ TEST(ImageReference, LoadMatchesEveryColourTypeAndDepth) {
 }
 
 TEST(ImageReference, OpensOurTwoPartPngs) {
-  SKIP_WITHOUT_LINUX_REFERENCE();
   // PNGs whose rows were deflated in two joined parts, from tiny to several blocks.
   REQUIRE_SHARED_DIR(shared);
   testsupport::TempDir tmp;

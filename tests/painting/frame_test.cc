@@ -487,8 +487,13 @@ TEST_F(PaintingTab, AFailedImportChangesNothingOfTheMerge) {
     EXPECT_EQ(t.GroupedPainting, merged);
     EXPECT_EQ(t.PreviewBook->GetPageCount(), 2u);
   }
-  // The texture bundle's own lines in the log are followed by the plain ones.
-  EXPECT_NE(Log().find("\nERROR: Invalid Unity web file.\n"), std::string::npos) << Log();
+  // The texture bundle's own lines in the log are followed by the plain ones; why
+  // the analysis gave up is written once, before them.
+  const std::string log = Log();
+  const size_t error = log.find("\nERROR: Invalid Unity web file.\n");
+  ASSERT_NE(error, std::string::npos) << log;
+  EXPECT_EQ(log.find("ERROR:", error + 2), std::string::npos) << log;
+  EXPECT_GT(log.find("hair_tex is a texture bundle"), error) << log;
 }
 
 }  // namespace

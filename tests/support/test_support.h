@@ -126,33 +126,10 @@ class TempDir {
 
 }  // namespace testsupport
 
-// Skips a test that drives programs through the POSIX shell (sh, env, single quotes,
-// shell-script stand-ins or the Linux launcher), on Windows, which has none.
-#ifdef _WIN32
-#define SKIP_WITHOUT_POSIX_SHELL() \
-  GTEST_SKIP() << "drives programs through the POSIX shell, which Windows has not"
-#else
-#define SKIP_WITHOUT_POSIX_SHELL() static_cast<void>(0)
-#endif
-
-// Skips a test that compares with the reference programs beside the project
-// (Debian's python3 with Pillow, Unity's Linux reader), on Windows: they are Linux
-// programs, which a Windows program cannot start. The Linux build runs these tests.
-#ifdef _WIN32
-#define SKIP_WITHOUT_LINUX_REFERENCE() \
-  GTEST_SKIP() << "compares with Linux reference programs, which a Windows program cannot start"
-#else
-#define SKIP_WITHOUT_LINUX_REFERENCE() static_cast<void>(0)
-#endif
-
-// Skips a test that makes symbolic links, on Windows: Wine makes none, and Windows
-// makes them only with a privilege that a user seldom has.
-#ifdef _WIN32
-#define SKIP_WITHOUT_SYMLINKS() \
-  GTEST_SKIP() << "makes symbolic links, which Wine cannot and Windows only with a privilege"
-#else
-#define SKIP_WITHOUT_SYMLINKS() static_cast<void>(0)
-#endif
+// A test that only a POSIX system can run (the POSIX shell, shell-script stand-in
+// tools, Linux reference programs, symbolic links, named pipes) is not built for
+// Windows (#ifndef _WIN32 around it, with the reason above), rather than built to
+// skip: the Windows suite lists only what it runs.
 
 // Skips the current test, with a clear message, when ../shared is absent.
 #define REQUIRE_SHARED_DIR(var)                                                      \

@@ -1,4 +1,5 @@
-// The oracle's stand-in for builds without Mesa's OSMesa: every oracle test skips.
+// The oracle's stand-in for builds without Mesa's OSMesa (the Windows build): it
+// decodes nothing, and the oracle test is not built.
 #include "tests/texture/gl_oracle.h"
 
 namespace texture_test {

@@ -58,12 +58,11 @@ TEST_F(FeedbackTest, SaveAsksBeforeReplacingAndSaysWhatItDid) {
   EXPECT_TRUE(dialogs_.told.empty());
 }
 
+// Not on Windows: Windows has no file-size limit for a process.
+#ifndef _WIN32
 // The new picture cannot be written (the disk refuses the bytes: a file-size limit,
 // which binds root as well): the old file stays whole, and the log and a box say so.
 TEST_F(FeedbackTest, AFailedSaveKeepsTheOldFileAndIsToldInTheLogAndABox) {
-#ifdef _WIN32
-  GTEST_SKIP() << "Windows has no file-size limit for a process";
-#else
   const std::string path = (dir_.path() / "a_exp.png").string();
   img::SavePng(red_, path);
   bool saved = true;
@@ -81,8 +80,8 @@ TEST_F(FeedbackTest, AFailedSaveKeepsTheOldFileAndIsToldInTheLogAndABox) {
   for (const auto& e : fs::directory_iterator(dir_.path())) {
     EXPECT_EQ(e.path().filename(), "a_exp.png") << "a temporary file was left";
   }
-#endif
 }
+#endif
 
 TEST_F(FeedbackTest, AFailedSaveOfAMissingFolderIsReported) {
   const std::string path = (dir_.path() / "gone" / "a_group.png").string();

@@ -281,22 +281,21 @@ TEST(SettingsRead, RefusesAliasesOfALongText) {
   EXPECT_EQ(ui::ParseSettings(fine)["few"].size(), 10u);
 }
 
+// Not on Windows: Windows names are UTF-16.
+#ifndef _WIN32
 // The toolkit's file names (wxConvBrokenFileNames for UTF-8, as the GTK port sets
 // it up) and our paths as text agree on a name that is not UTF-8: a folder chosen in
 // a dialog names the folder on the disk, and a folder from the disk reaches the
 // dialog as itself.
 TEST(PathsAndTheToolkit, NamesThatAreNotUtf8MeanTheSameBytes) {
-#ifdef _WIN32
-  GTEST_SKIP() << "Windows names are UTF-16";
-#else
   const std::string bytes = "/data/Gem\xe4lde \xff/aurora";
   const wxConvBrokenFileNames toolkit("UTF-8");
   const wxString chosen(bytes.c_str(), toolkit);
   EXPECT_EQ(base::PathFromUtf8(ui::ToU8(chosen)).native(), bytes);
   const wxString shown = ui::U8(base::PathToUtf8(std::filesystem::path(bytes)));
   EXPECT_EQ(std::string(shown.mb_str(toolkit)), bytes);
-#endif
 }
+#endif
 
 TEST(SettingsRead, MissingFileThrows) {
   testsupport::TempDir dir;
@@ -335,10 +334,11 @@ TEST(SettingsWrite, FailedReplaceKeepsTheOldFileAndCleansUp) {
       ui::SettingsError);
 }
 
+// Not on Windows: makes symbolic links, which Wine cannot and Windows only with a privilege.
+#ifndef _WIN32
 // A settings file kept elsewhere behind a (relative) link, and made read-only: the
 // write goes through to the link's target, the link stays, and the mode is kept.
 TEST(SettingsWrite, WritesThroughLinksAndKeepsTheMode) {
-  SKIP_WITHOUT_SYMLINKS();
   namespace fs = std::filesystem;
   testsupport::TempDir dir;
   const fs::path real = dir.path() / "dotfiles" / "vren.yml";
@@ -360,6 +360,7 @@ TEST(SettingsWrite, WritesThroughLinksAndKeepsTheMode) {
   for ([[maybe_unused]] auto& e : fs::directory_iterator(real.parent_path())) ++entries;
   EXPECT_EQ(entries, 1);
 }
+#endif
 
 TEST(Yaml11, ResolvesPlainScalars) {
   using K = ui::PlainScalarKind;

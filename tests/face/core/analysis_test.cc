@@ -86,12 +86,6 @@ TEST_F(PastePointTest, RoundsTheCornerOnceHalfToEvenThenAddsOnePerCorrection) {
   EXPECT_THROW(face::FacePastePoint(main, f, {}), base::DataError);
 }
 
-// Counts the times the analysis says it starts building nodes.
-struct NodeCounter final : face::FaceAnalysisObserver {
-  void BuildingNodes() override { ++building; }
-  int building = 0;
-};
-
 class AnalyseFaceTest : public ::testing::Test {
  protected:
   void SetUp() override { REQUIRE_TOOLS(); }
@@ -100,15 +94,17 @@ class AnalyseFaceTest : public ::testing::Test {
     face_test::WritePainting(p, file);
     return file;
   }
-  std::optional<face::FaceAnalysis> Analyse(const fs::path& file) {
-    observer_ = {};
-    return face::AnalyseFace(reader_, file.string(), log_, observer_, cache_.string());
+  // The analysis as the tab runs it: why it gave up is written to the log.
+  base::Result<face::FaceAnalysis> Analyse(const fs::path& file) {
+    base::Result<face::FaceAnalysis> a =
+        face::AnalyseFace(reader_, file.string(), log_, cache_.string());
+    if (!a) base::ReportFailure(log_, a.error());
+    return a;
   }
   bundle::ToolReader reader_;
   testsupport::TempDir dir_;
   fs::path cache_ = dir_.path() / "cache" / "paintigface";
   StringLog log_;
-  NodeCounter observer_;
 };
 
 TEST_F(AnalyseFaceTest, FindsTheFaceNodeAndWhetherThePaintingIsGrouped) {
@@ -133,7 +129,7 @@ TEST_F(AnalyseFaceTest, FindsTheFaceNodeAndWhetherThePaintingIsGrouped) {
     SCOPED_TRACE(c.what);
     face_test::uw::PaintingBundle p = face_test::Painting({200, 100}, c.children);
     p.root.scale = {2, 2, 1};
-    std::optional<face::FaceAnalysis> out = Analyse(Write(p));
+    base::Result<face::FaceAnalysis> out = Analyse(Write(p));
     ASSERT_TRUE(out) << log_.text;
     EXPECT_EQ(log_.text, std::string(kUnpacked) + "Building RectTransform Object...\n");
     const face::FaceAnalysis& a = *out;
@@ -185,17 +181,17 @@ TEST_F(AnalyseFaceTest, TheLaterOfTwoFaceNodesWins) {
   }
   const fs::path file = dir_.path() / "two_faces";
   face_test::uw::WriteBundle(built.desc, file);
-  const std::optional<face::FaceAnalysis> out = Analyse(file);
+  const base::Result<face::FaceAnalysis> out = Analyse(file);
   ASSERT_TRUE(out) << log_.text;
   EXPECT_EQ(out->face->AnchoredPosition.get(), (Vec{3, 4}));
 }
 
 TEST_F(AnalyseFaceTest, FailuresAreWrittenToTheLog) {
   // A face node whose name differs only in letter case is no face node.
-  std::optional<face::FaceAnalysis> out =
+  base::Result<face::FaceAnalysis> out =
       Analyse(Write(face_test::Painting({100, 100}, {{.name = "Face"}, {.name = "paint"}})));
-  EXPECT_FALSE(out);
-  EXPECT_EQ(observer_.building, 1);
+  ASSERT_FALSE(out);
+  EXPECT_EQ(out.error().code, base::Code::kNoFaceNode);
   EXPECT_EQ(log_.text, std::string(kUnpacked) +
                            "Building RectTransform Object...\n\nERROR: Useless Unity web file.\n"
                            "Its main node \"hero\" has the child nodes \"Face\", \"paint\" but none "
@@ -205,8 +201,8 @@ TEST_F(AnalyseFaceTest, FailuresAreWrittenToTheLog) {
   const fs::path junk = dir_.path() / "not a bundle";
   std::ofstream(junk) << "hello";
   out = Analyse(junk);
-  EXPECT_FALSE(out);
-  EXPECT_EQ(observer_.building, 0);
+  ASSERT_FALSE(out);
+  EXPECT_EQ(out.error().code, base::Code::kNotABundle);
   EXPECT_EQ(log_.text, "Unpacking AssetBundle...\n\nERROR: Can't read or not a Unity web file.\n");
 }
 

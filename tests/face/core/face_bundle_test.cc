@@ -80,18 +80,24 @@ class FaceBundleTest : public ::testing::Test {
     face_test::WriteFaces(b, file);
     return file;
   }
-  // Whether the import succeeded.
+  // Whether the import succeeded; why not is written to the log, as the tab does,
+  // and kept in `gave_up_`.
   bool Import(const fs::path& file, face::FaceScale scale = {}) {
     state_ = {};
-    const std::optional<face::FaceImport> import =
+    gave_up_.reset();
+    const base::Result<face::FaceImport> import =
         face::BuildFaces(reader_, {file.string(), texture2d_.string(), "hero", scale}, log_, state_);
     if (import) {
       state_.cutting = import->cutting;
       state_.skipped = import->skipped;
       EXPECT_EQ(state_.skipped, state_.told_skipped);
+    } else {
+      gave_up_ = import.error().code;
+      base::ReportFailure(log_, import.error());
     }
     return import.has_value();
   }
+  std::optional<base::Code> gave_up_;
 
   bundle::ToolReader reader_;
   testsupport::TempDir dir_;
@@ -328,6 +334,7 @@ TEST_F(FaceBundleTest, FailuresReportedInTheLog) {
   const fs::path junk = dir_.path() / "junk";
   std::ofstream(junk) << "no bundle";
   EXPECT_FALSE(Import(junk));
+  EXPECT_EQ(gave_up_, base::Code::kNotABundle);
   EXPECT_FALSE(state_.replaced);
   EXPECT_EQ(log_.text,
             "Unpacking AssetBundle...\n\nERROR: Can't read or not a Unity web file.\n"
@@ -337,11 +344,13 @@ TEST_F(FaceBundleTest, FailuresReportedInTheLog) {
   b.name = "paintingface/hero";
   b.textures.push_back(Texture("only", 4, 4, uw::TextureFormat::kRGBA32, false, 3));
   EXPECT_FALSE(Import(Write(b, "no_sprites")));
+  EXPECT_EQ(gave_up_, base::Code::kNoFaces);
   EXPECT_TRUE(state_.replaced);
   EXPECT_EQ(log_.text, std::string(kUnpacked) + "\nERROR: Invalid paintingface file.\n");
 
   b.sprites = {Sprite("1", 0, {0, 0, 4, 4}), Sprite("a", 0, {0, 0, 4, 4})};
   EXPECT_FALSE(Import(Write(b, "letters")));
+  EXPECT_EQ(gave_up_, base::Code::kNoFaces);
   EXPECT_EQ(log_.text, std::string(kUnpacked) + "\nERROR: Invalid paintingface file.\n");
   EXPECT_EQ(state_.names, (Names{"1", "a"}));  // the names as read
 }

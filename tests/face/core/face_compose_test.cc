@@ -196,6 +196,8 @@ TEST(ComposeFaces, OneCompositionPerFaceInOrder) {
   EXPECT_TRUE(face::ComposeFaces(main, {}, {0, 0}).empty());
 }
 
+// Not on Windows: compares with Linux reference programs, which a Windows program cannot start.
+#ifndef _WIN32
 // The whole pipeline of loading, scaling, pasting and saving, against the Pillow
 // reference script in ../shared.
 TEST(ComposeFace, WholeCompositionEqualsThePillowReference) {
@@ -265,5 +267,6 @@ TEST(ComposeFace, WholeCompositionEqualsThePillowReference) {
     EXPECT_EQ(face::ComposeFace(canvas, scaled, c.at), expected);
   }
 }
+#endif
 
 }  // namespace

@@ -64,7 +64,6 @@ class AnalysisTest : public ::testing::TestWithParam<Tools> {
  protected:
   void SetUp() override {
     if (GetParam() == Tools::kStandIn) {
-      SKIP_WITHOUT_POSIX_SHELL();  // the stand-in tools are shell scripts
       maker_ = std::make_unique<painting_test::StandInMaker>(tools_.path());
     } else if (GetParam() == Tools::kBuiltin) {
       maker_ = std::make_unique<painting_test::WriterMaker>(testsupport::BinDir());
@@ -92,9 +91,14 @@ class AnalysisTest : public ::testing::TestWithParam<Tools> {
     return GetParam() == Tools::kBuiltin ? static_cast<const bundle::Reader&>(readers_.builtin)
                                          : readers_.tools;
   }
-  std::optional<painting::PaintingAnalysis> Analyse(const std::string& name) {
-    return painting::AnalysePainting(reader(), (bundles() / name).string(), log_,
-                                     "/out/paintings", observer_, cache());
+  // The analysis as the tab runs it: why it gave up is written to the log.
+  base::Result<painting::PaintingAnalysis> Analyse(const std::string& name) {
+    return Reported(painting::AnalysePainting(reader(), (bundles() / name).string(), log_,
+                                              "/out/paintings", observer_, cache()));
+  }
+  base::Result<painting::PaintingAnalysis> Reported(base::Result<painting::PaintingAnalysis> a) {
+    if (!a) base::ReportFailure(log_, a.error());
+    return a;
   }
 
   bundle::Readers readers_;
@@ -110,7 +114,7 @@ TEST_P(AnalysisTest, LayersPaintingGivesKeysSizesPointsAndMargins) {
   Textures("face_texture_tex", {9002});
   Textures("hair_tex", {9003, 9004});  // the first sprite counts
   // "arm" (sprite 9004) is no bundle's first sprite: it is listed under its key.
-  const std::optional<painting::PaintingAnalysis> out = Analyse("hero");
+  const base::Result<painting::PaintingAnalysis> out = Analyse("hero");
 
   ASSERT_TRUE(out.has_value()) << log_.text;
   const painting::PaintingAnalysis& a = *out;
@@ -171,7 +175,7 @@ TEST_P(AnalysisTest, ALayerFarOutsideThePaintingIsPastThePictureBudget) {
   Painting(p, "far");
   Textures("far_tex", {9001});
   Textures("dot_tex", {9002});
-  std::optional<painting::PaintingAnalysis> out = Analyse("far");
+  base::Result<painting::PaintingAnalysis> out = Analyse("far");
   ASSERT_TRUE(out.has_value()) << log_.text;
   EXPECT_EQ(out->ex_pixels[2], 30001);
   painting::LayerSet set(std::move(*out));
@@ -200,7 +204,7 @@ TEST_P(AnalysisTest, PaintPaintingHasOneLayer) {
   Textures("girl_tex", {9001});
   Textures("girl_paint_tex", {9002});
 
-  const std::optional<painting::PaintingAnalysis> out = Analyse("girl");
+  const base::Result<painting::PaintingAnalysis> out = Analyse("girl");
   ASSERT_TRUE(out.has_value()) << log_.text;
   const painting::PaintingAnalysis& a = *out;
   EXPECT_EQ(a.rect_names, (std::vector<std::string>{"girl_0", "paint_1"}));
@@ -222,7 +226,7 @@ TEST_P(TextDumpAnalysisTest, FirstOfTwoPaintChildrenCounts) {
   p.root.children.push_back(Sprite({.name = "paint", .anchored_position = {10, 0}}, 9002, 5, 5));
   p.root.children.push_back(Sprite({.name = "paint", .anchored_position = {30, 0}}, 9003, 5, 5));
   Painting(p, "b");
-  const std::optional<painting::PaintingAnalysis> out = Analyse("b");
+  const base::Result<painting::PaintingAnalysis> out = Analyse("b");
   ASSERT_TRUE(out.has_value()) << log_.text;
   // Zero-sized nodes: x = 50 + 10 = 60 -> 61 (the second would give 81); y = 50 -> 51.
   EXPECT_EQ(out->points, (std::map<std::string, Point>{{"paint_1", {61, 51}}}));
@@ -237,8 +241,10 @@ TEST_P(AnalysisTest, MissingTextureBundlesAreListedAndLogged) {
   Painting(p, "mei");
   Textures("mei_tex", {9001});
 
-  const std::optional<painting::PaintingAnalysis> out = Analyse("mei");
-  EXPECT_FALSE(out.has_value());
+  const base::Result<painting::PaintingAnalysis> out = Analyse("mei");
+  ASSERT_FALSE(out.has_value());
+  EXPECT_EQ(out.error().code, base::Code::kMissingDependencies);
+  EXPECT_EQ(out.error().message, "mei_face_tex, mei_hat_tex");
   EXPECT_EQ(log_.text, std::string(kUnpackLog) + "Building RectTransform Object...\n" +
                            "\nDependenciesNotFound: mei_face_tex, mei_hat_tex");
   EXPECT_EQ(observer_.deps,
@@ -274,10 +280,10 @@ TEST_P(RealBundleAnalysisTest, CabNamedTextureBundlesAreFoundByTheirArchives) {
   maker_->Textures("painting/mei_hat_tex", {9002}, game / "painting" / "mei_hat_tex");
   maker_->Textures("painting/mei_face_tex", {9003}, game / "paintingface" / "mei_face_tex");
   const auto analyse = [&] {
-    return painting::AnalysePainting(reader(), (game / "painting" / "mei").string(), log_, "/out",
-                                     observer_, cache());
+    return Reported(painting::AnalysePainting(reader(), (game / "painting" / "mei").string(), log_,
+                                              "/out", observer_, cache()));
   };
-  std::optional<painting::PaintingAnalysis> out = analyse();
+  base::Result<painting::PaintingAnalysis> out = analyse();
   ASSERT_TRUE(out.has_value()) << log_.text;
   EXPECT_EQ(observer_.deps,
             (std::vector<Dependency>{{"mei_tex", true, cab("painting/mei_tex")},
@@ -310,18 +316,19 @@ TEST_P(AnalysisTest, ExpectedFailuresGoToTheLog) {
     const char* what;
     const PaintingBundle& painting;
     Broken broken;
+    base::Code code;
     std::string log_tail;
   };
   const Case cases[] = {
-      {"neither layers nor paint", no_layers, Broken::kNone,
+      {"neither layers nor paint", no_layers, Broken::kNone, base::Code::kNothingToMerge,
        std::string("Building RectTransform Object...\n\nERROR: No needed or unable to analyze.\n") +
            painting::kNoLayersHint},
       // The specified line, then what the bundle holds and what a painting holds.
-      {"main object no GameObject", plain, Broken::kMainNotGameObject,
+      {"main object no GameObject", plain, Broken::kMainNotGameObject, base::Code::kWrongBundle,
        "\nERROR: Invalid Unity web file.\nThis bundle holds 1 GameObject, 1 MonoBehaviour, 1 "
        "RectTransform; its main object is a RectTransform. A painting bundle's main object is a "
        "GameObject with a RectTransform layout.\n"},
-      {"no main object", plain, Broken::kNoMainObject,
+      {"no main object", plain, Broken::kNoMainObject, base::Code::kWrongBundle,
        "\nERROR: Invalid Unity web file.\nThis bundle holds 1 GameObject, 1 MonoBehaviour, 1 "
        "RectTransform and names no main object. A painting bundle's main object is a GameObject "
        "with a RectTransform layout.\n"},
@@ -330,14 +337,15 @@ TEST_P(AnalysisTest, ExpectedFailuresGoToTheLog) {
     SCOPED_TRACE(c.what);
     observer_ = {};
     Painting(c.painting, "p", c.broken);
-    const std::optional<painting::PaintingAnalysis> out = Analyse("p");
-    EXPECT_FALSE(out.has_value());
+    const base::Result<painting::PaintingAnalysis> out = Analyse("p");
+    ASSERT_FALSE(out.has_value());
+    EXPECT_EQ(out.error().code, c.code);
     EXPECT_EQ(log_.text, std::string(kUnpackLog) + c.log_tail);
     EXPECT_EQ(observer_.calls, 0);  // the dependency list stays empty
   }
   // A layer's texture bundle chosen in place of its painting is named as such.
   Textures("x_tex", {9001});
-  EXPECT_FALSE(Analyse("x_tex").has_value());
+  EXPECT_EQ(Analyse("x_tex").error().code, base::Code::kWrongBundle);
   EXPECT_NE(log_.text.find("\nERROR: Invalid Unity web file.\nThis bundle holds "), std::string::npos)
       << log_.text;
   EXPECT_TRUE(log_.text.ends_with(
@@ -348,24 +356,24 @@ TEST_P(AnalysisTest, ExpectedFailuresGoToTheLog) {
       << log_.text;
   // A face bundle (numbered sprites) is named as such, with the button that takes it.
   Textures("x_faces", {9001, 9002, 9003});
-  EXPECT_FALSE(Analyse("x_faces").has_value());
+  EXPECT_EQ(Analyse("x_faces").error().code, base::Code::kWrongBundle);
   EXPECT_TRUE(log_.text.ends_with(": it looks like a face bundle (one picture per face). The tab "
                                   "差分接头 takes it with 导入差分 - 文件, after its painting bundle "
                                   "is imported there.\n"))
       << log_.text;
   std::ofstream(bundles() / "p", std::ios::trunc) << "not a bundle\n";
-  EXPECT_FALSE(Analyse("p").has_value());
+  EXPECT_EQ(Analyse("p").error().code, base::Code::kNotABundle);
   EXPECT_EQ(log_.text, "Unpacking AssetBundle...\n\nERROR: Can't read or not a Unity web file.\n");
 }
 
 TEST_P(AnalysisTest, ImportEmptiesTheCacheFirstAndRepeatsTheSameState) {
   Painting(LayersPainting(), "hero");
   for (const char* t : {"hero_tex", "face_texture_tex", "hair_tex"}) Textures(t, {9001});
-  const std::optional<painting::PaintingAnalysis> first = Analyse("hero");
+  const base::Result<painting::PaintingAnalysis> first = Analyse("hero");
   ASSERT_TRUE(first.has_value()) << log_.text;
   std::ofstream(cache() + "/Main/stale.txt") << "x";
   fs::create_directories(cache() + "/Dependencies/old/sub");
-  const std::optional<painting::PaintingAnalysis> second = Analyse("hero");
+  const base::Result<painting::PaintingAnalysis> second = Analyse("hero");
   ASSERT_TRUE(second.has_value());
   EXPECT_FALSE(fs::exists(cache() + "/Main/stale.txt"));
   EXPECT_FALSE(fs::exists(cache() + "/Dependencies/old"));
@@ -388,15 +396,21 @@ TEST_P(AnalysisTest, BrokenLayoutEndsTheImportWithAnError) {
   EXPECT_THROW(Analyse("q"), base::DataError);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bundles, AnalysisTest,
-                         ::testing::Values(Tools::kStandIn, Tools::kReal, Tools::kBuiltin),
+// The stand-in tools are shell scripts: not on Windows.
+#ifdef _WIN32
+constexpr Tools kEveryReader[] = {Tools::kReal, Tools::kBuiltin};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(TextDumpAnalysisTest);
+#else
+constexpr Tools kEveryReader[] = {Tools::kStandIn, Tools::kReal, Tools::kBuiltin};
+INSTANTIATE_TEST_SUITE_P(Bundles, TextDumpAnalysisTest, ::testing::Values(Tools::kStandIn),
+                         [](const ::testing::TestParamInfo<Tools>&) { return "StandInTools"; });
+#endif
+INSTANTIATE_TEST_SUITE_P(Bundles, AnalysisTest, ::testing::ValuesIn(kEveryReader),
                          [](const ::testing::TestParamInfo<Tools>& p) {
                            return p.param == Tools::kStandIn ? "StandInTools"
                                   : p.param == Tools::kReal  ? "RealTools"
                                                              : "BuiltinReader";
                          });
-INSTANTIATE_TEST_SUITE_P(Bundles, TextDumpAnalysisTest, ::testing::Values(Tools::kStandIn),
-                         [](const ::testing::TestParamInfo<Tools>&) { return "StandInTools"; });
 INSTANTIATE_TEST_SUITE_P(Bundles, RealBundleAnalysisTest,
                          ::testing::Values(Tools::kReal, Tools::kBuiltin),
                          [](const ::testing::TestParamInfo<Tools>& p) {

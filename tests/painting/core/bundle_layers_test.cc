@@ -43,7 +43,7 @@ class BundleLayersTest : public testing::Test {
   painting::LayerSet Analyse(const std::string& painting) {
     NoDependencies deps;
     StringLog quiet;
-    std::optional<painting::PaintingAnalysis> a =
+    base::Result<painting::PaintingAnalysis> a =
         painting::AnalysePainting(reader_, (demo_ / demo::kPaintingDir / painting).string(), quiet,
                                   "", deps, (tmp_.path() / "cache").string());
     EXPECT_TRUE(a) << quiet.text;
@@ -72,7 +72,7 @@ TEST_F(BundleLayersTest, MergesAsThePicturesLoadedByHand) {
     for (const std::string& name : demo::LayerNames(painting)) by_hand.Load(Picture(name));
 
     const size_t n = by_hand.size();
-    EXPECT_EQ(painting::LoadLayersFromBundles(from_bundles, false, log_, loaded_), n);
+    EXPECT_EQ(painting::LoadLayersFromBundles(from_bundles, false, log_, loaded_).loaded, n);
     std::vector<size_t> order(n);
     for (size_t i = 0; i < n; ++i) order[i] = i;
     EXPECT_EQ(loaded_.layers, order);
@@ -94,12 +94,12 @@ TEST_F(BundleLayersTest, KeepsLayersLoadedByHandUnlessTheyAreReplaced) {
   const img::Image kept = *layers.image(1);
   EXPECT_EQ(painting::LoadedLayersWithBundles(layers), std::vector<size_t>{1});
 
-  EXPECT_EQ(painting::LoadLayersFromBundles(layers, false, log_, loaded_), 3u);
+  EXPECT_EQ(painting::LoadLayersFromBundles(layers, false, log_, loaded_).loaded, 3u);
   EXPECT_EQ(loaded_.layers, (std::vector<size_t>{0, 2, 3}));
   EXPECT_EQ(layers.image(1), kept);
   EXPECT_EQ(log_.text.find("aurora_halo"), std::string::npos) << log_.text;
 
-  EXPECT_EQ(painting::LoadLayersFromBundles(layers, true, log_, loaded_), 4u);
+  EXPECT_EQ(painting::LoadLayersFromBundles(layers, true, log_, loaded_).loaded, 4u);
   EXPECT_NE(layers.image(1), kept);
   EXPECT_EQ(loaded_.reads.at(4), "160x120, restored from its mesh");
 }
@@ -113,7 +113,8 @@ TEST_F(BundleLayersTest, ATextureThatCannotBeReadLeavesItsLayerEmpty) {
                   demo_ / demo::kPaintingDir / "aurora_staff_tex");
 
   painting::LayerSet layers = Analyse(demo::kLayered);
-  EXPECT_EQ(painting::LoadLayersFromBundles(layers, false, log_, loaded_), 3u);
+  const painting::BundleLoads loads = painting::LoadLayersFromBundles(layers, false, log_, loaded_);
+  EXPECT_EQ(loads.loaded, 3u);
   EXPECT_EQ(loaded_.layers, (std::vector<size_t>{0, 1, 2}));
   EXPECT_FALSE(layers.image(3));
   EXPECT_EQ(layers.current(), 3u);
@@ -121,7 +122,15 @@ TEST_F(BundleLayersTest, ATextureThatCannotBeReadLeavesItsLayerEmpty) {
             std::string::npos)
       << log_.text;
   EXPECT_NE(log_.text.find("DXT1Crunched"), std::string::npos) << log_.text;
+  // The log line is the failure's message, which a run without a window reports.
+  ASSERT_TRUE(loads.unread.has_value());
+  EXPECT_EQ(loads.unread->code, base::Code::kNoPicture);
+  EXPECT_NE(log_.text.find("\nERROR: " + loads.unread->message), std::string::npos) << log_.text;
   EXPECT_TRUE(layers.Compose());  // the layers before it are merged
+
+  const base::Result<void> every = painting::LoadEveryLayerFromBundles(layers);
+  ASSERT_FALSE(every.has_value());
+  EXPECT_EQ(every.error(), *loads.unread);
 }
 
 }  // namespace

@@ -160,7 +160,7 @@ TEST(LayerSet, LoadsInOrderAndAdvancesToTheLastLayer) {
   EXPECT_EQ(set.current(), 2u);  // stays on the last layer
   EXPECT_TRUE(set.complete());
 
-  const std::optional<img::Image> merged = set.Compose();
+  const base::Result<img::Image> merged = set.Compose();
   ASSERT_TRUE(merged.has_value());
   ASSERT_EQ(merged->width, 5);
   ASSERT_EQ(merged->height, 6);
@@ -281,10 +281,11 @@ TEST(GroupLayers, CutsOffWhatFallsOutside) {
 // ---------------------------------------------------------------------------------
 // The same pipelines in the reference imaging library, through pil_ref.py.
 
+// Not on Windows: compares with Linux reference programs, which a Windows program cannot start.
+#ifndef _WIN32
 int RunCommand(const std::string& command) { return std::system((command + " 2>&1").c_str()); }
 
 TEST(ReferencePictures, NormalisedLayersMatchTheReference) {
-  SKIP_WITHOUT_LINUX_REFERENCE();
   REQUIRE_SHARED_DIR(shared);
   testsupport::TempDir dir;
   const std::string ref =
@@ -319,7 +320,6 @@ TEST(ReferencePictures, NormalisedLayersMatchTheReference) {
 }
 
 TEST(ReferencePictures, MergedPictureMatchesTheReference) {
-  SKIP_WITHOUT_LINUX_REFERENCE();
   REQUIRE_SHARED_DIR(shared);
   testsupport::TempDir dir;
   const std::string ref =
@@ -339,5 +339,6 @@ TEST(ReferencePictures, MergedPictureMatchesTheReference) {
   ASSERT_EQ(RunCommand(cmd), 0);
   EXPECT_EQ(painting::GroupLayers(base, placed), img::LoadRgba(dir.path() / "out.png"));
 }
+#endif
 
 }  // namespace

@@ -111,7 +111,6 @@ struct Case {
 class WriterWithTools : public testing::TestWithParam<Case> {};
 
 TEST_P(WriterWithTools, PaintingBundleDumpShowsNodesSpritesAndDependencies) {
-  SKIP_WITHOUT_POSIX_SHELL();
   testsupport::TempDir tmp;
   uw::PaintingBundle p;
   p.name = "painting/hero";
@@ -180,7 +179,6 @@ TEST_P(WriterWithTools, PaintingBundleDumpShowsNodesSpritesAndDependencies) {
 }
 
 TEST_P(WriterWithTools, FaceBundleDumpShowsSpritesAndTextureBytes) {
-  SKIP_WITHOUT_POSIX_SHELL();
   testsupport::TempDir tmp;
   uw::TextureBundle t;
   t.name = "paintingface/hero";
@@ -234,7 +232,6 @@ INSTANTIATE_TEST_SUITE_P(Variants, WriterWithTools,
                          });
 
 TEST(MakeBundleTool, DescriptionFileBecomesBundleThatWebExtractUnpacks) {
-  SKIP_WITHOUT_POSIX_SHELL();
   testsupport::TempDir tmp;
   {
     std::ofstream(tmp.path() / "pixels.bin", std::ios::binary) << "0123456789abcdef";
@@ -313,7 +310,6 @@ objects:
 // The archive flags as written: format 8 pads the block info (flag 0x200) unless
 // told not to, older formats only when told to.
 TEST(MakeBundleTool, BlockInfoPaddingFollowsFormatAndKey) {
-  SKIP_WITHOUT_POSIX_SHELL();
   struct Case {
     const char* top;
     uint32_t format, flags;
@@ -342,7 +338,6 @@ TEST(MakeBundleTool, BlockInfoPaddingFollowsFormatAndKey) {
 }
 
 TEST(MakeBundleTool, BadDescriptionsFailWithoutWritingABundle) {
-  SKIP_WITHOUT_POSIX_SHELL();
   struct Bad {
     const char* what;
     const char* yaml;

@@ -108,7 +108,6 @@ struct Case {
 class WriterReadByUnity : public testing::TestWithParam<Case> {};
 
 TEST_P(WriterReadByUnity, MeshAndTextureReadAsWritten) {
-  SKIP_WITHOUT_LINUX_REFERENCE();
   REQUIRE_SHARED_DIR(shared);
   const Case& c = GetParam();
   testsupport::TempDir tmp;
@@ -276,7 +275,6 @@ bool IsBundle(const fs::path& p) {
 }
 
 TEST(WriterReadByUnity, EveryDemoBundleDumpsAsUnityReadsIt) {
-  SKIP_WITHOUT_LINUX_REFERENCE();
   REQUIRE_SHARED_DIR(shared);
   std::vector<fs::path> bundles;
   for (const auto& e : fs::recursive_directory_iterator(VREN_DEMO_DIR)) {
@@ -288,7 +286,6 @@ TEST(WriterReadByUnity, EveryDemoBundleDumpsAsUnityReadsIt) {
 }
 
 TEST(WriterReadByUnity, WriterAndMakebundleBundlesDumpAsUnityReadsThem) {
-  SKIP_WITHOUT_LINUX_REFERENCE();
   REQUIRE_SHARED_DIR(shared);
   testsupport::TempDir tmp;
   // Painting bundles of both layouts, their nodes described out of PathID order.
@@ -334,7 +331,6 @@ objects:
 // each as written, our WebExtract and binary2text agree with it, and our reader sees
 // the archive as Unity does.
 TEST(WriterReadByUnity, CurrentFormBundlesReadAsWritten) {
-  SKIP_WITHOUT_LINUX_REFERENCE();
   REQUIRE_SHARED_DIR(shared);
   testsupport::TempDir tmp;
   const std::string tex_cab = "CAB-ba1228d4ce809b6c1273a9150f3f0fdd";
@@ -448,7 +444,6 @@ TEST(WriterReadByUnity, CurrentFormBundlesReadAsWritten) {
 // dump line for line as its reader reads them. (The asset bundles beside them differ
 // only in the managed-reference registry, laid out by the oracle's own choice.)
 TEST(ToolsAgreeWithUnity, RealSceneBundlesDumpAsUnityReadsThem) {
-  SKIP_WITHOUT_LINUX_REFERENCE();
   REQUIRE_SHARED_DIR(shared);
   for (const char* name : {"2019.4.0f1/scenes", "2022.1.20f1/scenes"}) {
     ExpectToolsAgreeWithUnity(shared, shared / "fixtures/unity" / name);

@@ -1,7 +1,5 @@
-// The analysis of a painting bundle (PaintingFrame::Painting): resets the tab,
-// runs the analysis with the tab's log and dependency list, and keeps its result.
-#include <wx/utils.h>
-
+// Importing a painting bundle (PaintingFrame::Painting): runs the analysis with the
+// tab's log and dependency list, then resets the tab and keeps its result.
 #include "painting/core/analysis.h"
 #include "painting/painting_frame.h"
 
@@ -35,25 +33,34 @@ class DependencyList final : public AnalysisObserver {
 
 }  // namespace
 
-int PaintingFrame::Painting(const std::string& path) {
-  wxBusyCursor busy;
+void PaintingFrame::ExplainFailedImport(const std::string& file_name,
+                                        const base::Failure& failure) {
+  if (failure.code == base::Code::kWrongBundle) {
+    ui::ExplainWrongBundle(feedback_, &ProcessInfoLog,
+                           ui::WrongBundleText(failure.detail, file_name), file_name);
+  }
+}
+
+base::Result<void> PaintingFrame::Painting(const std::string& path) {
   // The current merge stays as it is until this analysis succeeds; only the
   // dependency list shows the new bundle's texture bundles when some are missing,
   // as the failure's explanation.
   DependencyList dependencies(DependenciesBox);
-  std::optional<PaintingAnalysis> analysis = AnalysePainting(
+  base::Result<PaintingAnalysis> analysis = AnalysePainting(
       reader_, path, ProcessInfoLog, PaintingConfigs.paintingPath.value_or(""), dependencies);
   if (dependencies.missing()) FileNoteBook->SetSelection(1);
-  if (!analysis) {
-    if (ProcessInfo->GetValue().Contains("Invalid Unity web file")) {
-      const std::string name = ui::FileNameOf(ui::U8(path));
-      ui::ExplainWrongBundle(feedback_, &ProcessInfoLog,
-                             ui::WrongBundleText(ui::ToU8(ProcessInfo->GetValue()), name), name);
-    }
-    return -1;
-  }
+  if (!analysis) return tl::unexpected(std::move(analysis.error()));
 
   // Reset: nothing of the previous merge is used from here on.
+  ResetControls();
+  ABBasename = analysis->cache.ab_basename;
+  FileName = analysis->file_name;
+  Layers.emplace(std::move(*analysis));
+  ActivePainting();
+  return {};
+}
+
+void PaintingFrame::ResetControls() {
   NameLabel->SetLabel(ui::U8(ui::Say(ui::Text::kNotAvailable)));
   NeedsNameBox->Clear();
   Sub_Painting->Disable();
@@ -63,14 +70,6 @@ int PaintingFrame::Painting(const std::string& path) {
   while (PreviewBook->GetPageCount() > 1) PreviewBook->DeletePage(1);
   PreviewImage = InitImgPre;
   PreviewPanel->Refresh();
-
-  ABBasename = analysis->cache.ab_basename;
-  MainPath = analysis->cache.dumps_root;
-  DpdciesPath = analysis->cache.other_root;
-  cacheFilesPath = analysis->cache.dumps;
-  FileName = analysis->file_name;
-  Layers.emplace(std::move(*analysis));
-  return ActivePainting();
 }
 
 }  // namespace painting

@@ -15,7 +15,7 @@
 
 namespace painting {
 
-int PaintingFrame::ActivePainting() {
+void PaintingFrame::ActivePainting() {
   Sub_Painting->Enable();
   std::vector<wxString> items;
   for (const std::string& name : CurrentLayers().analysis().display_names) {
@@ -23,30 +23,26 @@ int PaintingFrame::ActivePainting() {
   }
   NeedsNameBox->Set(items);
   NeedsNameBox->SetSelection(0);
-  return ShowSelectedName();
+  ShowSelectedName();
 }
 
-int PaintingFrame::ShowSelectedName() {
+void PaintingFrame::ShowSelectedName() {
   const int i = NeedsNameBox->GetSelection();
-  if (i == wxNOT_FOUND) return 0;
+  if (i == wxNOT_FOUND) return;
   LayerSet& layers = CurrentLayers();
   layers.Select(static_cast<size_t>(i));
   NeedsDpdName = ui::ToU8(NeedsNameBox->GetString(static_cast<unsigned>(i)));
-  NeedsName = layers.current_key();
   NameLabel->SetLabel(ui::U8(NeedsDpdName));
   WildCard = ui::U8(LayerFilter(PaintingConfigs.wildCard.value_or(""), NeedsDpdName));
-  return 0;
 }
 
-int PaintingFrame::LoadPainting(wxCommandEvent&) {
-  const std::optional<wxString> path = chooser_.ChooseFile(
-      this, ui::U8(ui::Say(ui::Text::kDialogPainting)), ui::FolderArg(PaintingConfigs.paintingPath),
-      ui::U8(ui::LocalFilter(ui::ToU8(WildCard))));
-  if (!path) return 0;
-  return LoadLayerPicture(*path);
+void PaintingFrame::LoadPainting(wxCommandEvent&) {
+  const std::optional<wxString> path =
+      ChooseFile(ui::Text::kDialogPainting, PaintingConfigs.paintingPath, WildCard);
+  if (path) LoadLayerPicture(*path);
 }
 
-int PaintingFrame::LoadLayerPicture(const wxString& path) {
+void PaintingFrame::LoadLayerPicture(const wxString& path) {
   wxBusyCursor busy;
   PreviewBook->SetSelection(0);
   img::Image image = img::LoadRgba(base::PathFromUtf8(ui::ToU8(path)));
@@ -58,7 +54,7 @@ int PaintingFrame::LoadLayerPicture(const wxString& path) {
   if (!ui::SizeAccepted(feedback_, ProcessInfoLog, ui::FileNameOf(path), ui::Text::kTargetLayer,
                         NeedsDpdName, image.width, image.height,
                         layout::WholePixels(geometry.raw_w), layout::WholePixels(geometry.raw_h))) {
-    return -1;
+    return;
   }
   const bool was_complete = layers.complete();
   layers.Select(static_cast<size_t>(selected));
@@ -71,10 +67,10 @@ int PaintingFrame::LoadLayerPicture(const wxString& path) {
   }
   PaintingConfigs.Update(std::nullopt, ui::FolderOf(path));
   FileName = GroupFileName(PaintingConfigs.paintingPath.value_or(""), ABBasename);
-  return GroupPainting();
+  GroupPainting();
 }
 
-int PaintingFrame::LoadFromBundles(wxCommandEvent&) {
+void PaintingFrame::LoadFromBundles(wxCommandEvent&) {
   LayerSet& layers = CurrentLayers();
   bool replace = false;
   if (const size_t loaded = LoadedLayersWithBundles(layers).size(); loaded > 0) {
@@ -102,11 +98,11 @@ int PaintingFrame::LoadFromBundles(wxCommandEvent&) {
     PaintingFrame& frame_;
     bool complete_;
   } pages(*this);
-  const size_t loaded = LoadLayersFromBundles(layers, replace, ProcessInfoLog, pages);
+  const size_t loaded = LoadLayersFromBundles(layers, replace, ProcessInfoLog, pages).loaded;
   NeedsNameBox->SetSelection(static_cast<int>(layers.current()));
   ShowSelectedName();
   // Nothing loaded: the merged picture, and whether it is saved, stay as they are.
-  return loaded == 0 ? 0 : GroupPainting();
+  if (loaded > 0) GroupPainting();
 }
 
 void PaintingFrame::ShowLoadedLayer(size_t i, const std::string& source,
@@ -143,20 +139,19 @@ void PaintingFrame::ShowLoadedLayer(size_t i, const std::string& source,
   }
 }
 
-int PaintingFrame::LoadLayerFolder(wxCommandEvent&) {
+void PaintingFrame::LoadLayerFolder(wxCommandEvent&) {
   const std::vector<std::string>& names = CurrentLayers().analysis().display_names;
   const std::optional<wxString> folder = chooser_.ChooseFolder(
       this, ui::U8(ui::Say(ui::Text::kDialogFolder)), ui::FolderArg(PaintingConfigs.paintingPath));
-  if (!folder) return 0;
+  if (!folder) return;
   const FolderPictures pictures = PicturesInFolder(ui::ToU8(*folder), names);
-  ShownLog().AppendLine("Found in " + ui::ToU8(*folder) + ": " +
+  AnalysisLog().AppendLine("Found in " + ui::ToU8(*folder) + ": " +
                         std::to_string(pictures.found.size()) + " of " +
                         std::to_string(names.size()) + " layer pictures.");
   LoadLayerPictures(pictures.found);
-  return 0;
 }
 
-int PaintingFrame::LoadNamedPictures(const std::vector<wxString>& files) {
+void PaintingFrame::LoadNamedPictures(const std::vector<wxString>& files) {
   const std::vector<std::string>& names = CurrentLayers().analysis().display_names;
   std::vector<std::pair<size_t, std::string>> pictures;
   std::string unnamed;
@@ -169,11 +164,10 @@ int PaintingFrame::LoadNamedPictures(const std::vector<wxString>& files) {
     }
   }
   if (!unnamed.empty()) {
-    ShownLog().AppendLine("No layer is named after " + unnamed +
+    AnalysisLog().AppendLine("No layer is named after " + unnamed +
                           " (a layer's picture is <layer name>.png).");
   }
   LoadLayerPictures(pictures);
-  return 0;
 }
 
 void PaintingFrame::LoadLayerPictures(const std::vector<std::pair<size_t, std::string>>& pictures) {
@@ -184,7 +178,7 @@ void PaintingFrame::LoadLayerPictures(const std::vector<std::pair<size_t, std::s
       LoadLayerPicture(ui::U8(path));
     } catch (const std::exception& e) {
       std::cerr << "Error while loading " << path << ": " << e.what() << std::endl;
-      feedback_.Error(ShownLog(), "The picture " + path + " cannot be used: " + e.what(), false);
+      feedback_.Error(AnalysisLog(), "The picture " + path + " cannot be used: " + e.what(), false);
     }
   }
   // A complete painting has been told so by the load that completed it.
@@ -195,10 +189,10 @@ void PaintingFrame::LoadLayerPictures(const std::vector<std::pair<size_t, std::s
       missing += (missing.empty() ? "" : ", ") + layers.analysis().display_names[i];
     }
   }
-  if (!missing.empty()) ShownLog().AppendLine("Still without a picture: " + missing);
+  if (!missing.empty()) AnalysisLog().AppendLine("Still without a picture: " + missing);
 }
 
-int PaintingFrame::GroupPainting() {
+void PaintingFrame::GroupPainting() {
   const LayerSet& layers = CurrentLayers();
   // The merged picture is recomposed in place: same size, same memory.
   if (!layers.ComposeInto(GroupedPainting)) GroupedPainting = InitImg;
@@ -211,7 +205,6 @@ int PaintingFrame::GroupPainting() {
   }
   PreviewImage = PreviewView->Show(GroupedPainting);
   PreviewPanel->Refresh();
-  return 0;
 }
 
 LayerSet& PaintingFrame::CurrentLayers() {
@@ -219,24 +212,22 @@ LayerSet& PaintingFrame::CurrentLayers() {
   return *Layers;
 }
 
-int PaintingFrame::Saveto(wxCommandEvent&) {
+void PaintingFrame::Saveto(wxCommandEvent&) {
   if (!FileName) throw base::DataError("there is no output file name yet");
   wxBusyCursor busy;
-  if (ui::SavePicture(GroupedPainting, *FileName, feedback_, ShownLog())) saved_ = true;
-  return 0;
+  if (ui::SavePicture(GroupedPainting, *FileName, feedback_, AnalysisLog())) saved_ = true;
 }
 
-int PaintingFrame::SaveAs() {
+void PaintingFrame::SaveAs() {
   if (!Layers || !Layers->complete()) {
     throw base::DataError("every layer needs a picture before the merged picture is saved");
   }
   wxBusyCursor busy;
   if (auto saved = ui::SavePictureAs(GroupedPainting, FileName.value_or(GroupFileName("", ABBasename)),
-                                     feedback_, ShownLog())) {
+                                     feedback_, AnalysisLog())) {
     FileName = std::move(saved);
     saved_ = true;
   }
-  return 0;
 }
 
 }  // namespace painting
