@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 
 #include "tests/face/core/face_makers.h"
 
@@ -204,6 +205,46 @@ TEST_F(AnalyseFaceTest, FailuresAreWrittenToTheLog) {
   ASSERT_FALSE(out);
   EXPECT_EQ(out.error().code, base::Code::kNotABundle);
   EXPECT_EQ(log_.text, "Unpacking AssetBundle...\n\nERROR: Can't read or not a Unity web file.\n");
+}
+
+// The analysis gives up with the code the tab acts on (a box that says what the file
+// is), whatever file it is given.
+TEST_F(AnalyseFaceTest, EachFailureHasItsCode) {
+  const fs::path folder = dir_.path() / "a folder";
+  fs::create_directories(folder);
+  const fs::path picture = dir_.path() / "hero.png";
+  std::ofstream(picture, std::ios::binary) << "\x89PNG\r\n\x1a\n";
+  const fs::path no_main = dir_.path() / "no_main";
+  {
+    face_test::uw::BuiltPainting built =
+        face_test::uw::DescribePainting(face_test::Painting({100, 100}, {{.name = "face"}}));
+    for (face_test::uw::ObjectDesc& o : built.desc.file.objects) {
+      if (o.path_id == 1) o.fields.Set("m_Container", face_test::uw::Value::List({}));
+    }
+    face_test::uw::WriteBundle(built.desc, no_main);
+  }
+  struct Case {
+    fs::path file;
+    std::optional<base::Code> code;  // none: analysed
+  };
+  const Case cases[] = {
+      {Write(face_test::Painting({100, 100}, {{.name = "face"}}), "with_face"), std::nullopt},
+      {Write(face_test::Painting({100, 100}, {{.name = "layers"}}), "without"),
+       base::Code::kNoFaceNode},
+      {no_main, base::Code::kWrongBundle},
+      {picture, base::Code::kNotABundle},
+      {folder, base::Code::kNotABundle},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.string());
+    const base::Result<face::FaceAnalysis> a = Analyse(c.file);
+    if (!c.code) {
+      EXPECT_TRUE(a.has_value()) << log_.text;
+      continue;
+    }
+    ASSERT_FALSE(a.has_value());
+    EXPECT_EQ(a.error().code, *c.code) << log_.text;
+  }
 }
 
 TEST_F(AnalyseFaceTest, ASecondImportEmptiesBothCacheFolders) {
