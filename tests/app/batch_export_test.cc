@@ -56,6 +56,14 @@ std::map<std::string, std::string> FilesBelow(const fs::path& root) {
   return files;
 }
 
+// The demo data's folder, made absolute on the first call, which SetUp makes before
+// it changes the working folder (on Windows a path such as "/tmp/x" names a folder
+// on the working folder's drive).
+const fs::path& DemoDir() {
+  static const fs::path dir = fs::absolute(VREN_DEMO_DIR);
+  return dir;
+}
+
 // The demo's painting and face bundles `copies` times over, each copy a folder of
 // its own with "painting" and "paintingface" inside, as the game lays them out.
 fs::path CopyDemo(const fs::path& root, int copies) {
@@ -63,7 +71,7 @@ fs::path CopyDemo(const fs::path& root, int copies) {
     const fs::path set = root / ("set" + std::to_string(i));
     for (const char* sub : {"painting", "paintingface"}) {
       fs::create_directories(set / sub);
-      fs::copy(fs::path(VREN_DEMO_DIR) / sub, set / sub, fs::copy_options::recursive);
+      fs::copy(DemoDir() / sub, set / sub, fs::copy_options::recursive);
     }
   }
   // As the game's files are: older than anything written from them.
@@ -78,8 +86,11 @@ class BatchExport : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!fs::exists(testsupport::BinProgram("WebExtract"))) GTEST_SKIP() << "tools not built";
-    if (!fs::exists(fs::path(VREN_DEMO_DIR) / "painting")) GTEST_SKIP() << "demo data not built";
-    testsupport::PrependPath(testsupport::BinDir());
+    if (!fs::exists(DemoDir() / "painting")) GTEST_SKIP() << "demo data not built";
+    // Absolute before the working folder changes: on Windows a path without a drive
+    // names a folder on the working folder's drive.
+    bin_ = fs::absolute(testsupport::BinDir());
+    testsupport::PrependPath(bin_);
     work_ = dir_.path() / "run";
     fs::create_directories(work_);
     // The tabs keep their cache in ./cache: in the test's own working folder, not in
@@ -107,7 +118,7 @@ class BatchExport : public ::testing::Test {
 
   // Runs vren-cli export on `source` into `output`; its exit status.
   int CliExport(const fs::path& source, const fs::path& output) {
-    return base::RunTool(base::PathToUtf8(fs::absolute(testsupport::BinProgram("vren-cli"))),
+    return base::RunTool(base::PathToUtf8(bin_ / (std::string("vren-cli") + testsupport::kExeSuffix)),
                          {"export", base::PathToUtf8(source), "-o", base::PathToUtf8(output)},
                          [](std::string_view) {});
   }
@@ -146,6 +157,7 @@ class BatchExport : public ::testing::Test {
   testsupport::TempDir dir_;
   fs::path work_;
   fs::path old_cwd_;
+  fs::path bin_;
   app::StartupState state_;
   wxBitmap InitImgPre_;
   bundle::Readers readers_;
