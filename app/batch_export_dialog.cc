@@ -151,7 +151,7 @@ BatchExportDialog::BatchExportDialog(wxWindow* parent, const ui::TabEnv& env,
   sizer->Add(end, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
   SetSizerAndFit(sizer);
 
-  const auto on = [this](wxButton* button, const char* name, auto action) {
+  const auto on = [](wxButton* button, const char* name, auto action) {
     button->Bind(wxEVT_BUTTON, [name, action](wxCommandEvent&) { ui::RunHandler(name, action); });
   };
   on(SourceButton, "ChooseSource", [this] { ChooseSource(); });
