@@ -410,6 +410,22 @@ TEST_P(Walkthrough, FirstRunPreparesTheWorkingFolder) {
   fs::remove(work_ / "VRENConfigs.yml");
   PrepareWorkingFolder();
   EXPECT_EQ(ReadFile(work_ / "VRENConfigs.yml"), written);
+  // Links someone put into the demo folders lead nowhere: a demo file's name that is
+  // a link is replaced by the file, and a demo folder that is a link gets nothing.
+  const fs::path theirs = dir_.path() / "theirs";
+  fs::create_directories(theirs / "faces");
+  std::ofstream(theirs / "aurora.png") << "their own";
+  fs::remove(demo_ / "images" / "aurora.png");
+  fs::create_symlink(theirs / "aurora.png", demo_ / "images" / "aurora.png");
+  fs::remove_all(demo_ / "faces");
+  fs::create_directory_symlink(theirs / "faces", demo_ / "faces");
+  PrepareWorkingFolder();
+  EXPECT_EQ(ReadFile(theirs / "aurora.png"), "their own");
+  EXPECT_FALSE(fs::is_symlink(demo_ / "images" / "aurora.png"));
+  EXPECT_TRUE(fs::is_empty(theirs / "faces"));
+  fs::remove(demo_ / "faces");
+  PrepareWorkingFolder();
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(demo_ / "faces")));
   // Installed with the prefix ~/.local, the demo data is the default working
   // folder's own.
   PrepareWorkingFolder(demo_);
