@@ -5,6 +5,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <initializer_list>
@@ -16,6 +17,8 @@
 #include "base/cores.h"
 #include "base/parallel_for.h"
 #include "base/path_text.h"
+#include "batch/workers.h"
+#include "image/budget.h"
 #include "preview/open_folder.h"
 #include "ui/file_drop.h"
 #include "ui/handler_guard.h"
@@ -52,25 +55,6 @@ Text StateText(batch::ItemResult::State state) {
 std::string FileNameOf(const std::string& path) {
   return base::PathToUtf8(base::PathFromUtf8(path).filename());
 }
-
-// Folders dropped on the dialog become its source folder.
-class FolderDrop : public wxFileDropTarget {
- public:
-  explicit FolderDrop(BatchExportDialog& dialog) : dialog_(dialog) {}
-  bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& files) override {
-    for (const wxString& f : files) {
-      std::error_code ec;
-      if (std::filesystem::is_directory(base::PathFromUtf8(ui::ToU8(f)), ec)) {
-        ui::RunHandler("DropFolder", [&] { dialog_.SetSource(ui::ToU8(f)); });
-        return true;
-      }
-    }
-    return false;
-  }
-
- private:
-  BatchExportDialog& dialog_;
-};
 
 }  // namespace
 
@@ -168,7 +152,11 @@ BatchExportDialog::BatchExportDialog(wxWindow* parent, const ui::TabEnv& env,
   }
   Bind(wxEVT_CLOSE_WINDOW,
        [this](wxCloseEvent& e) { ui::RunHandler("OnClose", [&] { OnClose(e); }); });
-  SetDropTarget(new FolderDrop(*this));
+  // A folder dropped on the dialog becomes its source folder; files are passed over.
+  SetDropTarget(new ui::FileDrop(this, [](const std::vector<wxString>&) {}));
+  Bind(ui::EVT_FOLDER_DROPPED, [this](wxCommandEvent& e) {
+    ui::RunHandler("DropFolder", [&] { SetSource(ui::ToU8(e.GetString())); });
+  });
   EnableControls();
 }
 
@@ -263,14 +251,14 @@ void BatchExportDialog::Start() {
   TimeLeftLabel->SetLabel(T(Text::kBatchTimeUnknown));
   EnableControls();
 
-  // One painting per core, as the command line works; with every core busy with a
-  // painting of its own, the image steps do not split further.
-  const unsigned cores = static_cast<unsigned>(std::max(1, base::UsableCores()));
-  const int workers =
-      static_cast<int>(std::clamp<size_t>(cores, 1, std::max<size_t>(plan_.items.size(), 1)));
-  worker_ = std::thread([this, workers, cores] {
-    const int threads_before = base::MaxThreads();
-    if (workers > 1 && static_cast<unsigned>(workers) >= cores) base::SetMaxThreads(1);
+  // One painting per core as far as memory holds them, as the command line works
+  // (batch::UseWorkers: each worker its own share of pictures; with every core busy
+  // with a painting of its own, the image steps do not split further). The window's
+  // own limits come back when the run ends.
+  const int threads_before = base::MaxThreads();
+  const uint64_t held_before = img::HeldLimit();
+  const int workers = batch::UseWorkers(base::UsableCores(), plan_.items.size());
+  worker_ = std::thread([this, workers, threads_before, held_before] {
     Relay relay(*this);
     std::vector<batch::ItemResult> results;
     // A fault of the program ends the run with every painting failed for it.
@@ -288,6 +276,7 @@ void BatchExportDialog::Start() {
           }
         });
     base::SetMaxThreads(threads_before);
+    img::SetHeldLimit(held_before);
     CallAfter([this, results = std::move(results)]() mutable { OnRunEnded(std::move(results)); });
   });
 }

@@ -108,14 +108,7 @@ img::Image TexturePixels(const bundle::Texture2D& t, Undecodable rule) {
   const int64_t width = t.fields.width, height = t.fields.height;
   const std::optional<int> format = t.fields.format;
   const std::span<const uint8_t> bytes(t.bytes);
-  if (width < 0 || height < 0) {
-    throw img::ImageError("texture with a negative size " + std::to_string(width) + "x" +
-                          std::to_string(height));
-  }
-  if (width > INT32_MAX || height > INT32_MAX || (width > 0 && height > img::kMaxPixels / width)) {
-    throw img::ImageError("texture of " + std::to_string(width) + "x" + std::to_string(height) +
-                          " pixels is too large");
-  }
+  img::CheckPictureBudget(width, height, "the texture");
   const int w = static_cast<int>(width), h = static_cast<int>(height);
   using texture::TextureFormat;
   if (format) {
@@ -158,9 +151,13 @@ TexturePicture ReadTexturePicture(const std::string& folder, const std::string& 
   // Every size is checked against the picture budget before its memory is taken:
   // the texture's before its bytes are read, the picture's before the texture is
   // decoded.
-  const bundle::TextureFields fields =
-      bundle::ReadTextureFields(bundle::ReadObjectDump(folder, sprite.texture_id));
+  const bundle::Lines texture_dump = bundle::ReadObjectDump(folder, sprite.texture_id);
+  const bundle::TextureFields fields = bundle::ReadTextureFields(texture_dump);
   img::CheckPictureBudget(fields.width, fields.height, "the texture of sprite " + sprite.name);
+  const auto decode = [&] {
+    return TexturePixels(bundle::ReadTexture2D(texture_dump, sprite.texture_id, resource),
+                         Undecodable::kRefuse);
+  };
 
   TexturePicture out;
   if (const std::optional<bundle::Lines> dump = FindMesh(folder, sprite.name + "-mesh")) {
@@ -178,7 +175,7 @@ TexturePicture ReadTexturePicture(const std::string& folder, const std::string& 
     const img::TextureMesh view{t.positions, t.uvs, t.triangles};
     const img::MeshExtent extent = img::MeasureMesh(view);
     img::CheckPictureBudget(extent.width, extent.height, "the picture of mesh " + mesh.name);
-    const img::Image texture = TexturePixels(bundle::ReadTexture2D(folder, sprite.texture_id, resource), Undecodable::kRefuse);
+    const img::Image texture = decode();
     out.picture = img::RestoreFromMesh(texture, view, extent.width, extent.height);
     out.from_mesh = true;
     return out;
@@ -189,7 +186,7 @@ TexturePicture ReadTexturePicture(const std::string& folder, const std::string& 
     throw img::ImageError("sprite rectangle out of range");
   }
   img::CheckPictureBudget(sprite.width, sprite.height, "the rectangle of sprite " + sprite.name);
-  const img::Image texture = TexturePixels(bundle::ReadTexture2D(folder, sprite.texture_id, resource), Undecodable::kRefuse);
+  const img::Image texture = decode();
   out.picture = img::Crop(texture, static_cast<int>(sprite.x), static_cast<int>(sprite.y),
                           static_cast<int>(right), static_cast<int>(top));
   TurnUpright(out.picture);

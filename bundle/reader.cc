@@ -20,16 +20,24 @@ namespace bundle {
 
 namespace {
 
+// The largest file that can hold an archive within the engine's limits: its data
+// (LZ4 may grow incompressible blocks by a little), its block table and headers.
+constexpr uint64_t kMaxArchiveFile = unity::ArchiveLimits{}.max_total_size +
+                                     unity::ArchiveLimits{}.max_total_size / 64 +
+                                     unity::ArchiveLimits{}.max_block_table + (uint64_t{1} << 20);
+
 // The bundle's archive, decoded; nothing when it does not read as one, for any
 // reason (where WebExtract fails and names no folder). Only a regular file (links
 // followed) is opened: a named pipe would wait for a writer for ever, a device such
-// as /dev/zero would be read until memory runs out.
+// as /dev/zero would be read until memory runs out. A file larger than any archive
+// within the limits is refused before it is read.
 std::optional<unity::ArchiveData> OpenArchive(const std::string& path) {
   const std::filesystem::path file = base::PathFromUtf8(path);
   std::error_code ec;
-  if (std::filesystem::status(file, ec).type() != std::filesystem::file_type::regular) {
-    return std::nullopt;
-  }
+  const std::filesystem::file_status status = std::filesystem::status(file, ec);
+  if (status.type() != std::filesystem::file_type::regular) return std::nullopt;
+  const uintmax_t size = std::filesystem::file_size(file, ec);
+  if (ec || size > kMaxArchiveFile) return std::nullopt;
   try {
     return unity::ReadArchiveData(unity::ReadFile(file).span());
   } catch (const std::exception&) {

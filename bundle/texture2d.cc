@@ -49,7 +49,10 @@ std::vector<uint8_t> ReadByteRange(std::istream& file, uint64_t offset, uint64_t
 }
 
 Texture2D ReadTexture2D(const std::string& folder, const std::string& pathId, std::istream* resS) {
-  const Lines dump = ReadObjectDump(folder, pathId);
+  return ReadTexture2D(ReadObjectDump(folder, pathId), pathId, resS);
+}
+
+Texture2D ReadTexture2D(const Lines& dump, const std::string& pathId, std::istream* resS) {
   Texture2D t;
   t.fields = ReadTextureFields(dump);
   if (t.fields.size == 0) {

@@ -53,5 +53,7 @@ struct Texture2D {
 // the dump's inline data. Throws base::DataError for a missing dump or a field that
 // does not read, and when the stream names bytes but no resource file is given.
 Texture2D ReadTexture2D(const std::string& folder, const std::string& pathId, std::istream* resS);
+// The same from the texture's dump already read (`pathId` names it in errors).
+Texture2D ReadTexture2D(const Lines& dump, const std::string& pathId, std::istream* resS);
 
 }  // namespace bundle

@@ -51,12 +51,6 @@ std::optional<bool> BeginsAsBundle(const std::string& path, std::string& problem
 
 }  // namespace
 
-bool LooksLikePaintingBundle(const std::string& path) {
-  if (IsTextureBundleName(path)) return false;
-  std::string problem;
-  return BeginsAsBundle(path, problem).value_or(false);
-}
-
 std::vector<FoundBundle> FindBundles(const std::vector<std::string>& inputs) {
   std::vector<FoundBundle> found;
   std::set<fs::path> seen;

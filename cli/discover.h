@@ -13,10 +13,6 @@ struct FoundBundle {
   std::string problem;       // why it cannot be a job ("" when it can)
 };
 
-// Whether a folder's file may be a painting bundle: a UnityFS file (its first bytes
-// are the signature) whose name holds no "_tex", the mark of texture bundles.
-bool LooksLikePaintingBundle(const std::string& path);
-
 // The bundles named by `inputs`, in their order, each folder's in name order
 // (sub-folders are not searched). A path that names nothing, a folder without any
 // painting bundle, or a named path that is no regular file (a pipe, a device), gives

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/path_text.h"
 #include "batch/export.h"
+#include "batch/workers.h"
 #include "cli/pool.h"
 #include "cli/progress.h"
 
@@ -71,7 +73,9 @@ int RunExport(const ExportRequest& request, const bundle::Reader& reader, std::o
     }
   }
   const batch::ExportPlan plan = batch::PlanExport(request.inputs, options);
-  for (const auto& [input, why] : plan.problems) err << "vren-cli: " << input << ": " << why << '\n';
+  for (const auto& [input, why] : plan.problems) {
+    err << "vren-cli: " << base::EscapedText(input) << ": " << base::EscapedText(why) << '\n';
+  }
   out << plan.items.size() << (plan.items.size() == 1 ? " painting" : " paintings") << ", "
       << plan.face_bundles() << " with a face bundle\n";
 
@@ -81,13 +85,13 @@ int RunExport(const ExportRequest& request, const bundle::Reader& reader, std::o
   Progress progress(out, names, bar, columns);
   ShowProgress show(progress, request.dry_run, outcomes);
   const std::atomic<bool> cancel{false};
+  const int workers = batch::UseWorkers(request.workers, plan.items.size());
   const std::vector<batch::ItemResult> results =
-      batch::RunExport(reader, plan, options, UseWorkers(request.workers, plan.items.size()),
-                       request.dry_run, show, cancel);
+      batch::RunExport(reader, plan, options, workers, request.dry_run, show, cancel);
   progress.End();
   if (request.dry_run) {
     for (const batch::ItemResult& r : results) {
-      for (const std::string& f : r.written) out << f << '\n';
+      for (const std::string& f : r.written) out << base::EscapedText(f) << '\n';
     }
   }
   out << Summary(names, outcomes, progress.Elapsed(), "paintings");

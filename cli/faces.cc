@@ -15,6 +15,7 @@
 #include "base/parallel_for.h"
 #include "batch/whole_picture.h"
 #include "base/path_text.h"
+#include "batch/workers.h"
 #include "cli/discover.h"
 #include "cli/pool.h"
 #include "cli/progress.h"
@@ -77,7 +78,7 @@ int RunFaces(const FacesRequest& request, const bundle::Reader& reader, std::ost
   };
   if (!analysis) return stop(analysis.error().message);
   if (analysis->grouped && !request.main_from_bundles) {
-    out << "note: " << request.bundle
+    out << "note: " << base::EscapedText(request.bundle)
         << " has layers; --main should be its merged picture (vren-cli merge)\n";
   }
 
@@ -163,7 +164,7 @@ int RunFaces(const FacesRequest& request, const bundle::Reader& reader, std::ost
   const std::vector<face::Composition> compositions = face::ComposeFaces(canvas, chosen_faces, at);
   if (!request.output.empty()) fs::create_directories(base::PathFromUtf8(request.output));
 
-  const int workers = UseWorkers(request.workers, chosen_names.size());
+  const int workers = batch::UseWorkers(request.workers, chosen_names.size());
   Progress progress(out, chosen_names, bar, columns);
   const std::vector<Outcome> outcomes = RunJobs(
       chosen_names.size(), workers,

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/path_text.h"
+#include "batch/workers.h"
 #include "cli/discover.h"
 #include "cli/progress.h"
 #include "cli/scratch.h"
@@ -17,11 +18,6 @@
 namespace cli {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// The layers loaded from the texture bundles need no telling: the job keeps them.
-}  // namespace
 
 Outcome MergeBundle(const bundle::Reader& reader, const MergeJob& job) {
   ScratchFolder scratch;
@@ -93,7 +89,7 @@ int RunMerge(const MergeRequest& request, const bundle::Reader& reader, std::ost
     problems.push_back(std::move(problem));
   }
 
-  const int workers = UseWorkers(request.workers, jobs.size());
+  const int workers = batch::UseWorkers(request.workers, jobs.size());
   if (!request.output.empty()) fs::create_directories(base::PathFromUtf8(request.output));
 
   Progress progress(out, names, bar, columns);

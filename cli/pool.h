@@ -1,11 +1,10 @@
 // Running a list of jobs on a number of worker threads.
 //
 // Thread safety: RunJobs may be called from any thread and tells its observer one
-// call at a time; UseWorkers is not (see there).
+// call at a time. How many workers a run uses is batch::UseWorkers.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -41,17 +40,5 @@ class JobObserver {
 // outcomes by index once every job has ended.
 std::vector<Outcome> RunJobs(size_t count, int workers, const std::function<Outcome(size_t)>& job,
                              JobObserver& observer);
-
-// The workers a run of `count` jobs uses for `requested`: at least one, at most one per
-// job, and no more than three quarters of the machine's memory holds at one job's
-// share of pictures each (img::kMaxJobBytes). Sets the pictures the process may hold
-// to that share once per worker (img::SetHeldLimit). Once the workers are as many as
-// the cores, each keeps to one core (the image steps inside a job then run on one
-// thread). Not thread-safe: called before the workers start.
-int UseWorkers(int requested, size_t count);
-
-// Of `workers`, as many as three quarters of `memory` bytes hold at
-// img::kMaxJobBytes each, at least one; all of them when `memory` is 0 (unknown).
-int WorkersInMemory(int workers, uint64_t memory);
 
 }  // namespace cli

@@ -466,10 +466,6 @@ int FaceFormat(int number) { return FaceFormatOf(number, kFaceCount); }
 
 std::vector<uint8_t> EncodeFace(int number) { return EncodeFaceOf(number, kFaceCount); }
 
-void WriteFaceBundle(const fs::path& file) {
-  WriteFaces(file, kFaced, kFaceCount, uw::BundleForm::kOld);
-}
-
 std::vector<std::string> Paintings() {
   return {kLayered, kPaint, kFaced, kCurrentLayered, kCurrentFaced};
 }

@@ -77,8 +77,6 @@ img::Image DrawFace(int number);
 int FaceFormat(int number);
 // Face `number`'s texture bytes in that format, rows bottom row first.
 std::vector<uint8_t> EncodeFace(int number);
-// Writes the face bundle of kFaced, its faces in those formats, to `file`.
-void WriteFaceBundle(const std::filesystem::path& file);
 
 // Writes one demo painting in `form` into `folder`, laid out as above: the painting
 // bundle and its texture bundles, the pictures of its layers, its face bundle and

@@ -453,7 +453,7 @@ TEST(BuiltinReader, TakesTheLastSerializedFileOfTheArchive) {
   EXPECT_EQ(Names(dir.path() / "cache"), std::vector<std::string>{"9.txt"});
 }
 
-// Not on Windows: named pipes and /dev/zero are POSIX.
+// Not on Windows: named pipes, /dev/zero and files with holes are POSIX.
 #ifndef _WIN32
 // A named pipe or a device is not opened: reading one would wait for a writer for
 // ever, or read /dev/zero until memory runs out.
@@ -472,6 +472,23 @@ TEST(BuiltinReader, OpensNoPipeAndNoDevice) {
     EXPECT_EQ(r.error().message, bundle::kUnreadableBundle);
     EXPECT_EQ(log.text, "Unpacking AssetBundle...\n");
   }
+}
+
+// A file larger than any archive within the engine's limits (here a real archive
+// followed by a hole up to 6 GiB, which takes no disk) is refused before it is read:
+// reading it whole would take that much memory first.
+TEST(BuiltinReader, RefusesAFileLargerThanAnyArchiveBeforeReadingIt) {
+  testsupport::TempDir dir;
+  const fs::path file = Bytes(synth::Archive({{"CAB-a", synth::SerializedFile({.path_id = 9})}}),
+                              dir.path());
+  fs::resize_file(file, uint64_t{6} << 30);
+  fs::create_directory(dir.path() / "cache");
+  RecordingSink log;
+  const base::Result<bundle::Unpacked> r = bundle::BuiltinReader().ExtractAssetBundle(
+      file.string(), (dir.path() / "cache").string(), log, bundle::kTextAsset);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().code, base::Code::kNotABundle);
+  EXPECT_TRUE(fs::is_empty(dir.path() / "cache"));
 }
 #endif
 

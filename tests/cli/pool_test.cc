@@ -1,3 +1,4 @@
+#include "batch/workers.h"
 #include "cli/pool.h"
 
 #include <gtest/gtest.h>
@@ -98,13 +99,13 @@ TEST(Pool, WorkersFitTheMachinesMemory) {
       {2, 2 * kGiB, 1},    {3, 1 * kGiB, 1},  {6, 0, 6},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(cli::WorkersInMemory(c.workers, c.memory), c.used) << c.workers << " " << c.memory;
+    EXPECT_EQ(batch::WorkersInMemory(c.workers, c.memory), c.used) << c.workers << " " << c.memory;
   }
 }
 
 TEST(Pool, EachWorkerMayHoldOneJobsShareOfPictures) {
   const uint64_t limit = img::HeldLimit();
-  const int workers = cli::UseWorkers(2, 5);
+  const int workers = batch::UseWorkers(2, 5);
   EXPECT_GE(workers, 1);
   EXPECT_LE(workers, 2);
   EXPECT_EQ(img::HeldLimit(), img::kMaxJobBytes * static_cast<uint64_t>(workers));
